@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Builds the suite and shows it working. Until the main program exists this
+# prints a sample personality.
+set -euo pipefail
+cd "$(dirname "$0")"
+. scripts/deps.sh
+qvr_need_packages "${QVR_BUILD_PACKAGES[@]}"
+
+cmake -S . -B build -DQVR_TESTS=OFF >/dev/null
+cmake --build build -j"$(nproc)"
+demo=demo
+mkdir -p "$demo"
+if [ -x build/bin/qvrpt ]; then
+  build/bin/qvrpt tests/printer/fixtures/rich.QVR
+fi

@@ -1,0 +1,335 @@
+#include "platform.h"
+
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool exists_exact(const std::string& path)
+{
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool equal_ignoring_case(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+bool match_from(const char* p, const char* n)
+{
+    for (; *p; ++p, ++n) {
+        if (*p == '*') {
+            while (p[1] == '*')
+                ++p;
+            for (const char* rest = n;; ++rest) {
+                if (match_from(p + 1, rest))
+                    return true;
+                if (!*rest)
+                    return false;
+            }
+        }
+        if (!*n)
+            return false;
+        if (*p != '?' && std::tolower(static_cast<unsigned char>(*p)) !=
+                             std::tolower(static_cast<unsigned char>(*n)))
+            return false;
+    }
+    return *n == '\0';
+}
+
+bool write_all(int fd, const void* data, size_t size)
+{
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        ssize_t n = ::write(fd, p, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string path_dir(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return path.substr(0, slash);
+}
+
+std::string path_name(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool name_matches(const std::string& pattern, const std::string& name)
+{
+    return match_from(pattern.c_str(), name.c_str());
+}
+
+std::string resolve_path(const std::string& path)
+{
+    if (path.empty() || exists_exact(path))
+        return path;
+    std::string dir = path_dir(path);
+    std::string name = path_name(path);
+    if (name.empty())
+        return path;
+    DIR* d = ::opendir(dir.c_str());
+    if (!d)
+        return path;
+    std::string found;
+    int matches = 0;
+    while (struct dirent* e = ::readdir(d)) {
+        if (equal_ignoring_case(e->d_name, name)) {
+            found = e->d_name;
+            ++matches;
+        }
+    }
+    ::closedir(d);
+    if (matches != 1)
+        return path;
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? found : path.substr(0, slash + 1) + found;
+}
+
+bool file_exists(const std::string& path)
+{
+    struct stat st;
+    return ::stat(resolve_path(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+long file_length(const std::string& path)
+{
+    struct stat st;
+    if (::stat(resolve_path(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return -1;
+    return st.st_size > LONG_MAX ? LONG_MAX : static_cast<long>(st.st_size);
+}
+
+bool file_delete(const std::string& path)
+{
+    return ::unlink(resolve_path(path).c_str()) == 0;
+}
+
+bool is_directory(const std::string& path)
+{
+    struct stat st;
+    return ::stat(resolve_path(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+FILE* file_open(const std::string& path, const char* mode)
+{
+    return std::fopen(resolve_path(path).c_str(), mode);
+}
+
+bool file_read(const std::string& path, std::vector<uint8_t>& out, size_t max_bytes, long* length)
+{
+    out.clear();
+    int fd = ::open(resolve_path(path).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        return false;
+    }
+    if (length)
+        *length = st.st_size > LONG_MAX ? LONG_MAX : static_cast<long>(st.st_size);
+    out.resize(max_bytes);
+    size_t got = 0;
+    while (got < max_bytes) {
+        ssize_t n = ::read(fd, out.data() + got, max_bytes - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    out.resize(got);
+    return true;
+}
+
+int file_create_exclusive(const std::string& path)
+{
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+}
+
+int file_create_unique(const std::string& dir, const std::string& prefix,
+                       const std::string& suffix, std::string& path)
+{
+    static unsigned counter = 0;
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        unsigned tag = (static_cast<unsigned>(::getpid()) * 7919u + counter++ * 104729u +
+                        static_cast<unsigned>(now_cs())) % 1000000u;
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "%06u", tag);
+        std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + prefix + buf + suffix;
+        int fd = file_create_exclusive(candidate);
+        if (fd >= 0) {
+            path = candidate;
+            return fd;
+        }
+        if (errno != EEXIST)
+            return -1;
+    }
+    return -1;
+}
+
+bool file_save_atomic(const std::string& path, const void* data, size_t size)
+{
+    std::string target = resolve_path(path);
+    std::string tmp;
+    int fd = file_create_unique(path_dir(target), "." + path_name(target) + ".", ".new", tmp);
+    if (fd < 0)
+        return false;
+    // Keep the permissions of the file being replaced.
+    struct stat st;
+    if (::stat(target.c_str(), &st) == 0)
+        ::fchmod(fd, st.st_mode & 07777);
+    bool ok = write_all(fd, data, size) && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    if (ok && ::rename(tmp.c_str(), target.c_str()) == 0) {
+        int dfd = ::open(path_dir(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dfd >= 0) {
+            ::fsync(dfd);
+            ::close(dfd);
+        }
+        return true;
+    }
+    ::unlink(tmp.c_str());
+    return false;
+}
+
+std::string text_from_bytes(const std::string& bytes)
+{
+    std::string text;
+    text.reserve(bytes.size());
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        char c = bytes[i];
+        if (c == 0x1A)
+            break;
+        if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
+            continue;
+        text += c;
+    }
+    return text;
+}
+
+bool text_read(const std::string& path, std::string& text)
+{
+    FILE* f = file_open(path, "rb");
+    if (!f)
+        return false;
+    std::string bytes;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        bytes.append(buf, n);
+    bool ok = !std::ferror(f);
+    std::fclose(f);
+    text = text_from_bytes(bytes);
+    return ok;
+}
+
+bool directory_list(const std::string& dir, const std::string& pattern,
+                    std::vector<DirEntry>& entries)
+{
+    entries.clear();
+    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (!d)
+        return false;
+    while (struct dirent* e = ::readdir(d)) {
+        std::string name = e->d_name;
+        if (!name_matches(pattern, name))
+            continue;
+        bool dir_entry;
+        if (e->d_type == DT_DIR)
+            dir_entry = true;
+        else if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK)
+            dir_entry = is_directory((dir.empty() ? std::string(".") : dir) + "/" + name);
+        else
+            dir_entry = false;
+        entries.push_back({name, dir_entry, name[0] == '.'});
+    }
+    ::closedir(d);
+    return true;
+}
+
+std::string current_directory()
+{
+    char buf[PATH_MAX];
+    if (!::getcwd(buf, sizeof buf))
+        return ".";
+    return buf;
+}
+
+bool change_directory(const std::string& path)
+{
+    return ::chdir(path.c_str()) == 0;
+}
+
+std::string program_directory()
+{
+    char buf[PATH_MAX];
+    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0)
+        return ".";
+    buf[n] = '\0';
+    return path_dir(buf);
+}
+
+std::string today_mmddyy()
+{
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    ::localtime_r(&t, &tm);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%02d/%02d/%02d", (tm.tm_mon + 1) % 100, tm.tm_mday % 100,
+                  tm.tm_year % 100);
+    return buf;
+}
+
+long now_cs()
+{
+    struct timespec ts;
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<long>(ts.tv_sec) * 100 + ts.tv_nsec / 10000000;
+}
+
+void delay_cs(long n)
+{
+    if (n <= 0)
+        return;
+    struct timespec ts;
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    long long ns = static_cast<long long>(ts.tv_nsec) + static_cast<long long>(n) * 10000000LL;
+    ts.tv_sec += static_cast<time_t>(ns / 1000000000LL);
+    ts.tv_nsec = static_cast<long>(ns % 1000000000LL);
+    while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+    }
+}

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the suite needs to build and test, but only
+# those that are missing, and only when we may (root, or sudo without a
+# password prompt). Sourced by demo.sh and test.sh.
+qvr_need_packages() {
+  local missing=() p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing missing packages: ${missing[*]}" >&2
+  local sudo=""
+  if [ "$(id -u)" -ne 0 ]; then
+    if command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
+      sudo="sudo -n"
+    else
+      echo "Missing packages (${missing[*]}); run as root or with sudo to install them." >&2
+      return 1
+    fi
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -qq || true
+  $sudo apt-get install -y -qq "${missing[@]}"
+}
+
+QVR_BUILD_PACKAGES=(g++ make cmake pkg-config libncurses-dev)
+QVR_TEST_PACKAGES=(libgtest-dev libgmock-dev libvterm-dev clang libclang-rt-14-dev)
