@@ -293,6 +293,20 @@ bool change_directory(const std::string& path)
     return ::chdir(path.c_str()) == 0;
 }
 
+bool make_directory(const std::string& path)
+{
+    return ::mkdir(path.c_str(), 0777) == 0;
+}
+
+bool file_read_only(const std::string& path)
+{
+    std::string real = resolve_path(path);
+    struct stat st;
+    if (::stat(real.c_str(), &st) != 0)
+        return false;
+    return (st.st_mode & 0222) == 0 || ::access(real.c_str(), W_OK) != 0;
+}
+
 std::string program_directory()
 {
     char buf[PATH_MAX];

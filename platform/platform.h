@@ -81,8 +81,19 @@ bool directory_list(const std::string& dir, const std::string& pattern,
 std::string current_directory();
 bool change_directory(const std::string& path);
 
+// Creates one directory (its parent must exist). False when it cannot, also
+// when it exists already.
+bool make_directory(const std::string& path);
+
 // Directory of the running executable, without a trailing "/".
 std::string program_directory();
+
+// --- Protection ------------------------------------------------------------
+
+// True when the file exists and may not be written: it has no write
+// permission bit at all (the read-only mark, honoured even for the
+// superuser) or the system refuses write access to it.
+bool file_read_only(const std::string& path);
 
 // --- Time ------------------------------------------------------------------
 

@@ -1,0 +1,105 @@
+#include "directory.h"
+
+#include <algorithm>
+
+#include "platform.h"
+
+namespace {
+
+bool listing_matches(const std::string& pattern, const std::string& name)
+{
+    if (pattern.size() >= 1 && pattern.back() == '.')
+        return name.find('.') == std::string::npos &&
+               name_matches(pattern.substr(0, pattern.size() - 1), name);
+    return name_matches(pattern, name);
+}
+
+bool list_matching(const std::string& pattern, std::vector<DirEntry>& entries)
+{
+    std::vector<DirEntry> all;
+    if (!directory_list(path_dir(pattern), "*", all))
+        return false;
+    std::string names = path_name(pattern);
+    entries.clear();
+    for (DirEntry& e : all)
+        if (listing_matches(names, e.name))
+            entries.push_back(std::move(e));
+    return true;
+}
+
+std::string stem(const std::string& name, size_t max)
+{
+    return name.substr(0, std::min(name.find('.'), max));
+}
+
+}  // namespace
+
+std::string name_pattern(const std::string& dir, const std::string& ext)
+{
+    std::string p = dir;
+    if (p.empty() || p.back() != '/')
+        p += '/';
+    return p + "*." + ext;
+}
+
+int read_directory_page(NameSlot* slots, int first, int max, const std::string& pattern)
+{
+    if (first <= 0)
+        first = 1;
+    std::vector<DirEntry> entries;
+    if (!list_matching(pattern, entries))
+        return 0;
+    int placed = 0;
+    int position = 0;
+    for (const DirEntry& e : entries) {
+        if (placed >= max)
+            break;
+        ++position;
+        if (position < first || e.hidden)
+            continue;
+        std::string name = stem(e.name, sizeof(NameSlot) - 1);
+        std::fill(std::begin(slots[placed]), std::end(slots[placed]), '\0');
+        std::copy(name.begin(), name.end(), slots[placed]);
+        ++placed;
+    }
+    return placed;
+}
+
+std::vector<std::string> collect_sorted_names(const std::string& pattern)
+{
+    std::vector<DirEntry> entries;
+    std::vector<std::string> names;
+    if (!list_matching(pattern, entries))
+        return names;
+    for (const DirEntry& e : entries)
+        if (!e.is_directory && !e.hidden)
+            names.push_back(stem(e.name, 13));
+    std::stable_sort(names.begin(), names.end());
+    return names;
+}
+
+int personality_page_first(int first, int count, int page_size, PageMove move)
+{
+    if (move == PAGE_DOWN && count >= page_size)
+        first = first + page_size - 1;
+    if (move == PAGE_UP) {
+        first = first + 1 - page_size;
+        if (first <= 0)
+            first = 1;
+    }
+    return first;
+}
+
+bool tracking_page_first(int& first, int total, int page_size, PageMove move)
+{
+    if (move == PAGE_DOWN) {
+        if (first + page_size >= total)
+            return false;
+        first += page_size;
+    } else if (move == PAGE_UP) {
+        if (first < page_size)
+            return false;
+        first -= page_size;
+    }
+    return true;
+}

@@ -1,0 +1,71 @@
+#include "shell_state.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "platform.h"
+
+ShellState shell;
+
+namespace {
+
+// Copies the bytes that could be read over the front of config: a short file
+// leaves the rest as it was.
+bool read_config_file(const char* name, PortConfig& config, bool need_write)
+{
+    if (need_write) {
+        // Opened for reading and writing: a read-only file does not count.
+        if (file_read_only(name))
+            return false;
+        FILE* f = file_open(name, "r+b");
+        if (!f)
+            return false;
+        std::fclose(f);
+    }
+    std::vector<uint8_t> bytes;
+    if (!file_read(name, bytes, sizeof(PortConfig)))
+        return false;
+    std::memcpy(&config, bytes.data(), bytes.size());
+    return true;
+}
+
+}  // namespace
+
+void load_config(ShellState& s)
+{
+    if (read_config_file(CONFIG_FILE, s.config, true)) {
+        s.band = s.config.band;
+        s.shown_comm_port = s.config.comm_port;
+        size_t n = 0;
+        while (n < 3 && s.config.extension[n] != '\0')
+            ++n;
+        std::memset(s.extension, 0, sizeof s.extension);
+        std::memcpy(s.extension, s.config.extension, n);
+        return;
+    }
+    s.band = 0;
+    s.shown_comm_port = 1;
+    s.config.comm_port = 1;
+    set_slot_text(s.extension, "QVR");
+    save_config(s);
+}
+
+void save_config(ShellState& s)
+{
+    if (s.config.comm_port == 0)
+        s.config.comm_port = 1;
+    std::memcpy(s.config.extension, s.extension, sizeof s.extension);
+    s.config.band = static_cast<uint8_t>(s.band & 0xFF);
+    if (file_read_only(CONFIG_FILE))
+        return;
+    file_save_atomic(CONFIG_FILE, &s.config, sizeof s.config);
+}
+
+void read_card_port(ShellState& s)
+{
+    if (read_config_file(CARD_FILE, s.config, false))
+        s.shown_comm_port = s.config.comm_port;
+    else
+        s.shown_comm_port = 1;
+}

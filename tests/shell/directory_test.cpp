@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sys/stat.h>
+
+#include "directory.h"
+#include "shell_fixture.h"
+
+namespace {
+
+std::vector<std::string> page_names(const std::string& pattern, int first, int max = 70)
+{
+    NameSlot slots[70];
+    int n = read_directory_page(slots, first, max, pattern);
+    return std::vector<std::string>(slots, slots + n);
+}
+
+}  // namespace
+
+class DirectoryTest : public TempDirTest {
+protected:
+    void make_units(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            write_sized("U" + std::to_string(i) + ".QVR", 1288);
+    }
+    std::string pattern() { return name_pattern(dir_, "QVR"); }
+};
+
+TEST(PagePositions, PersonalityPagesOverlapByOne)
+{
+    EXPECT_EQ(personality_page_first(1, 70, 70, PAGE_DOWN), 70);
+    EXPECT_EQ(personality_page_first(70, 70, 70, PAGE_DOWN), 139);
+    EXPECT_EQ(personality_page_first(70, 69, 70, PAGE_DOWN), 70);   // short page: no move
+    EXPECT_EQ(personality_page_first(139, 70, 70, PAGE_UP), 70);
+    EXPECT_EQ(personality_page_first(70, 1, 70, PAGE_UP), 1);
+    EXPECT_EQ(personality_page_first(1, 70, 70, PAGE_UP), 1);
+    EXPECT_EQ(personality_page_first(0, 0, 70, PAGE_UP), 1);     // the first listing
+    EXPECT_EQ(personality_page_first(70, 70, 70, PAGE_STAY), 70);
+}
+
+TEST(PagePositions, TrackingPagesDoNotOverlap)
+{
+    int first = 0;
+    EXPECT_TRUE(tracking_page_first(first, 140, 70, PAGE_DOWN));
+    EXPECT_EQ(first, 70);
+    EXPECT_FALSE(tracking_page_first(first, 140, 70, PAGE_DOWN));
+    EXPECT_EQ(first, 70);
+    EXPECT_TRUE(tracking_page_first(first, 140, 70, PAGE_UP));
+    EXPECT_EQ(first, 0);
+    EXPECT_FALSE(tracking_page_first(first, 140, 70, PAGE_UP));
+    EXPECT_FALSE(tracking_page_first(first, 70, 70, PAGE_DOWN));
+    EXPECT_TRUE(tracking_page_first(first, 71, 70, PAGE_DOWN));
+    EXPECT_TRUE(tracking_page_first(first, 71, 70, PAGE_STAY));
+    EXPECT_EQ(first, 70);
+}
+
+TEST_F(DirectoryTest, SeventyFilesGiveAFullPageThenTheLastOneAgain)
+{
+    make_units(70);
+    auto page1 = page_names(pattern(), 1);
+    ASSERT_EQ(page1.size(), 70u);
+    EXPECT_EQ(std::set<std::string>(page1.begin(), page1.end()).size(), 70u);
+    auto page2 = page_names(pattern(), 70);
+    ASSERT_EQ(page2.size(), 1u);
+    EXPECT_EQ(page2[0], page1[69]);
+}
+
+TEST_F(DirectoryTest, PagesCoverEveryName)
+{
+    make_units(139);
+    std::set<std::string> seen;
+    auto p1 = page_names(pattern(), 1);
+    auto p2 = page_names(pattern(), 70);
+    auto p3 = page_names(pattern(), 139);
+    EXPECT_EQ(p1.size(), 70u);
+    EXPECT_EQ(p2.size(), 70u);
+    EXPECT_EQ(p3.size(), 1u);
+    EXPECT_EQ(p2.front(), p1.back());
+    EXPECT_EQ(p3.front(), p2.back());
+    seen.insert(p1.begin(), p1.end());
+    seen.insert(p2.begin(), p2.end());
+    EXPECT_EQ(seen.size(), 139u);
+}
+
+TEST_F(DirectoryTest, NamesWithoutExtensionMatchingIgnoringCase)
+{
+    write_sized("unit1.qvr", 10);
+    write_sized("UNIT2.QVR", 10);
+    write_sized("OTHER.TXT", 10);
+    write_sized("VERYLONGNAME.QVR", 10);
+    ASSERT_EQ(::mkdir((dir_ + "/SUB.QVR").c_str(), 0755), 0);
+    auto names = page_names(pattern(), 1);
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()),
+              (std::set<std::string>{"unit1", "UNIT2", "VERYLONG", "SUB"}));
+}
+
+TEST_F(DirectoryTest, DotFileCountsButIsNotShown)
+{
+    write_sized(".HIDDEN.QVR", 1288);
+    make_units(69);
+    // 70 positions, 69 names: the page is not full of names ...
+    auto page1 = page_names(pattern(), 1);
+    EXPECT_EQ(page1.size(), 69u);
+    // ... and whatever position the hidden one holds, the names after the
+    // first 69 positions are found from position 70.
+    auto rest = page_names(pattern(), 70);
+    EXPECT_LE(rest.size(), 1u);
+    for (const auto& n : page1)
+        EXPECT_NE(n[0], '.');
+}
+
+TEST_F(DirectoryTest, MaximumAndPositionBelowOne)
+{
+    make_units(5);
+    EXPECT_EQ(page_names(pattern(), 1, 3).size(), 3u);
+    EXPECT_EQ(page_names(pattern(), -4).size(), 5u);
+    EXPECT_EQ(page_names(pattern(), 6).size(), 0u);
+}
+
+TEST_F(DirectoryTest, EmptyExtensionListsNamesWithoutPeriod)
+{
+    write_sized("PLAIN", 1288);
+    write_sized("UNIT.QVR", 1288);
+    auto names = page_names(name_pattern(dir_, ""), 1);
+    EXPECT_EQ(names, (std::vector<std::string>{"PLAIN"}));
+}
+
+TEST_F(DirectoryTest, MissingDirectoryGivesEmptyPage)
+{
+    EXPECT_EQ(page_names(name_pattern(dir_ + "/NOPE", "QVR"), 1).size(), 0u);
+    EXPECT_TRUE(collect_sorted_names(name_pattern(dir_ + "/NOPE", "TRK")).empty());
+}
+
+TEST_F(DirectoryTest, TrackingNamesSortedFilesOnly)
+{
+    write_sized("MIKE.TRK", 70);
+    write_sized("ALPHA.TRK", 70);
+    write_sized("ZULU.TRK", 70);
+    write_sized("alpha.trk", 70);   // lower case sorts after upper case
+    write_sized("NOTE.TXT", 70);
+    write_sized(".SECRET.TRK", 70);
+    ASSERT_EQ(::mkdir((dir_ + "/DIR.TRK").c_str(), 0755), 0);
+    EXPECT_EQ(collect_sorted_names(name_pattern(dir_, "TRK")),
+              (std::vector<std::string>{"ALPHA", "MIKE", "ZULU", "alpha"}));
+}
+
+TEST(NamePattern, Building)
+{
+    EXPECT_EQ(name_pattern("/RADIO", "QVR"), "/RADIO/*.QVR");
+    EXPECT_EQ(name_pattern("/", "QVR"), "/*.QVR");
+    EXPECT_EQ(name_pattern("/RADIO", ""), "/RADIO/*.");
+}
