@@ -153,8 +153,11 @@ bool file_read(const std::string& path, std::vector<uint8_t>& out, size_t max_by
     if (fd < 0)
         return false;
     struct stat st;
-    if (::fstat(fd, &st) != 0) {
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        // A directory opens on Linux but is no file to read.
+        int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
         ::close(fd);
+        errno = err;
         return false;
     }
     if (length)
@@ -165,7 +168,14 @@ bool file_read(const std::string& path, std::vector<uint8_t>& out, size_t max_by
         ssize_t n = ::read(fd, out.data() + got, max_bytes - got);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n < 0) {
+            int err = errno;
+            ::close(fd);
+            out.clear();
+            errno = err;
+            return false;
+        }
+        if (n == 0)
             break;
         got += static_cast<size_t>(n);
     }
@@ -211,18 +221,41 @@ bool file_save_atomic(const std::string& path, const void* data, size_t size)
     struct stat st;
     if (::stat(target.c_str(), &st) == 0)
         ::fchmod(fd, st.st_mode & 07777);
-    bool ok = write_all(fd, data, size) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (ok && ::rename(tmp.c_str(), target.c_str()) == 0) {
-        int dfd = ::open(path_dir(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dfd >= 0) {
-            ::fsync(dfd);
-            ::close(dfd);
-        }
-        return true;
+    int err = 0;
+    if (!write_all(fd, data, size) || ::fsync(fd) != 0)
+        err = errno;
+    if (::close(fd) != 0 && err == 0)
+        err = errno;
+    if (err == 0 && ::rename(tmp.c_str(), target.c_str()) != 0)
+        err = errno;
+    if (err != 0) {
+        ::unlink(tmp.c_str());
+        errno = err;
+        return false;
     }
-    ::unlink(tmp.c_str());
-    return false;
+    int dfd = ::open(path_dir(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return true;
+}
+
+bool file_write_output(const std::string& path, const void* data, size_t size)
+{
+    std::string target = resolve_path(path);
+    struct stat st;
+    if (::lstat(target.c_str(), &st) != 0 || S_ISREG(st.st_mode))
+        return file_save_atomic(target, data, size);
+    // A device, pipe or link (a printer, /dev/stdout) is written in place.
+    int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int err = write_all(fd, data, size) ? 0 : errno;
+    if (::close(fd) != 0 && err == 0)
+        err = errno;
+    errno = err;
+    return err == 0;
 }
 
 std::string text_from_bytes(const std::string& bytes)

@@ -36,15 +36,23 @@ bool is_directory(const std::string& path);
 FILE* file_open(const std::string& path, const char* mode);
 
 // Reads at most max_bytes of a file as raw bytes. Returns false when the file
-// cannot be opened; `length` receives the file's full length.
+// cannot be opened or read (a directory counts as not openable); `length`
+// receives the file's full length.
 bool file_read(const std::string& path, std::vector<uint8_t>& out, size_t max_bytes,
                long* length = nullptr);
 
 // Replaces the file at path with the given bytes atomically: the bytes go to
 // a new file in the same directory (created exclusively), are flushed to
 // disk, then renamed over the target (its existing name under the case rule).
-// On any failure the new file is removed and the old one is untouched.
+// On any failure the new file is removed, the old one is untouched and errno
+// tells why.
 bool file_save_atomic(const std::string& path, const void* data, size_t size);
+
+// Writes an output file such as a printout. A regular file, or one that does
+// not exist yet, is replaced atomically (file_save_atomic); an existing
+// device, pipe or symbolic link (a printer, /dev/stdout) is written in place.
+// On failure errno tells why.
+bool file_write_output(const std::string& path, const void* data, size_t size);
 
 // Creates a file that did not exist, exclusively and never through a link.
 // Returns the open descriptor or -1.

@@ -1,0 +1,21 @@
+// The printout of a personality: a plain-text report of every setting, as
+// printed by qvrpt onto a printer, the screen or a file.
+#pragma once
+
+#include <string>
+
+#include "personality.h"
+
+// The full report of a personality; path_arg is printed as the file name.
+// Any 1288 bytes print: strings are cut at their slot's end, values are
+// printed as stored.
+std::string personality_report(const char* path_arg, const Personality& p);
+
+// The two lines printed instead of the report for a file of another length.
+std::string invalid_personality_report(const char* path_arg);
+
+// The program: qvrpt personality [output]. Returns the exit status: 0 when
+// the report (or the invalid-file lines, or nothing for a file that cannot
+// be opened) was written, 1 when the output could not be written, 2 for a
+// missing argument.
+int printout_main(int argc, char** argv);

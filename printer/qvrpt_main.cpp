@@ -1,0 +1,7 @@
+// qvrpt personality [output]: prints the text report of a personality file.
+#include "printout.h"
+
+int main(int argc, char** argv)
+{
+    return printout_main(argc, argv);
+}
