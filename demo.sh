@@ -11,5 +11,7 @@ cmake --build build -j"$(nproc)"
 demo=demo
 mkdir -p "$demo"
 if [ -x build/bin/qvrpt ]; then
-  build/bin/qvrpt tests/printer/fixtures/rich.QVR
+  cp tests/printer/fixtures/rich.QVR "$demo/SAMPLE.QVR"
+  (cd "$demo" && ../build/bin/qvrpt SAMPLE.QVR)
+  echo
 fi
