@@ -1,0 +1,478 @@
+#include "screen.h"
+
+#include <clocale>
+#include <csignal>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "terminate.h"
+
+unsigned char key_map[256];
+WINDOW* title_window = nullptr;
+WINDOW* key_bar_window = nullptr;
+
+namespace {
+
+enum class Mode { off, curses, line };
+
+Mode mode = Mode::off;
+SCREEN* curses_screen = nullptr;
+WINDOW* save_window = nullptr;  // what lies under a message box
+bool colour = false;            // false: the monochrome rule applies
+int code_ctrl_left = -1;        // key codes curses gives the modified keys
+int code_ctrl_right = -1;
+int code_ctrl_end = -1;
+
+constexpr int screen_rows = 25;
+constexpr int screen_cols = 80;
+
+// PC colour order to curses colour numbers.
+constexpr short curses_colour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
+                                    COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+void set_default_key_map() {
+    memset(key_map, 0, sizeof key_map);
+    key_map[0x0D] = K_ENTER;
+    key_map[0x09] = K_TAB;
+    key_map[SCAN_SHIFT_TAB] = K_SHIFT_TAB;  // also plain Ctrl-O
+    key_map[0x08] = K_BACKSPACE;
+    key_map[0x18] = K_CLEAR;
+    key_map[0x7F] = K_CLEAR;
+    key_map[0x05] = K_CTRL_E;
+    key_map[SCAN_LEFT] = K_LEFT;
+    key_map[SCAN_RIGHT] = K_RIGHT;
+    key_map[SCAN_CTRL_LEFT] = K_CTRL_LEFT;
+    key_map[SCAN_CTRL_RIGHT] = K_CTRL_RIGHT;
+    key_map[SCAN_UP] = K_UP;
+    key_map[SCAN_DOWN] = K_DOWN;
+    key_map[SCAN_HOME] = K_HOME;
+    key_map[SCAN_END] = K_END;
+    key_map[SCAN_PGUP] = K_PGUP;
+    key_map[SCAN_PGDN] = K_PGDN;
+    key_map[SCAN_INS] = K_INS;
+    key_map[SCAN_DEL] = K_DEL;
+    for (int i = 0; i < 8; ++i) key_map[SCAN_F1 + i] = static_cast<unsigned char>(K_F1 + i);
+    key_map[SCAN_F1 + 8] = K_FIELD_HELP;
+    key_map[SCAN_F10] = K_BACK;
+    key_map[SCAN_SHIFT_F1 + 8] = K_WINDOW_HELP;
+    key_map['+'] = '+';
+    key_map['-'] = '-';
+}
+
+const bool key_map_ready = (set_default_key_map(), true);
+
+// A key as the PC keyboard gives it: a plain character, or an extended key's
+// scan code. code < 0: a key the PC keyboard does not have.
+struct PcKey {
+    bool extended;
+    int code;
+};
+
+PcKey pc_key_from_curses(int ch) {
+    if (ch >= KEY_F(1) && ch <= KEY_F(10)) return {true, SCAN_F1 + (ch - KEY_F(1))};
+    if (ch == KEY_F(11) || ch == KEY_F(12)) return {true, 133 + (ch - KEY_F(11))};
+    if (ch >= KEY_F(13) && ch <= KEY_F(22)) return {true, SCAN_SHIFT_F1 + (ch - KEY_F(13))};
+    if (ch >= KEY_F(25) && ch <= KEY_F(34)) return {true, SCAN_CTRL_F1 + (ch - KEY_F(25))};
+    switch (ch) {
+    case KEY_UP: return {true, SCAN_UP};
+    case KEY_DOWN: return {true, SCAN_DOWN};
+    case KEY_LEFT: return {true, SCAN_LEFT};
+    case KEY_RIGHT: return {true, SCAN_RIGHT};
+    case KEY_HOME: case KEY_A1: return {true, SCAN_HOME};
+    case KEY_END: case KEY_C1: return {true, SCAN_END};
+    case KEY_PPAGE: case KEY_A3: return {true, SCAN_PGUP};
+    case KEY_NPAGE: case KEY_C3: return {true, SCAN_PGDN};
+    case KEY_IC: return {true, SCAN_INS};
+    case KEY_DC: return {true, SCAN_DEL};
+    case KEY_BTAB: return {true, SCAN_SHIFT_TAB};
+    case KEY_ENTER: return {false, 0x0D};
+    // The terminal's Backspace key is the PC's Backspace, never Ctrl-Backspace.
+    case KEY_BACKSPACE: case 0x7F: return {false, 0x08};
+    default: break;
+    }
+    if (ch == code_ctrl_left) return {true, SCAN_CTRL_LEFT};
+    if (ch == code_ctrl_right) return {true, SCAN_CTRL_RIGHT};
+    if (ch == code_ctrl_end) return {true, SCAN_CTRL_END};
+    if (ch >= 0 && ch <= 0xFF) return {false, ch};
+    return {true, -1};
+}
+
+// Engine code of a PC key through the key map.
+int translate(PcKey k) {
+    if (k.code < 0 || k.code > 0xFF) return 0;
+    if (k.extended) return key_map[k.code];
+    if (k.code == 0x1B) return key_map[SCAN_F10];
+    if (k.code == '+' || k.code == '-') return key_map[k.code] ? key_map[k.code] : k.code;
+    if (k.code >= 0x20 && k.code <= 0x7E) return k.code;
+    return key_map[k.code];
+}
+
+bool terminal_gone() {
+    pollfd p = {0, POLLIN, 0};
+    return poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL));
+}
+
+// The next key from the terminal. An Esc with more bytes right behind it is
+// an Alt key or a sequence curses does not know: all of it is dropped.
+PcKey curses_key() {
+    for (;;) {
+        int ch = wgetch(stdscr);
+        if (ch == ERR) {
+            if (terminal_gone()) terminate_program(SIGHUP);
+            continue;
+        }
+        if (ch == KEY_RESIZE) continue;
+        if (ch == 0x1B) {
+            bool more = false;
+            wtimeout(stdscr, 0);
+            while (wgetch(stdscr) != ERR) more = true;
+            wtimeout(stdscr, -1);
+            if (more) return {true, -1};
+        }
+        return pc_key_from_curses(ch);
+    }
+}
+
+// Line mode: the first character of the next line of standard input; at the
+// end of the input 'N', so that a question is answered no and a wait goes on.
+PcKey line_key() {
+    fflush(stderr);
+    int c = getchar();
+    if (c == EOF) return {false, 'N'};
+    int first = c;
+    while (c != '\n' && c != EOF) c = getchar();
+    return {false, first};
+}
+
+PcKey next_key() { return mode == Mode::line ? line_key() : curses_key(); }
+
+void stop_on_signal() {
+    if (mode == Mode::curses) endwin();
+}
+
+void stop_at_exit() { screen_stop(); }
+
+// Ctrl-Z and Ctrl-\ reach the program as keys (the key map ignores them)
+// instead of suspending it or ending it without putting the terminal back.
+void keep_control_keys() {
+    termios t;
+    if (tcgetattr(0, &t) != 0) return;
+    t.c_cc[VSUSP] = _POSIX_VDISABLE;
+    t.c_cc[VQUIT] = _POSIX_VDISABLE;
+    tcsetattr(0, TCSANOW, &t);
+    def_prog_mode();
+}
+
+int key_code_of(const char* capability) {
+    const char* s = tigetstr(capability);
+    if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return -1;
+    int code = key_defined(s);
+    return code > 0 ? code : -1;
+}
+
+void init_colours() {
+    colour = has_colors() && start_color() == OK && COLORS >= 8 && COLOR_PAIRS >= 64;
+    if (!colour) return;
+    for (int bg = 0; bg < 8; ++bg)
+        for (int fg = 0; fg < 8; ++fg)
+            if (bg || fg) init_pair(static_cast<short>(bg * 8 + fg), curses_colour[fg], curses_colour[bg]);
+}
+
+// Curses on the terminal of standard input and output, or false.
+bool start_curses(bool echo_keys) {
+    at_termination(stop_on_signal);  // before curses, which keeps handlers already set
+    setlocale(LC_CTYPE, "");         // only the character set: numbers keep the '.'
+    curses_screen = newterm(nullptr, stdout, stdin);
+    if (curses_screen == nullptr) return false;
+    mode = Mode::curses;
+    static bool exit_hook = false;
+    if (!exit_hook) atexit(stop_at_exit);
+    exit_hook = true;
+    set_escdelay(25);
+    cbreak();
+    if (echo_keys) {
+        echo();
+        nl();
+    } else {
+        noecho();
+        nonl();
+    }
+    keypad(stdscr, TRUE);
+    keep_control_keys();
+    code_ctrl_left = key_code_of("kLFT5");
+    code_ctrl_right = key_code_of("kRIT5");
+    code_ctrl_end = key_code_of("kEND5");
+    init_colours();
+    save_window = newwin(LINES, COLS, 0, 0);
+    // Clear the display once; stdscr is never touched again, so reading keys
+    // from it never repaints anything.
+    clearok(stdscr, TRUE);
+    wrefresh(stdscr);
+    return save_window != nullptr;
+}
+
+bool terminal_too_small() { return LINES < screen_rows || COLS < screen_cols; }
+
+void copy_screen(WINDOW* from, WINDOW* to) {
+    int rows = getmaxy(from) < getmaxy(to) ? getmaxy(from) : getmaxy(to);
+    int cols = getmaxx(from) < getmaxx(to) ? getmaxx(from) : getmaxx(to);
+    copywin(from, to, 0, 0, 0, 0, rows - 1, cols - 1, FALSE);
+}
+
+// A line of a message box at column col; a text too long for the box is
+// shown from the frame's inside edge and cut at the frame, never left out.
+void box_line(WINDOW* w, int attr, int row, int col, const char* text) {
+    int inside = getmaxx(w) - 2;
+    if (col < 0 || col + static_cast<int>(strlen(text)) > getmaxx(w))
+        print_at(w, attr, row, 1, "%.*s", inside, text);
+    else
+        print_at(w, attr, row, col, "%s", text);
+}
+
+void line_mode_message(const char* text, const char* second_line) {
+    fprintf(stderr, "%s%s%s\n", text, second_line && *second_line ? " " : "",
+            second_line ? second_line : "");
+    fflush(stderr);
+}
+
+}  // namespace
+
+// --- Start and end -----------------------------------------------------------------
+
+int screen_start() {
+    if (mode != Mode::off) return 0;
+    const char* needed = "The screen needs a terminal of at least 80 columns and 25 lines";
+    if (!isatty(0) || !isatty(1)) {
+        fprintf(stderr, "%s.\n", needed);
+        return 0;
+    }
+    if (!start_curses(false)) {
+        screen_stop();
+        fprintf(stderr, "%s.\n", needed);
+        return 0;
+    }
+    if (terminal_too_small()) {
+        int rows = LINES, cols = COLS;
+        screen_stop();
+        fprintf(stderr, "%s; this one has %d columns and %d lines.\n", needed, cols, rows);
+        return 0;
+    }
+    title_window = newwin(5, COLS, 0, 0);
+    key_bar_window = newwin(3, screen_cols, 22, 0);
+    if (title_window == nullptr || key_bar_window == nullptr) {
+        screen_stop();
+        return 0;
+    }
+    return 1;
+}
+
+int screen_start_tool() {
+    if (mode != Mode::off) return 1;
+    // A terminal too small for the message box is no use either: the
+    // messages then go to standard error.
+    if (isatty(0) && isatty(1) && start_curses(true) && !terminal_too_small()) return 1;
+    screen_stop();
+    mode = Mode::line;
+    return 1;
+}
+
+int screen_stop() {
+    int result = OK;
+    if (mode == Mode::curses) {
+        echo();
+        nl();
+        if (title_window) delwin(title_window);
+        if (key_bar_window) delwin(key_bar_window);
+        if (save_window) delwin(save_window);
+        title_window = key_bar_window = save_window = nullptr;
+        result = endwin();
+        delscreen(curses_screen);
+        curses_screen = nullptr;
+    }
+    mode = Mode::off;
+    return result;
+}
+
+// --- Keys and sound ----------------------------------------------------------------
+
+int read_key() {
+    if (mode == Mode::off) return 0;
+    return translate(next_key());
+}
+
+void screen_beep() {
+    if (mode == Mode::curses) beep();
+}
+
+// --- Drawing -----------------------------------------------------------------------
+
+int set_attr(WINDOW* win, int attr) {
+    if (win == nullptr) return attr;
+    if (!colour && (attr & 0x70)) attr = 0x70;
+    attr_t a = (attr & 0x08) ? A_BOLD : A_NORMAL;
+    short pair = 0;
+    if (colour)
+        pair = static_cast<short>(((attr >> 4) & 7) * 8 + (attr & 7));
+    else if (attr & 0x70)
+        a |= A_REVERSE;
+    wattr_set(win, a, pair, nullptr);
+    return attr;
+}
+
+int print_at(WINDOW* win, int attr, int row, int col, const char* fmt, ...) {
+    if (win == nullptr) return ERR;
+    set_attr(win, attr);
+    wmove(win, row, col);
+    va_list args;
+    va_start(args, fmt);
+    int result = vw_printw(win, fmt, args);
+    va_end(args);
+    set_attr(win, 0);
+    return result;
+}
+
+void draw_frame(WINDOW* win, int attr, int style, int top, int bottom, int left, int right) {
+    if (win == nullptr) return;
+    bool dbl = style == FRAME_DOUBLE;
+    const cchar_t* shapes[6] = {
+        dbl ? WACS_D_ULCORNER : WACS_ULCORNER, dbl ? WACS_D_HLINE : WACS_HLINE,
+        dbl ? WACS_D_URCORNER : WACS_URCORNER, dbl ? WACS_D_VLINE : WACS_VLINE,
+        dbl ? WACS_D_LLCORNER : WACS_LLCORNER, dbl ? WACS_D_LRCORNER : WACS_LRCORNER};
+    enum { UL, H, UR, V, LL, LR };
+    set_attr(win, attr);
+    attr_t a;
+    short pair;
+    wattr_get(win, &a, &pair, nullptr);
+    auto put = [&](int row, int col, int shape) {
+        wchar_t wch[CCHARW_MAX + 1] = {};
+        attr_t shape_attr;
+        short shape_pair;
+        getcchar(shapes[shape], wch, &shape_attr, &shape_pair, nullptr);
+        cchar_t cell;
+        setcchar(&cell, wch, (shape_attr & A_ALTCHARSET) | a, pair, nullptr);
+        mvwadd_wch(win, row, col, &cell);
+    };
+    for (int c = left; c <= right; ++c) {
+        put(top, c, c == left ? UL : c == right ? UR : H);
+        put(bottom, c, c == left ? LL : c == right ? LR : H);
+    }
+    for (int r = top + 1; r < bottom; ++r) {
+        put(r, left, V);
+        if (right > 0 && right <= 80) put(r, right, V);
+    }
+    set_attr(win, 0);
+}
+
+WINDOW* open_window_rect(int top, int bottom, int left, int right) {
+    if (mode != Mode::curses) return nullptr;
+    return newwin(bottom - top + 1, right - left + 1, top, left);
+}
+
+void draw_title(WINDOW* win, const char* vendor, const char* title, const char* screen_name,
+                const char* screen_code) {
+    if (win == nullptr) return;
+    vendor = vendor ? vendor : "";
+    title = title ? title : "";
+    screen_name = screen_name ? screen_name : "";
+    screen_code = screen_code ? screen_code : "";
+    werase(win);
+    draw_frame(win, 2, FRAME_SINGLE, 0, 4, 0, 79);
+    draw_frame(win, 0x30, FRAME_SINGLE, 1, 3, 1, 78);
+    print_at(win, 15, 2, 40 - static_cast<int>(strlen(title)) / 2, "%s", title);
+    print_at(win, 15, 0, 2, "%s", vendor);
+    print_at(win, 15, 2, 5, "%s", screen_name);
+    print_at(win, 15, 2, 75 - static_cast<int>(strlen(screen_code)), "%s", screen_code);
+    wnoutrefresh(win);
+}
+
+void draw_key_bar(const char* const labels[10]) {
+    if (key_bar_window == nullptr) return;
+    for (int i = 0; i < 10; ++i) draw_key_label(key_bar_window, K_F1 + i, labels ? labels[i] : nullptr);
+    print_at(key_bar_window, 7, 2, 15, "Press F9 for field help, Shift F9 for window help");
+    wnoutrefresh(key_bar_window);
+}
+
+void draw_key_label(WINDOW* win, int code, const char* label) {
+    static const char* const names[10] = {"  F1  ", "  F2  ", "  F3  ", "  F4  ", "  F5  ",
+                                          "  F6  ", "  F7  ", "  F8  ", "  F9  ", "  F10 "};
+    if (win == nullptr || code < K_F1 || code > K_F10) return;
+    int col = 1 + 8 * (code - K_F1);
+    print_at(win, 0x30, 0, col, "%s", names[code - K_F1]);
+    if (label && *label)
+        print_at(win, 0x30, 1, col, "%s", label);
+    else
+        print_at(win, 0, 1, col, "      ");
+}
+
+// --- Message boxes -------------------------------------------------------------------
+
+int message_box(int attr, const char* text, int mode_of_box, const char* second_line) {
+    text = text ? text : "";
+    if (mode == Mode::line) {
+        line_mode_message(text, second_line);
+        if (mode_of_box == BOX_WAIT) line_key();
+        return 1;
+    }
+    if (mode != Mode::curses) return 0;
+    int rows = second_line ? 8 : 7;
+    WINDOW* w = newwin(rows, 61, 10, 10);
+    if (w == nullptr) return 0;
+    copy_screen(newscr, save_window);
+    draw_frame(w, 0x4F, FRAME_SINGLE, 0, rows - 1, 0, 60);
+    int col = 30 - static_cast<int>(strlen(text)) / 2;
+    box_line(w, attr, 2, col, text);
+    if (second_line) box_line(w, attr, 3, col, second_line);
+    int prompt_row = second_line ? 5 : 4;
+    switch (mode_of_box) {
+    case BOX_WAIT: print_at(w, attr, prompt_row, 17, "Press enter to continue."); break;
+    case BOX_CHOICE: print_at(w, attr, prompt_row, 22, "Please enter choice."); break;
+    case BOX_YES_NO: print_at(w, attr, prompt_row, 12, "Press 'Y' to continue, 'N' to return."); break;
+    default: print_at(w, attr, prompt_row, 22, "Please Stand By."); break;
+    }
+    if (mode_of_box == BOX_WAIT || mode_of_box == BOX_CHOICE || mode_of_box == BOX_YES_NO)
+        screen_beep();
+    wrefresh(w);
+    if (mode_of_box == BOX_WAIT) read_key();
+    delwin(w);
+    // The image goes back without a refresh: the box stays on the display
+    // until the next refresh of any window repaints what lies under it.
+    copy_screen(save_window, newscr);
+    return 1;
+}
+
+int direct_message_box(int mode_of_box, const char* text, const char* second_line) {
+    text = text ? text : "";
+    if (mode == Mode::line) {
+        line_mode_message(text, second_line);
+        return mode_of_box == 1 ? line_key().code : 0;
+    }
+    if (mode != Mode::curses) return 0;
+    WINDOW* w = newwin(8, 61, 10, 10);
+    if (w == nullptr) return 0;
+    copy_screen(newscr, save_window);
+    int frame_attr = colour ? 0x4F : 15;
+    int text_attr = colour ? 14 : 15;
+    draw_frame(w, frame_attr, FRAME_SINGLE, 0, 7, 0, 60);
+    box_line(w, text_attr, 2, (60 - static_cast<int>(strlen(text))) / 2, text);
+    if (second_line)
+        box_line(w, text_attr, 3, (60 - static_cast<int>(strlen(second_line))) / 2, second_line);
+    switch (mode_of_box) {
+    case 1: print_at(w, text_attr, 5, 14, "Press Enter to Continue."); break;
+    case 2: print_at(w, text_attr, 5, 18, "Please Enter Choice."); break;
+    default: print_at(w, text_attr, 5, 20, "Please Stand By."); break;
+    }
+    wrefresh(w);
+    int key = 0;
+    if (mode_of_box == 1) {
+        PcKey k = curses_key();
+        key = k.code < 0 ? 0 : k.code;
+    }
+    delwin(w);
+    copy_screen(save_window, newscr);
+    return key;
+}

@@ -1,0 +1,147 @@
+// The screen layer: start and end of the curses screen, the title bar and
+// the function-key bar of the main program, PC colour attributes, frames,
+// positioned output, the key reader with its writable key map, the bell and
+// the message boxes through which every program talks to its user.
+//
+// The screen is 25 x 80. Positions are (row, column) from 0 relative to the
+// window concerned. Attributes are PC text attributes: bits 0-2 foreground,
+// bit 3 bright, bits 4-6 background; 0 means no colour (blank space).
+#pragma once
+
+#include <curses.h>
+
+// --- Engine key codes (what read_key returns) --------------------------------
+enum : int {
+    K_ENTER = 0x1E,
+    K_LEFT = 0xA1,
+    K_CTRL_LEFT = 0xA2,
+    K_RIGHT = 0xA3,
+    K_CTRL_RIGHT = 0xA4,
+    K_UP = 0xA5,
+    K_DOWN = 0xA7,
+    K_INS = 0xA9,
+    K_BACKSPACE = 0xAA,  // deletes the character before the cursor
+    K_DEL = 0xAB,
+    K_CLEAR = 0xAD,      // Ctrl-X: clears the field
+    K_HOME = 0xAE,
+    K_END = 0xAF,
+    K_PGUP = 0xB1,
+    K_PGDN = 0xB2,
+    K_SHIFT_TAB = 0xB5,
+    K_F1 = 0xBA, K_F2, K_F3, K_F4, K_F5, K_F6, K_F7, K_F8,
+    K_F9 = 0xC2,         // F9 slot of a form's key tables (never from the default map)
+    K_F10 = 0xC3,        // F10 slot of a form's key tables
+    K_BACK = 0xD8,       // F10 and Esc by default: leave the screen
+    K_CTRL_E = 0xDA,
+    K_FIELD_HELP = 0xDB, // F9
+    K_YES = 0xDC,
+    K_NO = 0xDD,
+    K_TAB = 0xDE,
+    K_WINDOW_HELP = 0xE2 // Shift-F9
+};
+
+// PC scan codes of the extended keys, the indexes of their key_map entries.
+enum : int {
+    SCAN_SHIFT_TAB = 15,
+    SCAN_F1 = 59,        // F1..F10 = 59..68
+    SCAN_F10 = 68,
+    SCAN_HOME = 71, SCAN_UP = 72, SCAN_PGUP = 73, SCAN_LEFT = 75, SCAN_RIGHT = 77,
+    SCAN_END = 79, SCAN_DOWN = 80, SCAN_PGDN = 81, SCAN_INS = 82, SCAN_DEL = 83,
+    SCAN_SHIFT_F1 = 84,  // Shift-F1..F10 = 84..93
+    SCAN_CTRL_F1 = 94,   // Ctrl-F1..F10 = 94..103
+    SCAN_CTRL_LEFT = 115, SCAN_CTRL_RIGHT = 116, SCAN_CTRL_END = 117
+};
+
+// One entry per plain control character and per extended scan code (the two
+// share the table); 0 = the key is ignored. Screens change entries around a
+// form and put the previous values back. Esc reads the F10 entry.
+extern unsigned char key_map[256];
+
+// --- Windows of the main program ---------------------------------------------
+extern WINDOW* title_window;    // rows 0-4, full width
+extern WINDOW* key_bar_window;  // rows 22-24, 80 columns
+
+// --- Start and end -------------------------------------------------------------
+
+// Main program: curses without echo and without carriage-return translation,
+// the screen cleared, title_window and key_bar_window created. Returns 0 when
+// there is no terminal, it is smaller than 80 x 25 (one line on standard
+// error says so) or a window cannot be created.
+int screen_start();
+
+// The radio tools: curses in its default input mode (echo on, Enter read as
+// a line feed), no bars. When standard input or output is not a terminal (or
+// curses cannot start on it) the layer runs in line mode instead: message
+// boxes print one line on standard error and keys come from standard input.
+// Returns 1.
+int screen_start_tool();
+
+// Echo and carriage-return translation back on, the bars deleted, curses
+// ended and the terminal as it was before. Harmless when nothing runs.
+int screen_stop();
+
+// --- Keys and sound ------------------------------------------------------------
+
+// One key as an engine code (see above); 0 for an ignored key. In line mode
+// the first character of the next input line; at end of input 'N'.
+int read_key();
+
+// The suite's error and attention sound: the terminal bell. (Named apart
+// from curses' own beep().) Silent in line mode.
+void screen_beep();
+
+// --- Drawing ---------------------------------------------------------------------
+
+// Sets the window's current attribute; on a display without colours an
+// attribute with a background (attr & 0x70) becomes 0x70, reverse video.
+// Returns the attribute actually set.
+int set_attr(WINDOW* win, int attr);
+
+// set_attr, move to (row, col), add the formatted text, attribute back to 0.
+// A position outside the window leaves the cursor where it was and the text
+// goes there. Returns the result of adding the text (OK or ERR).
+int print_at(WINDOW* win, int attr, int row, int col, const char* fmt, ...)
+    __attribute__((format(printf, 5, 6)));
+
+enum { FRAME_SINGLE = 0, FRAME_DOUBLE = 1 };
+
+// A frame in the given attribute: style 1 double line, any other single.
+// Top edge on row top and bottom edge on row bottom from column left to
+// right; sides at column left and, when 0 < right <= 80, at column right.
+void draw_frame(WINDOW* win, int attr, int style, int top, int bottom, int left, int right);
+
+// A window covering screen rows top..bottom and columns left..right, or
+// nullptr.
+WINDOW* open_window_rect(int top, int bottom, int left, int right);
+
+// The title bar: frames, vendor line on the outer frame, title centred on
+// row 2, screen name at column 5 and screen code ending at column 74.
+// Placed on the screen image; visible with the next refresh.
+void draw_title(WINDOW* win, const char* vendor, const char* title, const char* screen_name,
+                const char* screen_code);
+
+// The key bar with a form's ten labels (F1..F10; nullptr or "" = blank) and
+// the help hint line. Placed on the screen image.
+void draw_key_bar(const char* const labels[10]);
+
+// One key of the key bar: code K_F1..K_F10, label nullptr or "" = blank.
+void draw_key_label(WINDOW* win, int code, const char* label);
+
+// --- Message boxes ---------------------------------------------------------------
+
+enum {
+    BOX_WAIT = 0,     // "Press enter to continue.", waits for a key
+    BOX_BUSY = 1,     // "Please Stand By.", returns at once
+    BOX_CHOICE = 2,   // "Please enter choice.", returns at once
+    BOX_YES_NO = 3    // "Press 'Y' to continue, 'N' to return.", returns at once
+};
+
+// The centred box on rows 10-16 (10-17 with a second line, also an empty
+// one). It stays on the display until the next refresh of any window; the
+// screen image under it is kept. Returns 1, or 0 when the box cannot be made.
+int message_box(int attr, const char* text, int mode, const char* second_line);
+
+// A box drawn over the display without changing any window (rows 10-17);
+// the next refresh removes it. Mode 1 waits for a key and returns it (the
+// plain character, or the scan code of an extended key); other modes return 0.
+int direct_message_box(int mode, const char* text, const char* second_line);
