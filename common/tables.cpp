@@ -214,7 +214,7 @@ bool crystal_hit(int band, double mhz)
     for (double c : crystal_frequencies) {
         int32_t low = 0, high = 0;
         to_int32(c * 1000000.0 + 0.5, low);
-        to_int32(c * 1000000.0 + b->crystal_window_hz + 0.5, high);
+        to_int32(c * 1000000.0 + (b->crystal_window_hz + 0.5), high);
         if (low <= f && f <= high)
             return true;
     }

@@ -149,7 +149,8 @@ FILE* file_open(const std::string& path, const char* mode)
 bool file_read(const std::string& path, std::vector<uint8_t>& out, size_t max_bytes, long* length)
 {
     out.clear();
-    int fd = ::open(resolve_path(path).c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that opening a pipe never waits for a writer.
+    int fd = ::open(resolve_path(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return false;
     struct stat st;
@@ -162,6 +163,12 @@ bool file_read(const std::string& path, std::vector<uint8_t>& out, size_t max_by
     }
     if (length)
         *length = st.st_size > LONG_MAX ? LONG_MAX : static_cast<long>(st.st_size);
+    if (!S_ISREG(st.st_mode)) {
+        // A pipe or device has no file length to read up to: give no bytes
+        // rather than wait on it.
+        ::close(fd);
+        return true;
+    }
     out.resize(max_bytes);
     size_t got = 0;
     while (got < max_bytes) {

@@ -37,7 +37,7 @@ FILE* file_open(const std::string& path, const char* mode);
 
 // Reads at most max_bytes of a file as raw bytes. Returns false when the file
 // cannot be opened or read (a directory counts as not openable); `length`
-// receives the file's full length.
+// receives the file's full length. A pipe or device yields no bytes.
 bool file_read(const std::string& path, std::vector<uint8_t>& out, size_t max_bytes,
                long* length = nullptr);
 

@@ -123,6 +123,12 @@ TEST(PersonalityFile, LoadAcceptsExactly1288Bytes)
         else
             EXPECT_EQ(bytes_of(p), bytes_of(filled(0x5A))) << c.name;   // untouched
     }
+    // A pipe is no personality, and loading it must not wait for a writer.
+    ::mkfifo((dir / "PIPE.QVR").c_str(), 0644);
+    Personality piped = filled(0x5A);
+    EXPECT_EQ(personality_load(dir / "PIPE.QVR", piped), PERSONALITY_WRONG_LENGTH);
+    EXPECT_EQ(bytes_of(piped), bytes_of(filled(0x5A)));
+
     ::mkdir((dir / "FOLDER.QVR").c_str(), 0755);
     for (const char* name : {"MISSING.QVR", "FOLDER.QVR"}) {
         Personality p = filled(0x5A);
