@@ -191,3 +191,24 @@ TEST(Clock, DateAndCentiseconds)
     delay_cs(-3);
     EXPECT_GE(now_cs(), t);
 }
+
+TEST(TempFiles, CreatedExclusivelyNeverThroughALink)
+{
+    TempDir dir;
+    write_file(dir / "TARGET", "keep");
+    ::symlink("TARGET", (dir / "LINK").c_str());
+    EXPECT_LT(file_create_exclusive(dir / "LINK"), 0);
+    EXPECT_LT(file_create_exclusive(dir / "TARGET"), 0);
+    EXPECT_EQ(read_file(dir / "TARGET"), "keep");
+
+    std::string a, b;
+    int fa = file_create_unique(dir.path(), "pt", ".tmp", a);
+    int fb = file_create_unique(dir.path(), "pt", ".tmp", b);
+    ASSERT_GE(fa, 0);
+    ASSERT_GE(fb, 0);
+    ::close(fa);
+    ::close(fb);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(path_dir(a), dir.path());
+    EXPECT_EQ(path_name(a).rfind("pt", 0), 0u);
+}
