@@ -1,0 +1,88 @@
+// The form engine: every screen of qvr is a Form, a framed window of labels
+// and input fields described by a static table. The engine opens, loads,
+// draws and runs it; screens supply only tables and callbacks.
+#pragma once
+
+#include <cstdint>
+
+#include "screen.h"
+
+// Longest edit text of a field; a field's `width` never exceeds it.
+constexpr int FIELD_MAX_WIDTH = 80;
+
+// FormField.flags
+constexpr uint8_t FIELD_RO = 0x01;         // visited, nothing can be typed; Left/Right leave
+constexpr uint8_t FIELD_SKIP = 0x02;       // shown, never visited
+constexpr uint8_t FIELD_LABEL = 0x04;      // static text, never visited, never loaded
+constexpr uint8_t FIELD_TOGGLE = 0x10;     // Tab/Shift-Tab flip bit `toggle_bit` of the byte at `value`
+constexpr uint8_t FIELD_UPPER = 0x20;      // type C: typed lower-case letters become upper case
+constexpr uint8_t FIELD_FKEYCHECK = 0x40;  // store and validate before a key handler runs
+constexpr uint8_t FIELD_TRIM = 0x80;       // trailing blanks cut when the field is left
+
+struct Form;
+
+// Callbacks. `key` of a validator is the low byte of the ending code,
+// sign-extended (0xDC arrives as -36); handlers and page procedures get the
+// full code. Validators return non-zero to accept; key handlers return an
+// engine key code (0xD8 ends the form); page procedures return non-zero to
+// restart the form at its first field.
+using FieldValidator = int (*)(WINDOW* form_window, void* value, char* buffer, int key,
+                               int field_index);
+using KeyHandler = int (*)(char* buffer, int key, Form* form, int field_index);
+using PageProc = int (*)(char* buffer, int key, Form* form, int field_index);
+
+struct FormField {
+    uint8_t flags;
+    uint8_t spare;
+    uint8_t row, col;       // inside the form window (row 0 and column 0 are the frame)
+    uint8_t min_pos;        // no ending key is taken while the cursor is below it
+    uint8_t width;          // shown and edited width, also the longest text
+    uint8_t toggle_bit;     // TOGGLE: bit number 0-7 in the byte at `value`
+    char type;              // B u8, C char array, D double, F float, I i16, U u16
+    uint8_t attr;           // colour
+    uint8_t attr_extra;     // OR-ed onto attr at rest (0x08 = bright)
+    void* value;            // program variable; none = the buffer only
+    const char* help_file;  // F9; none = the form's help file
+    const char* text;       // LABEL: the label; TOGGLE: "On /Off"; else the prompt
+    char buffer[FIELD_MAX_WIDTH + 1];
+    FieldValidator validator;
+};
+
+struct Form {
+    WINDOW* window;         // from form_open to form_close
+    WINDOW* host_window;    // equal to window: frame not redrawn on activation
+    uint8_t top, left, bottom, right;  // window rows top..bottom+1, columns left..right
+    int16_t field_count;
+    const char* const* key_labels;     // 10 labels of F1..F10 (none or "" = blank)
+    const KeyHandler* key_handlers;    // 10 handlers of the F1..F10 slots
+    FormField* const* fields;          // tab order
+    const char* help_file;             // window help (Shift-F9)
+    PageProc page_proc;                // PgUp / PgDn
+};
+
+// The width the engine works with: the table's, at most FIELD_MAX_WIDTH.
+inline int field_width(const FormField* field)
+{
+    return field->width > FIELD_MAX_WIDTH ? FIELD_MAX_WIDTH : field->width;
+}
+
+// Index of the field being edited, and the code the last field was left with.
+extern int current_field_index;
+extern int last_form_key;
+
+int form_open(Form* form);
+int form_close(Form* form);
+void form_load(Form* form);
+void field_load(FormField* field);   // one field of form_load; TOGGLE: the part for the bit
+int form_draw(Form* form);   // 1
+void form_clear(Form* form);
+int form_run(Form* form, int start);
+void form_activate(Form* inactive, Form* active);
+int field_edit(Form* form, FormField* field, int index);
+void field_draw(WINDOW* window, const FormField* field);
+int field_read_key(const FormField* field);
+int field_store(void* value, const char* buffer, char type, int width);
+int field_validate(WINDOW* window, FormField* field, int key, int index);
+int trim_trailing_blanks(char* text);
+int clear_bytes(void* array, int count);
+void set_insert_cursor(bool on);
