@@ -32,32 +32,32 @@ using KeyHandler = int (*)(char* buffer, int key, Form* form, int field_index);
 using PageProc = int (*)(char* buffer, int key, Form* form, int field_index);
 
 struct FormField {
-    uint8_t flags;
-    uint8_t spare;
-    uint8_t row, col;       // inside the form window (row 0 and column 0 are the frame)
-    uint8_t min_pos;        // no ending key is taken while the cursor is below it
-    uint8_t width;          // shown and edited width, also the longest text
-    uint8_t toggle_bit;     // TOGGLE: bit number 0-7 in the byte at `value`
-    char type;              // B u8, C char array, D double, F float, I i16, U u16
-    uint8_t attr;           // colour
-    uint8_t attr_extra;     // OR-ed onto attr at rest (0x08 = bright)
-    void* value;            // program variable; none = the buffer only
-    const char* help_file;  // F9; none = the form's help file
-    const char* text;       // LABEL: the label; TOGGLE: "On /Off"; else the prompt
-    char buffer[FIELD_MAX_WIDTH + 1];
-    FieldValidator validator;
+    uint8_t flags = 0;
+    uint8_t spare = 0;
+    uint8_t row = 0, col = 0;      // inside the form window (row 0 and column 0 are the frame)
+    uint8_t min_pos = 0;           // no ending key is taken while the cursor is below it
+    uint8_t width = 0;             // shown and edited width, also the longest text
+    uint8_t toggle_bit = 0;        // TOGGLE: bit number 0-7 in the byte at `value`
+    char type = 'C';               // B u8, C char array, D double, F float, I i16, U u16
+    uint8_t attr = 0;              // colour
+    uint8_t attr_extra = 0;        // OR-ed onto attr at rest (0x08 = bright)
+    void* value = nullptr;         // program variable; none = the buffer only
+    const char* help_file = nullptr;   // F9; none = the form's help file
+    const char* text = nullptr;    // LABEL: the label; TOGGLE: "Yes/No "; else the prompt
+    char buffer[FIELD_MAX_WIDTH + 1] = {};
+    FieldValidator validator = nullptr;
 };
 
 struct Form {
-    WINDOW* window;         // from form_open to form_close
-    WINDOW* host_window;    // equal to window: frame not redrawn on activation
-    uint8_t top, left, bottom, right;  // window rows top..bottom+1, columns left..right
-    int16_t field_count;
-    const char* const* key_labels;     // 10 labels of F1..F10 (none or "" = blank)
-    const KeyHandler* key_handlers;    // 10 handlers of the F1..F10 slots
-    FormField* const* fields;          // tab order
-    const char* help_file;             // window help (Shift-F9)
-    PageProc page_proc;                // PgUp / PgDn
+    WINDOW* window = nullptr;      // from form_open to form_close
+    WINDOW* host_window = nullptr; // equal to window: frame not redrawn on activation
+    uint8_t top = 0, left = 0, bottom = 0, right = 0;  // rows top..bottom+1, columns left..right
+    int16_t field_count = 0;
+    const char* const* key_labels = nullptr;   // 10 labels of F1..F10 (none or "" = blank)
+    const KeyHandler* key_handlers = nullptr;  // 10 handlers of the F1..F10 slots
+    FormField* const* fields = nullptr;        // tab order
+    const char* help_file = nullptr;           // window help (Shift-F9)
+    PageProc page_proc = nullptr;              // PgUp / PgDn
 };
 
 // The width the engine works with: the table's, at most FIELD_MAX_WIDTH.
