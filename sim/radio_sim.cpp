@@ -1,0 +1,671 @@
+#include "radio_sim.h"
+
+#include "platform.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <termios.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const char help_text[] =
+    "Usage: qvrsim --link PATH [options]\n"
+    "A QVR-610/620 radio in software, on a pseudo-terminal. Programs reach it through\n"
+    "PATH (a link to the pseudo-terminal), e.g. with COM1=PATH in qvr.ports.\n"
+    "\n"
+    "  --link PATH         path to link to the pseudo-terminal (required); an old\n"
+    "                      link there is replaced, any other file is not\n"
+    "  --memory FILE       the radio's 512-byte memory, read at start and written\n"
+    "                      back (atomically) whenever programming mode ends; a new\n"
+    "                      file starts as a radio fresh from the factory: tracking\n"
+    "                      defaults of --band in the alignment areas, every other\n"
+    "                      byte blank (FF). A file of another length is refused.\n"
+    "                      Without it the memory lasts for the run only.\n"
+    "  --band N            band 0..4 of a new memory's tracking defaults (default 0)\n"
+    "  --type-code CODE    radio type code answered to G2 (default 0x21)\n"
+    "  --level N           software level answered to G2 (default 16)\n"
+    "  --log FILE          append every command received, with a timestamp\n"
+    "  --once              end after the first G9\n"
+    "  --line-rate         send answers at 1200 baud (about 8.3 ms a character)\n"
+    "\n"
+    "Faults:\n"
+    "  --silent            answer nothing (a radio switched off)\n"
+    "  --sync-zeros N      answer the first N sync bytes with 00\n"
+    "  --wrong-type        answer G2 with type code 00\n"
+    "  --corrupt-byte ADDR send the byte at ADDR (0..511) altered in G7 answers\n"
+    "  --cut-readback N    stop G7 answers after N of their 1025 characters\n"
+    "  --ignore-records    take G1 records without storing them\n"
+    "  --help              this text\n"
+    "\n"
+    "Protocol: 00 (at 300 baud) wakes the radio; 55 is answered with 55 once awake\n"
+    "and puts it into programming mode; then G2 -> type code and level (4 hex\n"
+    "characters); G4 CC AAAA -> CC bytes from AAAA in hex; G7 -> the 512 bytes in\n"
+    "hex and a carriage return; G1 CC AAAA + data -> stored; G9 ends programming\n"
+    "mode. A count of 00 means 256. Numbers may be given in decimal or as 0x...\n"
+    "Stops on SIGTERM, SIGINT or SIGHUP and removes its link.\n";
+
+// Record bytes 0..19 of the tracking values and their places in memory.
+const int tracking_offsets[20] = {289, 301, 290, 302, 394, 395, 396, 397, 314, 315,
+                                  316, 317, 318, 319, 362, 363, 364, 333, 288, 365};
+
+const uint8_t tracking_defaults[5][20] = {
+    {55, 53, 53, 51, 254, 252, 1, 1, 44, 46, 49, 67, 83, 91, 136, 132, 127, 113, 133, 255},
+    {40, 36, 36, 32, 253, 251, 3, 4, 38, 41, 43, 76, 85, 99, 153, 153, 152, 118, 131, 255},
+    {33, 29, 29, 25, 255, 254, 0, 0, 38, 44, 39, 71, 72, 77, 68, 68, 67, 116, 122, 255},
+    {38, 37, 34, 33, 252, 252, 4, 5, 54, 56, 56, 99, 102, 108, 149, 149, 149, 115, 131, 255},
+    {26, 22, 22, 18, 4, 4, 15, 17, 62, 62, 62, 113, 117, 127, 135, 131, 129, 114, 134, 255},
+};
+
+// A command left incomplete this long is dropped.
+constexpr long COMMAND_GAP_CS = 300;
+// 1200 baud, 10 bits a character.
+constexpr long CHARACTER_NS = 1000000000L / 120;
+
+volatile sig_atomic_t stop_signal = 0;
+
+void on_stop_signal(int sig)
+{
+    stop_signal = sig;
+}
+
+bool parse_number(const char* text, long low, long high, long& value)
+{
+    if (!text || !*text)
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    long v = std::strtol(text, &end, 0);
+    if (errno != 0 || *end != '\0' || v < low || v > high)
+        return false;
+    value = v;
+    return true;
+}
+
+const char hex_digits[] = "0123456789ABCDEF";
+
+void append_hex(std::string& out, uint8_t byte)
+{
+    out += hex_digits[byte >> 4];
+    out += hex_digits[byte & 0x0F];
+}
+
+bool is_hex(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+}
+
+// The radio takes a hex character as its value c - '0', less 7 above 9.
+int hex_value(char c)
+{
+    int v = static_cast<unsigned char>(c) - '0';
+    return v > 9 ? v - 7 : v;
+}
+
+uint8_t hex_pair(const std::string& text, size_t at)
+{
+    return static_cast<uint8_t>((hex_value(text[at]) * 16 + hex_value(text[at + 1])) & 0xFF);
+}
+
+std::string printable(const std::string& text)
+{
+    std::string out;
+    for (unsigned char c : text) {
+        if (c >= 0x21 && c < 0x7F) {
+            out += static_cast<char>(c);
+        } else {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "<%02X>", c);
+            out += buf;
+        }
+    }
+    return out;
+}
+
+class Radio {
+public:
+    explicit Radio(const SimOptions& o) : opt(o) {}
+
+    int run();
+
+private:
+    const SimOptions& opt;
+    uint8_t memory[SIM_MEMORY_SIZE]{};
+    bool dirty = false;
+    FILE* log_file = nullptr;
+    int master = -1;
+    int slave = -1;
+    std::string slave_name;
+    bool link_made = false;
+    sigset_t wait_mask{};   // signal mask while waiting: stop signals let through
+
+    bool awake = false;
+    bool programming = false;
+    long sync_zeros_left = 0;
+    std::string command;    // command being received, from its "G"
+    long last_byte_cs = 0;
+    bool finished = false;  // --once: the first G9 was handled
+
+    void log(const std::string& text);
+    bool load_memory();
+    bool save_memory();
+    bool open_pty();
+    void remove_link();
+    bool wait(long ns);
+    void send(const std::string& answer);
+    void receive(uint8_t byte);
+    size_t command_length() const;
+    void execute();
+};
+
+void Radio::log(const std::string& text)
+{
+    if (!log_file)
+        return;
+    struct timeval tv;
+    ::gettimeofday(&tv, nullptr);
+    struct tm tm {};
+    ::localtime_r(&tv.tv_sec, &tm);
+    char stamp[40];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &tm);
+    std::fprintf(log_file, "%s.%03ld %s\n", stamp, static_cast<long>(tv.tv_usec / 1000),
+                 text.c_str());
+    std::fflush(log_file);
+}
+
+bool Radio::load_memory()
+{
+    if (opt.memory.empty()) {
+        sim_factory_memory(opt.band, memory);
+        return true;
+    }
+    struct stat st;
+    if (::stat(opt.memory.c_str(), &st) != 0 && errno == ENOENT) {
+        sim_factory_memory(opt.band, memory);
+        if (!file_save_atomic(opt.memory, memory, sizeof memory)) {
+            std::fprintf(stderr, "qvrsim: cannot create the memory file %s: %s\n",
+                         opt.memory.c_str(), std::strerror(errno));
+            return false;
+        }
+        log("new memory file " + opt.memory + ", factory values of band " +
+            std::to_string(opt.band));
+        return true;
+    }
+    std::vector<uint8_t> bytes;
+    long length = -1;
+    if (!S_ISREG(st.st_mode) || !file_read(opt.memory, bytes, SIM_MEMORY_SIZE + 1, &length)) {
+        std::fprintf(stderr, "qvrsim: cannot read the memory file %s\n", opt.memory.c_str());
+        return false;
+    }
+    if (length != SIM_MEMORY_SIZE || bytes.size() != SIM_MEMORY_SIZE) {
+        std::fprintf(stderr,
+                     "qvrsim: the memory file %s holds %ld bytes; a radio memory file holds "
+                     "exactly 512 bytes\n",
+                     opt.memory.c_str(), length);
+        return false;
+    }
+    std::memcpy(memory, bytes.data(), sizeof memory);
+    return true;
+}
+
+bool Radio::save_memory()
+{
+    if (opt.memory.empty()) {
+        dirty = false;
+        return true;
+    }
+    if (!file_save_atomic(opt.memory, memory, sizeof memory)) {
+        std::fprintf(stderr, "qvrsim: cannot write the memory file %s\n", opt.memory.c_str());
+        log("memory NOT saved to " + opt.memory);
+        return false;
+    }
+    dirty = false;
+    log("memory saved to " + opt.memory);
+    return true;
+}
+
+bool Radio::open_pty()
+{
+    master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
+        std::fprintf(stderr, "qvrsim: cannot open a pseudo-terminal: %s\n", std::strerror(errno));
+        return false;
+    }
+    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+    const char* name = ::ptsname(master);
+    if (!name)
+        return false;
+    slave_name = name;
+    // Holding the slave open keeps the line up between the programs that
+    // open and close it; this side never reads from it.
+    slave = ::open(slave_name.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (slave < 0) {
+        std::fprintf(stderr, "qvrsim: cannot open %s: %s\n", slave_name.c_str(),
+                     std::strerror(errno));
+        return false;
+    }
+    termios t{};
+    if (::tcgetattr(slave, &t) == 0) {
+        ::cfmakeraw(&t);
+        ::cfsetispeed(&t, B1200);
+        ::cfsetospeed(&t, B1200);
+        ::tcsetattr(slave, TCSANOW, &t);
+    }
+    struct stat st;
+    if (::lstat(opt.link.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
+        std::fprintf(stderr, "qvrsim: %s exists and is not a link; not replacing it\n",
+                     opt.link.c_str());
+        return false;
+    }
+    std::string tmp = opt.link + ".new" + std::to_string(::getpid());
+    ::unlink(tmp.c_str());
+    if (::symlink(slave_name.c_str(), tmp.c_str()) != 0 ||
+        ::rename(tmp.c_str(), opt.link.c_str()) != 0) {
+        std::fprintf(stderr, "qvrsim: cannot create the link %s: %s\n", opt.link.c_str(),
+                     std::strerror(errno));
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    link_made = true;
+    return true;
+}
+
+void Radio::remove_link()
+{
+    if (!link_made)
+        return;
+    char target[4096];
+    ssize_t n = ::readlink(opt.link.c_str(), target, sizeof target - 1);
+    if (n > 0) {
+        target[n] = '\0';
+        if (slave_name == target)   // not a link another radio made since
+            ::unlink(opt.link.c_str());
+    }
+    link_made = false;
+}
+
+// Sleeps ns nanoseconds; false when a stop signal arrived.
+bool Radio::wait(long ns)
+{
+    struct timespec ts = {ns / 1000000000L, ns % 1000000000L};
+    ::ppoll(nullptr, 0, &ts, &wait_mask);
+    return stop_signal == 0;
+}
+
+void Radio::send(const std::string& answer)
+{
+    if (opt.silent)
+        return;
+    size_t done = 0;
+    long stalled_since = now_cs();
+    struct timespec next;
+    ::clock_gettime(CLOCK_MONOTONIC, &next);
+    while (done < answer.size() && stop_signal == 0) {
+        size_t chunk = opt.line_rate ? 1 : answer.size() - done;
+        ssize_t n = ::write(master, answer.data() + done, chunk);
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+            stalled_since = now_cs();
+            if (opt.line_rate) {
+                next.tv_nsec += CHARACTER_NS;
+                if (next.tv_nsec >= 1000000000L) {
+                    next.tv_nsec -= 1000000000L;
+                    ++next.tv_sec;
+                }
+                struct timespec now;
+                ::clock_gettime(CLOCK_MONOTONIC, &now);
+                long ns = (next.tv_sec - now.tv_sec) * 1000000000L + (next.tv_nsec - now.tv_nsec);
+                if (ns > 0 && !wait(ns))
+                    break;
+            }
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        // The line is full (nobody reads) or gone: give up after 2 seconds.
+        if (n < 0 && errno == EAGAIN && now_cs() - stalled_since < 200) {
+            struct pollfd pfd = {master, POLLOUT, 0};
+            struct timespec ts = {0, 10000000L};
+            ::ppoll(&pfd, 1, &ts, &wait_mask);
+            continue;
+        }
+        log("answer dropped after " + std::to_string(done) + " characters");
+        break;
+    }
+}
+
+// Characters of the current command, from its "G", once its header is in.
+size_t Radio::command_length() const
+{
+    if (command.size() < 2)
+        return 0;
+    switch (command[1]) {
+    case '4':
+        return 8;
+    case '1': {
+        if (command.size() < 4)
+            return 0;
+        int count = hex_pair(command, 2);
+        return 8 + 2 * static_cast<size_t>(count == 0 ? 256 : count);
+    }
+    default:
+        return 2;
+    }
+}
+
+void Radio::receive(uint8_t byte)
+{
+    long now = now_cs();
+    if (!command.empty() && now - last_byte_cs > COMMAND_GAP_CS) {
+        log(printable(command) + " | incomplete, dropped");
+        command.clear();
+    }
+    last_byte_cs = now;
+
+    if (!command.empty()) {
+        if (byte == 0x00) {   // a wake byte in the middle: the PC started over
+            log(printable(command) + " | incomplete, dropped");
+            command.clear();
+        } else {
+            command += static_cast<char>(byte);
+            size_t length = command_length();
+            if (length > 0 && command.size() >= length) {
+                execute();
+                command.clear();
+            }
+            return;
+        }
+    }
+
+    if (byte == 0x00) {
+        awake = true;
+        log("<00> wake");
+        return;
+    }
+    if (byte == 0x55) {
+        if (!awake && !programming) {
+            log("<55> sync | not awake, no answer");
+            return;
+        }
+        if (opt.silent) {   // switched off: hears everything, says nothing
+            programming = true;
+            log("<55> sync | silent");
+            return;
+        }
+        if (sync_zeros_left > 0) {
+            --sync_zeros_left;
+            log("<55> sync | answered 00");
+            send(std::string(1, '\0'));
+            return;
+        }
+        programming = true;
+        log("<55> sync | answered 55, programming mode");
+        send("U");
+        return;
+    }
+    if (byte == 'G' && programming) {
+        command = "G";
+        return;
+    }
+    log(printable(std::string(1, static_cast<char>(byte))) +
+        (programming ? " | not a command, ignored" : " | not in programming mode, ignored"));
+}
+
+void Radio::execute()
+{
+    std::string text = printable(command);
+    bool bad_hex = false;
+    for (size_t i = 2; i < command.size(); ++i)
+        bad_hex = bad_hex || !is_hex(command[i]);
+    if (bad_hex)
+        text += " | WARNING: not upper-case hex";
+
+    switch (command[1]) {
+    case '2': {
+        std::string answer;
+        append_hex(answer, static_cast<uint8_t>(opt.wrong_type ? 0x00 : opt.type_code));
+        append_hex(answer, static_cast<uint8_t>(opt.level));
+        log(text + " | answered " + answer);
+        send(answer);
+        return;
+    }
+    case '4': {
+        int count = hex_pair(command, 2);
+        if (count == 0)
+            count = 256;
+        int address = hex_pair(command, 4) * 256 + hex_pair(command, 6);
+        std::string answer;
+        for (int i = 0; i < count; ++i)
+            append_hex(answer, address + i < SIM_MEMORY_SIZE ? memory[address + i] : 0xFF);
+        log(text + " | answered " + std::to_string(answer.size()) + " characters");
+        send(answer);
+        return;
+    }
+    case '7': {
+        std::string answer;
+        for (int i = 0; i < SIM_MEMORY_SIZE; ++i)
+            append_hex(answer, i == opt.corrupt_byte ? memory[i] ^ 0x01 : memory[i]);
+        answer += '\r';
+        if (opt.cut_readback >= 0 && static_cast<size_t>(opt.cut_readback) < answer.size())
+            answer.resize(static_cast<size_t>(opt.cut_readback));
+        log(text + " | answered " + std::to_string(answer.size()) + " characters");
+        send(answer);
+        return;
+    }
+    case '1': {
+        int count = hex_pair(command, 2);
+        if (count == 0)
+            count = 256;
+        int address = hex_pair(command, 4) * 256 + hex_pair(command, 6);
+        if (opt.ignore_records || opt.silent) {
+            log(text + " | ignored");
+            return;
+        }
+        int outside = 0;
+        for (int i = 0; i < count; ++i) {
+            if (address + i < SIM_MEMORY_SIZE)
+                memory[address + i] = hex_pair(command, 8 + 2 * static_cast<size_t>(i));
+            else
+                ++outside;
+        }
+        dirty = true;
+        log(text + " | stored" +
+            (outside ? ", " + std::to_string(outside) + " bytes beyond the memory dropped" : ""));
+        return;
+    }
+    case '9':
+        log(text + " | end of programming mode");
+        programming = false;
+        awake = false;
+        if (!opt.silent)
+            save_memory();
+        if (opt.once)
+            finished = true;
+        return;
+    default:
+        log(text + " | unknown command, ignored");
+        return;
+    }
+}
+
+int Radio::run()
+{
+    sync_zeros_left = opt.sync_zeros;
+    if (!opt.log.empty()) {
+        log_file = std::fopen(opt.log.c_str(), "a");
+        if (!log_file) {
+            std::fprintf(stderr, "qvrsim: cannot open the log file %s: %s\n", opt.log.c_str(),
+                         std::strerror(errno));
+            return 1;
+        }
+    }
+    int code = 1;
+    sigset_t stop_set, old_mask;
+    sigemptyset(&stop_set);
+    sigaddset(&stop_set, SIGINT);
+    sigaddset(&stop_set, SIGTERM);
+    sigaddset(&stop_set, SIGHUP);
+    ::sigprocmask(SIG_BLOCK, &stop_set, &old_mask);
+    wait_mask = old_mask;
+    sigdelset(&wait_mask, SIGINT);
+    sigdelset(&wait_mask, SIGTERM);
+    sigdelset(&wait_mask, SIGHUP);
+    struct sigaction sa {};
+    sa.sa_handler = on_stop_signal;
+    sigemptyset(&sa.sa_mask);
+    ::sigaction(SIGINT, &sa, nullptr);
+    ::sigaction(SIGTERM, &sa, nullptr);
+    ::sigaction(SIGHUP, &sa, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    if (load_memory() && open_pty()) {
+        log("radio on " + slave_name + " (link " + opt.link + ")");
+        std::printf("qvrsim: radio on %s, link %s\n", slave_name.c_str(), opt.link.c_str());
+        std::fflush(stdout);
+        code = 0;
+        while (stop_signal == 0 && !finished) {
+            struct pollfd pfd = {master, POLLIN, 0};
+            struct timespec gap = {COMMAND_GAP_CS / 100 + 1, 0};
+            int r = ::ppoll(&pfd, 1, command.empty() ? nullptr : &gap, &wait_mask);
+            if (r < 0 && errno != EINTR) {
+                std::fprintf(stderr, "qvrsim: %s\n", std::strerror(errno));
+                code = 1;
+                break;
+            }
+            if (r <= 0)
+                continue;
+            uint8_t buf[256];
+            ssize_t n = ::read(master, buf, sizeof buf);
+            if (n < 0 && (errno == EAGAIN || errno == EINTR))
+                continue;
+            if (n <= 0) {   // cannot happen while the slave is held open
+                std::fprintf(stderr, "qvrsim: the pseudo-terminal closed\n");
+                code = 1;
+                break;
+            }
+            for (ssize_t i = 0; i < n && stop_signal == 0 && !finished; ++i)
+                receive(buf[i]);
+        }
+        if (stop_signal != 0)
+            log("stopped by signal " + std::to_string(static_cast<int>(stop_signal)));
+        // Records already taken stay in the radio's memory, as in a real one.
+        if (dirty && !save_memory())
+            code = 1;
+    }
+    remove_link();
+    if (slave >= 0)
+        ::close(slave);
+    if (master >= 0)
+        ::close(master);
+    if (log_file)
+        std::fclose(log_file);
+    return code;
+}
+
+}  // namespace
+
+int sim_parse_args(int argc, char** argv, SimOptions& o, std::string& message)
+{
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        long n = 0;
+        auto need = [&](long low, long high) {
+            if (!parse_number(value, low, high, n)) {
+                message = "qvrsim: " + arg + " needs a number from " + std::to_string(low) +
+                          " to " + std::to_string(high);
+                return false;
+            }
+            ++i;
+            return true;
+        };
+        auto text = [&](std::string& field) {
+            if (!value || !*value) {
+                message = "qvrsim: " + arg + " needs a path";
+                return false;
+            }
+            field = value;
+            ++i;
+            return true;
+        };
+        if (arg == "--help" || arg == "-h") {
+            message = help_text;
+            return 1;
+        } else if (arg == "--link") {
+            if (!text(o.link))
+                return 2;
+        } else if (arg == "--memory") {
+            if (!text(o.memory))
+                return 2;
+        } else if (arg == "--log") {
+            if (!text(o.log))
+                return 2;
+        } else if (arg == "--band") {
+            if (!need(0, 4))
+                return 2;
+            o.band = static_cast<int>(n);
+        } else if (arg == "--type-code") {
+            if (!need(0, 255))
+                return 2;
+            o.type_code = static_cast<int>(n);
+        } else if (arg == "--level") {
+            if (!need(0, 255))
+                return 2;
+            o.level = static_cast<int>(n);
+        } else if (arg == "--sync-zeros") {
+            if (!need(0, 1000000))
+                return 2;
+            o.sync_zeros = n;
+        } else if (arg == "--corrupt-byte") {
+            if (!need(0, SIM_MEMORY_SIZE - 1))
+                return 2;
+            o.corrupt_byte = static_cast<int>(n);
+        } else if (arg == "--cut-readback") {
+            if (!need(0, 1025))
+                return 2;
+            o.cut_readback = n;
+        } else if (arg == "--once") {
+            o.once = true;
+        } else if (arg == "--line-rate") {
+            o.line_rate = true;
+        } else if (arg == "--silent") {
+            o.silent = true;
+        } else if (arg == "--wrong-type") {
+            o.wrong_type = true;
+        } else if (arg == "--ignore-records") {
+            o.ignore_records = true;
+        } else {
+            message = "qvrsim: unknown option " + arg + " (see qvrsim --help)";
+            return 2;
+        }
+    }
+    if (o.link.empty()) {
+        message = "qvrsim: --link PATH is required (see qvrsim --help)";
+        return 2;
+    }
+    return 0;
+}
+
+void sim_factory_memory(int band, uint8_t memory[SIM_MEMORY_SIZE])
+{
+    std::memset(memory, 0xFF, SIM_MEMORY_SIZE);
+    if (band < 0 || band > 4)
+        band = 0;
+    for (int i = 0; i < 20; ++i)
+        memory[tracking_offsets[i]] = tracking_defaults[band][i];
+}
+
+int sim_run(const SimOptions& options)
+{
+    Radio radio(options);
+    return radio.run();
+}

@@ -1,0 +1,18 @@
+#include "message_stub.h"
+
+std::vector<ShownMessage> shown_messages;
+
+int message_box(int attr, const char* text, int mode, const char* second_line)
+{
+    shown_messages.push_back({attr, text ? text : "", mode, second_line != nullptr,
+                              second_line ? second_line : ""});
+    return 1;
+}
+
+std::vector<std::string> shown_texts()
+{
+    std::vector<std::string> texts;
+    for (const ShownMessage& m : shown_messages)
+        texts.push_back(m.text);
+    return texts;
+}

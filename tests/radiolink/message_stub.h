@@ -1,0 +1,19 @@
+// Test stand-in for the screen layer's message box: it records each box
+// shown, so that tests can check the texts and modes.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct ShownMessage {
+    int attr;
+    std::string text;
+    int mode;
+    bool has_second;
+    std::string second;
+};
+
+extern std::vector<ShownMessage> shown_messages;
+
+// The texts shown, in order.
+std::vector<std::string> shown_texts();

@@ -1,0 +1,435 @@
+// The programming protocol against the real qvrsim on a pseudo-terminal.
+// The characters the link sent are read back from the simulator's log.
+#include <gtest/gtest.h>
+
+#include "../support/sim_process.h"
+#include "comm_port.h"
+#include "message_stub.h"
+#include "platform.h"
+#include "radio_link.h"
+
+#include <cstring>
+#include <poll.h>
+
+using namespace testsupport;
+
+namespace {
+
+class RadioLinkTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::string old_cwd = current_directory();
+    SimProcess sim;
+    std::string link = dir.file("radio");
+    std::string memory = dir.file("radio.mem");
+    std::string log = dir.file("radio.log");
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(change_directory(dir.path));
+        write_text("qvr.ports", "# the simulated radio\nCOM1 = " + link + "\n");
+        shown_messages.clear();
+        std::strcpy(radio_level, "");
+    }
+    void TearDown() override
+    {
+        comm_close(1);
+        change_directory(old_cwd);
+    }
+    // Starts the radio with a memory of known content and opens COM1 on it.
+    void start(std::vector<std::string> extra = {}, bool open = true)
+    {
+        uint8_t m[512];
+        for (int i = 0; i < 512; ++i)
+            m[i] = static_cast<uint8_t>(i * 5 + 3);
+        write_text(memory, std::string(reinterpret_cast<char*>(m), 512));
+        std::vector<std::string> args = {"--link", link, "--memory", memory, "--log", log};
+        args.insert(args.end(), extra.begin(), extra.end());
+        ASSERT_TRUE(sim.start(args, link, dir.file("sim.out"))) << read_text(dir.file("sim.out"));
+        if (open) {
+            ASSERT_EQ(comm_open_checked(1), 1);
+        }
+    }
+    static uint8_t memory_byte(int i) { return static_cast<uint8_t>(i * 5 + 3); }
+
+    // Commands the radio received, in order (their characters as logged).
+    std::vector<std::string> commands()
+    {
+        std::vector<std::string> out;
+        std::string text = read_text(log);
+        size_t pos = 0;
+        while (pos < text.size()) {
+            size_t end = text.find('\n', pos);
+            if (end == std::string::npos)
+                end = text.size();
+            std::string line = text.substr(pos, end - pos);
+            pos = end + 1;
+            if (line.size() < 24) {
+                continue;
+            }
+            std::string rest = line.substr(24);
+            out.push_back(rest.substr(0, rest.find(' ')));
+        }
+        return out;
+    }
+    std::vector<std::string> commands_starting(const std::string& prefix)
+    {
+        std::vector<std::string> out;
+        for (const std::string& c : commands())
+            if (c.compare(0, prefix.size(), prefix) == 0)
+                out.push_back(c);
+        return out;
+    }
+    // Waits until the radio has logged n commands starting with prefix.
+    void await_commands(const std::string& prefix, size_t n)
+    {
+        ASSERT_TRUE(wait_for([&] { return commands_starting(prefix).size() >= n; }))
+            << read_text(log);
+    }
+    void enter_programming(RadioTypes types = RADIO_TYPES_TOOLS)
+    {
+        link_set_speed(0);
+        ASSERT_EQ(link_handshake(0), 1);
+        ASSERT_EQ(link_identify(0, types), 1);
+    }
+};
+
+std::string hex_of(const uint8_t* bytes, size_t n)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string s;
+    for (size_t i = 0; i < n; ++i) {
+        s += digits[bytes[i] >> 4];
+        s += digits[bytes[i] & 15];
+    }
+    return s;
+}
+
+}  // namespace
+
+TEST(HexAddress, FourUpperCaseDigits)
+{
+    EXPECT_EQ(hex_address(0x0120), "0120");
+    EXPECT_EQ(hex_address(0x01E0), "01E0");
+    EXPECT_EQ(hex_address(0), "0000");
+    EXPECT_EQ(hex_address(0xABCD), "ABCD");
+}
+
+TEST_F(RadioLinkTest, HandshakeAndIdentifySetTheLevel)
+{
+    start({"--level", "0x10"});
+    enter_programming();
+    EXPECT_STREQ(radio_level, "16");
+    std::vector<std::string> c = commands();
+    // One wake byte, one sync byte (answered), then G2.
+    ASSERT_GE(c.size(), 3u);
+    EXPECT_EQ(c[c.size() - 3], "<00>");
+    EXPECT_EQ(c[c.size() - 2], "<55>");
+    EXPECT_EQ(c[c.size() - 1], "G2");
+    EXPECT_TRUE(shown_messages.empty());
+}
+
+TEST_F(RadioLinkTest, ZeroSyncAnswersAreRetriedSilenceIsNot)
+{
+    start({"--sync-zeros", "3"});
+    link_set_speed(0);
+    EXPECT_EQ(link_handshake(0), 1);
+    await_commands("<55>", 4);
+    EXPECT_EQ(commands_starting("<55>").size(), 4u);
+    comm_close(1);
+    sim.stop();
+
+    // A radio that says nothing: one sync byte, then the handshake is done.
+    SimProcess silent;
+    ASSERT_TRUE(silent.start({"--link", link, "--log", log, "--silent"}, link, dir.file("o2")));
+    ASSERT_EQ(comm_open(1), 1);
+    size_t before = commands_starting("<55>").size();
+    EXPECT_EQ(link_handshake(0), 1);
+    await_commands("<55>", before + 1);
+    delay_cs(30);
+    EXPECT_EQ(commands_starting("<55>").size(), before + 1);
+}
+
+TEST_F(RadioLinkTest, EveryAnswerZeroFailsTheHandshake)
+{
+    start({"--sync-zeros", "100000"});
+    uint8_t image[512] = {};
+    EXPECT_EQ(link_begin_write(image, 0), -3);
+    EXPECT_EQ(shown_texts(), (std::vector<std::string>{
+                                 "Beginning radio handshake sequence.",
+                                 "Error - Check Connections. Recycle power on radio."}));
+    EXPECT_EQ(shown_messages[0].mode, 1);
+    EXPECT_EQ(shown_messages[1].mode, 0);
+    await_commands("<55>", 2000);
+    EXPECT_EQ(commands_starting("<55>").size(), 2000u);
+}
+
+TEST_F(RadioLinkTest, SilentLineFailsIdentifyAfterFourTimeouts)
+{
+    start({"--silent"});
+    std::strcpy(radio_level, "9");
+    link_set_speed(0);
+    ASSERT_EQ(link_handshake(0), 1);
+    long t0 = now_cs();
+    EXPECT_EQ(link_identify(0, RADIO_TYPES_TOOLS), 0);
+    EXPECT_GE(now_cs() - t0, 160);   // four characters of 40 cs each
+    EXPECT_STREQ(radio_level, "9");  // left as it was
+    await_commands("G2", 1);
+}
+
+TEST_F(RadioLinkTest, TypeCodesOfToolsAndMainProgram)
+{
+    struct Case {
+        const char* type;
+        RadioTypes types;
+        int result;
+    } cases[] = {
+        {"0x21", RADIO_TYPES_TOOLS, 1},        {"0x21", RADIO_TYPES_MAIN_PROGRAM, 1},
+        {"0x1D", RADIO_TYPES_TOOLS, 1},        {"0x1D", RADIO_TYPES_MAIN_PROGRAM, 0},
+        {"0x22", RADIO_TYPES_TOOLS, 0},        {"0x00", RADIO_TYPES_TOOLS, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + (c.types == RADIO_TYPES_TOOLS ? " tools" : " main"));
+        TempDir d;
+        SimProcess s;
+        std::string path = d.file("radio");
+        write_text("qvr.ports", "COM1=" + path + "\n");
+        ASSERT_TRUE(s.start({"--link", path, "--type-code", c.type, "--level", "3"}, path,
+                            d.file("out")));
+        ASSERT_EQ(comm_open(1), 1);
+        std::strcpy(radio_level, "");
+        link_set_speed(0);
+        ASSERT_EQ(link_handshake(0), 1);
+        EXPECT_EQ(link_identify(0, c.types), c.result);
+        EXPECT_STREQ(radio_level, c.result ? "3" : "");
+        comm_close(1);
+    }
+}
+
+TEST_F(RadioLinkTest, BeginReadRefusesTheOldTypeOnlyForTheMainProgram)
+{
+    start({"--type-code", "0x1D"});
+    uint8_t image[512] = {};
+    EXPECT_EQ(link_begin_read(image, 512, 0, 2), -2);
+    EXPECT_EQ(shown_texts(), (std::vector<std::string>{"Beginning radio handshake sequence.",
+                                                       "Incorrect radio type."}));
+    EXPECT_EQ(shown_messages[1].mode, 0);
+
+    for (int purpose : {0, 1}) {
+        shown_messages.clear();
+        int expected = purpose == 0 ? 512 : -2;
+        EXPECT_EQ(link_begin_read(image, 512, 0, purpose), expected) << purpose;
+    }
+    EXPECT_EQ(image[100], memory_byte(100));
+}
+
+TEST_F(RadioLinkTest, BeginReadShowsItsPurposeAndReadsTheImage)
+{
+    start();
+    struct Case {
+        int purpose;
+        const char* text;
+    } cases[] = {{0, "Reading radio personality."},
+                 {1, "Writing radio tracking data."},
+                 {2, "Reading radio tracking data."},
+                 {7, "Reading radio personality."}};
+    for (const Case& c : cases) {
+        shown_messages.clear();
+        uint8_t image[512] = {};
+        EXPECT_EQ(link_begin_read(image, 512, 0, c.purpose), 512);
+        ASSERT_EQ(shown_messages.size(), 2u);
+        EXPECT_EQ(shown_messages[0].text, "Beginning radio handshake sequence.");
+        EXPECT_EQ(shown_messages[1].text, c.text);
+        EXPECT_EQ(shown_messages[1].mode, 1);
+        for (int i = 0; i < 512; ++i)
+            ASSERT_EQ(image[i], memory_byte(i)) << i;
+    }
+}
+
+TEST_F(RadioLinkTest, PrepareImageReadsTheAlignmentAreas)
+{
+    start();
+    enter_programming();
+    uint8_t image[512] = {};
+    EXPECT_EQ(link_prepare_image(image, 0), 6);
+    EXPECT_EQ(commands_starting("G4"),
+              (std::vector<std::string>{"G4100120", "G406013A", "G406014A", "G406015A",
+                                        "G406016A", "G406017A", "G406018A", "G406019A"}));
+    for (int i = 288; i < 304; ++i)
+        EXPECT_EQ(image[i], memory_byte(i)) << i;
+    // Only the 58 bytes of the areas were filled.
+    int filled = 0;
+    for (int i = 0; i < 512; ++i)
+        filled += image[i] != 0;
+    EXPECT_EQ(filled, 58);
+    EXPECT_EQ(image[287], 0);
+    EXPECT_EQ(image[304], 0);
+    EXPECT_EQ(image[415], memory_byte(415));
+    EXPECT_EQ(image[416], 0);
+}
+
+TEST_F(RadioLinkTest, ReadImageTakes1025CharactersAndDropsTheLast)
+{
+    start();
+    enter_programming();
+    uint8_t image[512] = {};
+    EXPECT_EQ(link_read_image(image, 512, 0), 512);
+    EXPECT_EQ(comm_rx_count(0), 0);   // the closing character is gone too
+    for (int i = 0; i < 512; ++i)
+        ASSERT_EQ(image[i], memory_byte(i)) << i;
+    // The next command's answer is read from its first character.
+    ASSERT_EQ(link_identify(0, RADIO_TYPES_TOOLS), 1);
+}
+
+TEST_F(RadioLinkTest, CutReadBackFailsTheRead)
+{
+    for (const char* cut : {"300", "301", "1024"}) {
+        SCOPED_TRACE(cut);
+        TempDir d;
+        SimProcess s;
+        std::string path = d.file("radio");
+        write_text("qvr.ports", "COM1=" + path + "\n");
+        ASSERT_TRUE(s.start({"--link", path, "--cut-readback", cut}, path, d.file("out")));
+        ASSERT_EQ(comm_open(1), 1);
+        enter_programming();
+        shown_messages.clear();
+        uint8_t image[512] = {};
+        int expected = std::string(cut) == "1024" ? 512 : -3;   // only the last character missing
+        EXPECT_EQ(link_read_image(image, 512, 0), expected);
+        if (expected < 0) {
+            ASSERT_EQ(shown_messages.size(), 1u);
+            EXPECT_EQ(shown_messages[0].text, "Read failed. Check Connection.");
+            EXPECT_EQ(shown_messages[0].mode, 0);
+        } else {
+            EXPECT_TRUE(shown_messages.empty());
+        }
+        comm_close(1);
+    }
+}
+
+TEST_F(RadioLinkTest, WriteRecordCharacters)
+{
+    start();
+    enter_programming();
+    uint8_t data[256];
+    for (int i = 0; i < 256; ++i)
+        data[i] = static_cast<uint8_t>(0xF0 ^ i);
+    EXPECT_EQ(link_write_record(data, 32, 0x01E0, 0), 72);
+    EXPECT_EQ(link_write_record(data, 3, 0x0010, 0), 14);
+    await_commands("G1", 2);
+    std::vector<std::string> records = commands_starting("G1");
+    EXPECT_EQ(records[0], "G12001E0" + hex_of(data, 32));
+    EXPECT_EQ(records[1], "G1030010F0F1F2");
+
+    // A count of 256 goes out as 00, followed by all 256 bytes.
+    EXPECT_EQ(link_write_record(data, 256, 0x0100, 0), 8 + 512);
+    await_commands("G1", 3);
+    EXPECT_EQ(commands_starting("G1")[2], "G1000100" + hex_of(data, 256));
+}
+
+TEST_F(RadioLinkTest, WriteImageThenVerify)
+{
+    start();
+    enter_programming();
+    uint8_t image[512], scratch[512];
+    for (int i = 0; i < 512; ++i)
+        image[i] = static_cast<uint8_t>(255 - i);
+    EXPECT_EQ(link_write_image(image, 512, 0), 1);
+    await_commands("G1", 16);
+    std::vector<std::string> records = commands_starting("G1");
+    ASSERT_EQ(records.size(), 16u);
+    for (int r = 0; r < 16; ++r)
+        EXPECT_EQ(records[r], "G120" + hex_address(static_cast<uint16_t>(32 * r)) +
+                                  hex_of(image + 32 * r, 32));
+    EXPECT_EQ(link_verify_image(image, scratch, 512, 0), 1);
+    image[77] ^= 0x40;
+    EXPECT_EQ(link_verify_image(image, scratch, 512, 0), 0);
+    image[77] ^= 0x40;
+    EXPECT_EQ(link_end(0), 2);
+    EXPECT_EQ(sim.stop(), 0);
+    EXPECT_EQ(read_text(memory), std::string(reinterpret_cast<char*>(image), 512));
+    EXPECT_TRUE(shown_messages.empty());
+}
+
+TEST_F(RadioLinkTest, VerifyFailsOnCorruptedOrIgnoredWrites)
+{
+    uint8_t image[512], scratch[512];
+    for (int i = 0; i < 512; ++i)
+        image[i] = memory_byte(i);
+    image[400] = 0x5A;
+    for (const char* fault : {"", "--corrupt-byte", "--ignore-records", "--cut-readback"}) {
+        SCOPED_TRACE(fault);
+        TempDir d;
+        SimProcess s;
+        std::string path = d.file("radio");
+        write_text("qvr.ports", "COM1=" + path + "\n");
+        write_text(d.file("m"), std::string(reinterpret_cast<char*>(image), 384) +
+                                    std::string(32, '\0') +
+                                    std::string(reinterpret_cast<char*>(image) + 416, 96));
+        std::vector<std::string> args = {"--link", path, "--memory", d.file("m")};
+        if (*fault)
+            args.push_back(fault);
+        if (*fault && std::string(fault) != "--ignore-records")
+            args.push_back("400");
+        ASSERT_TRUE(s.start(args, path, d.file("out")));
+        ASSERT_EQ(comm_open(1), 1);
+        enter_programming();
+        EXPECT_EQ(link_write_record(image + 384, 32, 384, 0), 72);
+        EXPECT_EQ(link_verify_image(image, scratch, 512, 0), *fault ? 0 : 1);
+        comm_close(1);
+    }
+}
+
+TEST_F(RadioLinkTest, BeginWriteReadsTheAlignmentAreasIntoTheImage)
+{
+    start({"--type-code", "0x1D"});
+    uint8_t image[512] = {};
+    EXPECT_EQ(link_begin_write(image, 0), 6);
+    EXPECT_EQ(shown_texts(), (std::vector<std::string>{"Beginning radio handshake sequence.",
+                                                       "Preparing radio personality."}));
+    EXPECT_EQ(image[300], memory_byte(300));
+    EXPECT_EQ(image[0], 0);
+}
+
+TEST_F(RadioLinkTest, WrongRadioTypeStopsTheWrite)
+{
+    start({"--wrong-type"});
+    uint8_t image[512] = {};
+    EXPECT_EQ(link_begin_write(image, 0), -2);
+    EXPECT_EQ(shown_texts(), (std::vector<std::string>{"Beginning radio handshake sequence.",
+                                                       "Incorrect radio type."}));
+    EXPECT_TRUE(commands_starting("G4").empty());
+}
+
+TEST_F(RadioLinkTest, AlignmentAreaNotAnsweredInFullStopsTheWrite)
+{
+    // The radio falls silent in the middle of the first block: writing the
+    // image now would put wrong alignment values into the radio.
+    start({"--level", "1"});
+    enter_programming();
+    comm_close(1);
+    sim.stop();
+    SimProcess cut;
+    ASSERT_TRUE(cut.start({"--link", link, "--log", log, "--silent"}, link, dir.file("o2")));
+    ASSERT_EQ(comm_open(1), 1);
+    uint8_t image[512] = {};
+    EXPECT_EQ(link_read_block(288, image, 16, 0, 20), -3);
+    for (int i = 288; i < 304; ++i)
+        EXPECT_EQ(image[i], 0) << i;
+    shown_messages.clear();
+    EXPECT_EQ(link_begin_write(image, 0), -2);   // silent: identify fails first
+}
+
+TEST_F(RadioLinkTest, PortThatDidNotOpenFailsTheTransferWithoutHanging)
+{
+    write_text("qvr.ports", "COM1=" + dir.file("missing") + "\n");
+    EXPECT_EQ(comm_open_checked(1), 0);
+    uint8_t image[512] = {};
+    EXPECT_EQ(link_begin_write(image, 0), -2);
+    EXPECT_EQ(shown_texts(),
+              (std::vector<std::string>{"Failed to initialize Comm Port.",
+                                        "Beginning radio handshake sequence.",
+                                        "Incorrect radio type."}));
+    EXPECT_EQ(link_end(0), 0);
+    EXPECT_EQ(comm_close_checked(1), 0);
+}

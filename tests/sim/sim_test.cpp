@@ -1,0 +1,357 @@
+// The simulator against the radio's side of the programming protocol,
+// spoken by a raw client on the pseudo-terminal (not the suite's link code).
+#include <gtest/gtest.h>
+
+#include "../support/sim_process.h"
+#include "radio_sim.h"
+
+#include <chrono>
+#include <poll.h>
+#include <regex>
+#include <termios.h>
+
+using namespace testsupport;
+
+namespace {
+
+// One end of the programming cable, driven byte by byte.
+class Line {
+public:
+    explicit Line(const std::string& path)
+    {
+        fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        termios t{};
+        if (fd >= 0 && ::tcgetattr(fd, &t) == 0) {
+            ::cfmakeraw(&t);
+            ::tcsetattr(fd, TCSANOW, &t);
+        }
+    }
+    ~Line()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    void send(const std::string& bytes)
+    {
+        ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+    // Up to n characters, waiting at most quiet_ms for each.
+    std::string receive(size_t n, int quiet_ms = 3000)
+    {
+        std::string got;
+        while (got.size() < n) {
+            struct pollfd pfd = {fd, POLLIN, 0};
+            if (::poll(&pfd, 1, quiet_ms) <= 0)
+                break;
+            char buf[2048];
+            ssize_t r = ::read(fd, buf, std::min(sizeof buf, n - got.size()));
+            if (r <= 0)
+                break;
+            got.append(buf, static_cast<size_t>(r));
+        }
+        return got;
+    }
+    // Wake and sync: the radio is then in programming mode.
+    void enter_programming()
+    {
+        send(std::string(1, '\0'));
+        send("U");
+        ASSERT_EQ(receive(1), "U");
+    }
+    int fd = -1;
+};
+
+std::string hex_of(const uint8_t* bytes, size_t n)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string s;
+    for (size_t i = 0; i < n; ++i) {
+        s += digits[bytes[i] >> 4];
+        s += digits[bytes[i] & 15];
+    }
+    return s;
+}
+
+class Sim : public ::testing::Test {
+protected:
+    TempDir dir;
+    SimProcess sim;
+    std::string link = dir.file("radio");
+    std::string memory = dir.file("radio.mem");
+    std::string log = dir.file("radio.log");
+
+    void start(std::vector<std::string> extra = {})
+    {
+        std::vector<std::string> args = {"--link", link, "--memory", memory, "--log", log};
+        args.insert(args.end(), extra.begin(), extra.end());
+        ASSERT_TRUE(sim.start(args, link, dir.file("sim.out"))) << read_text(dir.file("sim.out"));
+    }
+};
+
+}  // namespace
+
+TEST(SimMemory, FactoryRadioHoldsTrackingDefaultsOfItsBand)
+{
+    uint8_t m[SIM_MEMORY_SIZE];
+    sim_factory_memory(2, m);
+    // Band 2: low-voltage cutoff 122 at 288, squelch closing 33/29 at
+    // 289/301, opening 29/25 at 290/302; power levels 38 44 39 71 72 77 at
+    // 314..319; ref. oscillator 116 at 333; tx deviation 68 68 67 and squelch
+    // offset 255 at 362..365; offset tracking 255 254 0 0 at 394..397.
+    EXPECT_EQ(hex_of(m + 288, 16), "7A211DFFFFFFFFFFFFFFFFFFFF1D19FF");
+    EXPECT_EQ(hex_of(m + 314, 6), "262C2747484D");
+    EXPECT_EQ(m[333], 0x74);
+    EXPECT_EQ(hex_of(m + 362, 4), "444443FF");
+    EXPECT_EQ(hex_of(m + 394, 4), "FFFE0000");
+    // Everything else is blank.
+    EXPECT_EQ(m[0], 0xFF);
+    EXPECT_EQ(m[311], 0xFF);
+    EXPECT_EQ(m[511], 0xFF);
+    int programmed = 0;
+    for (uint8_t b : m)
+        programmed += b != 0xFF;
+    EXPECT_EQ(programmed, 18);   // 20 values, two of them 255
+}
+
+TEST_F(Sim, NewMemoryFileStartsAsFactoryRadioOfTheBand)
+{
+    start({"--band", "4"});
+    std::string bytes = read_text(memory);
+    ASSERT_EQ(bytes.size(), 512u);
+    // Band 4: cutoff 134, squelch closing 26, opening 22.
+    EXPECT_EQ(static_cast<uint8_t>(bytes[288]), 134);
+    EXPECT_EQ(static_cast<uint8_t>(bytes[289]), 26);
+    EXPECT_EQ(static_cast<uint8_t>(bytes[290]), 22);
+    EXPECT_EQ(static_cast<uint8_t>(bytes[0]), 0xFF);
+    EXPECT_EQ(sim.stop(), 0);
+}
+
+TEST_F(Sim, AnswersWakeSyncIdentifyAndReads)
+{
+    start({"--band", "2"});
+    Line line(link);
+    ASSERT_GE(line.fd, 0);
+    // Before the wake byte the radio does not take the sync byte.
+    line.send("U");
+    EXPECT_EQ(line.receive(1, 300), "");
+    line.enter_programming();
+
+    line.send("G2");
+    EXPECT_EQ(line.receive(4), "2110");   // type 0x21, level 16
+
+    line.send("G4100120");
+    EXPECT_EQ(line.receive(33, 500), "7A211DFFFFFFFFFFFFFFFFFFFF1D19FF");
+
+    line.send("G7");
+    std::string image = line.receive(1025);
+    ASSERT_EQ(image.size(), 1025u);
+    std::string bytes = read_text(memory);
+    EXPECT_EQ(image.substr(0, 1024), hex_of(reinterpret_cast<const uint8_t*>(bytes.data()), 512));
+    EXPECT_EQ(line.receive(1, 300), "");   // nothing after the 1025th character
+    EXPECT_EQ(sim.stop(), 0);
+}
+
+TEST_F(Sim, StoresRecordsAndWritesMemoryBackAtEnd)
+{
+    start();
+    Line line(link);
+    line.enter_programming();
+    line.send("G10401E0" "0A1B2C3D");
+    line.send("G40601DF");
+    EXPECT_EQ(line.receive(12), "FF0A1B2C3DFF");
+    // Count 00 is 256 bytes: the second half of the memory.
+    std::string data;
+    for (int i = 0; i < 256; ++i)
+        data += "5A";
+    line.send("G1000100" + data);
+    line.send("G4020100");
+    EXPECT_EQ(line.receive(4), "5A5A");
+    // A record running past the end keeps what fits.
+    line.send("G10201FF" "1234");
+    line.send("G9");
+    ASSERT_TRUE(wait_for([&] { return read_text(log).find("memory saved") != std::string::npos; }));
+    std::string bytes = read_text(memory);
+    ASSERT_EQ(bytes.size(), 512u);
+    EXPECT_EQ(bytes.substr(480, 4), "\x5A\x5A\x5A\x5A");
+    EXPECT_EQ(static_cast<uint8_t>(bytes[255]), 0xFF);
+    EXPECT_EQ(static_cast<uint8_t>(bytes[256]), 0x5A);
+    EXPECT_EQ(static_cast<uint8_t>(bytes[511]), 0x12);
+    // After G9 the radio is out of programming mode: G2 goes unanswered.
+    line.send("G2");
+    EXPECT_EQ(line.receive(4, 300), "");
+    EXPECT_EQ(sim.stop(), 0);
+}
+
+TEST_F(Sim, RecordsTakenBeforeAStopAreKept)
+{
+    start();
+    Line line(link);
+    line.enter_programming();
+    line.send("G1010000" "42");
+    ASSERT_TRUE(wait_for([&] { return read_text(log).find("G101000042") != std::string::npos; }));
+    EXPECT_EQ(sim.stop(), 0);
+    EXPECT_EQ(read_text(memory)[0], 0x42);
+    struct stat st;
+    EXPECT_NE(::lstat(link.c_str(), &st), 0) << "the link must be removed";
+}
+
+TEST_F(Sim, LogsEveryCommandWithATimestamp)
+{
+    start();
+    Line line(link);
+    line.enter_programming();
+    line.send("G2");
+    line.receive(4);
+    line.send("G9");
+    ASSERT_TRUE(wait_for([&] { return read_text(log).find("G9") != std::string::npos; }));
+    std::string text = read_text(log);
+    std::regex stamp(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} )");
+    for (const char* command : {"<00> wake", "<55> sync", "G2 ", "G9 "}) {
+        std::regex line_re(std::string(R"((^|\n)\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} )") + command);
+        EXPECT_TRUE(std::regex_search(text, line_re)) << command << "\n" << text;
+    }
+    EXPECT_EQ(sim.stop(), 0);
+}
+
+TEST_F(Sim, OnceEndsAfterTheFirstEnd)
+{
+    start({"--once"});
+    Line line(link);
+    line.enter_programming();
+    line.send("G9");
+    EXPECT_EQ(sim.wait_exit(), 0);
+    struct stat st;
+    EXPECT_NE(::lstat(link.c_str(), &st), 0);
+}
+
+TEST_F(Sim, TypeCodeAndLevelOptions)
+{
+    start({"--type-code", "0x1D", "--level", "7"});
+    Line line(link);
+    line.enter_programming();
+    line.send("G2");
+    EXPECT_EQ(line.receive(4), "1D07");
+    EXPECT_EQ(sim.stop(), 0);
+}
+
+TEST_F(Sim, Faults)
+{
+    struct Case {
+        std::vector<std::string> options;
+        std::function<void(Line&)> check;
+    } cases[] = {
+        {{"--silent"},
+         [](Line& l) {
+             l.send(std::string(1, '\0') + "U");
+             EXPECT_EQ(l.receive(1, 500), "");
+         }},
+        {{"--sync-zeros", "2"},
+         [](Line& l) {
+             l.send(std::string(1, '\0'));
+             std::string answers;
+             for (int i = 0; i < 3; ++i) {
+                 l.send("U");
+                 answers += l.receive(1);
+             }
+             EXPECT_EQ(answers, std::string("\0\0U", 3));
+         }},
+        {{"--wrong-type"},
+         [](Line& l) {
+             l.enter_programming();
+             l.send("G2");
+             EXPECT_EQ(l.receive(4), "0010");
+         }},
+        {{"--corrupt-byte", "289"},
+         [](Line& l) {
+             l.enter_programming();
+             l.send("G7");
+             std::string image = l.receive(1025);
+             ASSERT_EQ(image.size(), 1025u);
+             EXPECT_EQ(image.substr(2 * 289, 2), "36");   // 55 = 0x37, one bit off
+             l.send("G4010121");
+             EXPECT_EQ(l.receive(2), "37");                // memory itself is intact
+         }},
+        {{"--cut-readback", "10"},
+         [](Line& l) {
+             l.enter_programming();
+             l.send("G7");
+             EXPECT_EQ(l.receive(1025, 500).size(), 10u);
+         }},
+        {{"--ignore-records"},
+         [](Line& l) {
+             l.enter_programming();
+             l.send("G1010000" "42");
+             l.send("G4010000");
+             EXPECT_EQ(l.receive(2), "FF");
+         }},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.options[0]);
+        TempDir d;
+        SimProcess s;
+        std::string path = d.file("radio");
+        std::vector<std::string> args = {"--link", path, "--memory", d.file("m")};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        ASSERT_TRUE(s.start(args, path, d.file("out")));
+        Line line(path);
+        c.check(line);
+        EXPECT_EQ(s.stop(), 0);
+    }
+}
+
+TEST_F(Sim, LineRatePacesAnswersAt1200Baud)
+{
+    start({"--line-rate"});
+    Line line(link);
+    line.enter_programming();
+    auto t0 = std::chrono::steady_clock::now();
+    line.send("G4200000");
+    EXPECT_EQ(line.receive(64).size(), 64u);
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                  std::chrono::steady_clock::now() - t0).count();
+    // 64 characters at 8.3 ms each; a line never goes faster.
+    EXPECT_GE(ms, 500);
+    EXPECT_EQ(sim.stop(), 0);
+}
+
+TEST_F(Sim, RefusesAMemoryFileOfAnotherLength)
+{
+    for (size_t size : {0u, 511u, 513u}) {
+        write_text(memory, std::string(size, '\x11'));
+        ASSERT_TRUE(sim.start({"--link", link, "--memory", memory}, "", dir.file("out")));
+        EXPECT_NE(sim.wait_exit(), 0);
+        std::string out = read_text(dir.file("out"));
+        EXPECT_NE(out.find("512 bytes"), std::string::npos) << out;
+        EXPECT_EQ(read_text(memory).size(), size) << "the file is left alone";
+        struct stat st;
+        EXPECT_NE(::lstat(link.c_str(), &st), 0);
+    }
+}
+
+TEST_F(Sim, UsageErrorsAndHelp)
+{
+    ASSERT_TRUE(sim.start({"--help"}, "", dir.file("out")));
+    EXPECT_EQ(sim.wait_exit(), 0);
+    std::string help = read_text(dir.file("out"));
+    for (const char* option : {"--link", "--memory", "--band", "--type-code", "--level", "--log",
+                               "--once", "--silent", "--sync-zeros", "--wrong-type",
+                               "--corrupt-byte", "--cut-readback", "--ignore-records",
+                               "--line-rate"})
+        EXPECT_NE(help.find(option), std::string::npos) << option;
+
+    for (std::vector<std::string> bad : std::vector<std::vector<std::string>>{
+             {}, {"--link"}, {"--link", link, "--band", "5"}, {"--link", link, "--frob"},
+             {"--link", link, "--level", "x"}}) {
+        ASSERT_TRUE(sim.start(bad, "", dir.file("out")));
+        EXPECT_EQ(sim.wait_exit(), 2);
+        EXPECT_NE(read_text(dir.file("out")).find("qvrsim:"), std::string::npos);
+    }
+}
+
+TEST_F(Sim, DoesNotReplaceAFileAtTheLinkPath)
+{
+    write_text(link, "keep me");
+    ASSERT_TRUE(sim.start({"--link", link}, "", dir.file("out")));
+    EXPECT_NE(sim.wait_exit(), 0);
+    EXPECT_EQ(read_text(link), "keep me");
+}
