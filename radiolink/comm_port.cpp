@@ -2,8 +2,8 @@
 
 #include "platform.h"
 #include "ports.h"
-// Until the screen layer lands: its message box.
-int message_box(int attr, const char* text, int mode, const char* second_line);
+#include "screen.h"
+#include "terminate.h"
 
 #include <cerrno>
 #include <cstring>
@@ -119,6 +119,14 @@ speed_t speed_of_divisor(uint16_t divisor)
     return B0;
 }
 
+// Ending the program by a signal closes the ports, so that the device is
+// unlocked and gets its settings back. Only system calls, no allocation.
+void close_ports_at_termination()
+{
+    comm_close(1);
+    comm_close(2);
+}
+
 }  // namespace
 
 bool ring_store(ReceiveRing& ring, uint8_t byte)
@@ -187,6 +195,7 @@ int comm_open(int port_number)
     ::ioctl(fd, TIOCMBIS, &lines);
     p.fd = fd;
     p.lost = false;
+    at_termination(close_ports_at_termination);
     return 1;
 }
 

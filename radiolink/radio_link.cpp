@@ -2,8 +2,7 @@
 
 #include "comm_port.h"
 #include "platform.h"
-// Until the screen layer lands: its message box.
-int message_box(int attr, const char* text, int mode, const char* second_line);
+#include "screen.h"
 
 #include <cstdio>
 #include <cstring>

@@ -2,7 +2,7 @@
 // master side, COM1 and COM2 are mapped to slave devices through qvr.ports.
 #include <gtest/gtest.h>
 
-#include "../support/sim_process.h"
+#include "../sim_process.h"
 #include "comm_port.h"
 #include "message_stub.h"
 #include "platform.h"
@@ -12,7 +12,7 @@
 #include <sys/resource.h>
 #include <termios.h>
 
-using namespace testsupport;
+using namespace testutil;
 
 namespace {
 
@@ -75,8 +75,8 @@ protected:
     void SetUp() override
     {
         ASSERT_FALSE(pty.slave.empty());
-        ASSERT_TRUE(change_directory(dir.path));
-        map_ports(pty.slave, dir.file("no-such-device"));
+        ASSERT_TRUE(change_directory(dir.path()));
+        map_ports(pty.slave, (dir / "no-such-device"));
         shown_messages.clear();
         comm_flush(0);
         comm_flush(1);
@@ -89,7 +89,7 @@ protected:
     }
     void map_ports(const std::string& com1, const std::string& com2)
     {
-        write_text("qvr.ports", "COM1=" + com1 + "\nCOM2=" + com2 + "\n");
+        write_file("qvr.ports", "COM1=" + com1 + "\nCOM2=" + com2 + "\n");
     }
     // Lets bytes sent by the master reach the port's ring.
     void await_ring(int index, int count)
@@ -210,11 +210,11 @@ TEST_F(CommPortTest, BothNumberingsSelectTheSamePorts)
 
 TEST_F(CommPortTest, PresenceFollowsTheMappedDevice)
 {
-    write_text(dir.file("plain"), "not a terminal");
+    write_file((dir / "plain"), "not a terminal");
     EXPECT_EQ(comm_base_address(1), 0x3F8u);
     EXPECT_EQ(comm_base_address(0), 0x3F8u);
     EXPECT_EQ(comm_base_address(2), 0u);   // mapped to a missing device
-    map_ports(dir.file("plain"), pty.slave);
+    map_ports((dir / "plain"), pty.slave);
     EXPECT_EQ(comm_base_address(1), 0u);
     EXPECT_EQ(comm_base_address(2), 0x2F8u);
     map_ports("/dev/null", pty.slave);
@@ -223,13 +223,13 @@ TEST_F(CommPortTest, PresenceFollowsTheMappedDevice)
 
 TEST_F(CommPortTest, AbsentOrLockedPortFailsToOpenAndNothingHangs)
 {
-    write_text(dir.file("plain"), "");
+    write_file((dir / "plain"), "");
     int locker = ::open(pty.slave.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     ASSERT_GE(locker, 0);
     ASSERT_EQ(::flock(locker, LOCK_EX | LOCK_NB), 0);
-    for (const std::string& device : {dir.file("missing"), dir.file("plain"), pty.slave}) {
+    for (const std::string& device : {(dir / "missing"), (dir / "plain"), pty.slave}) {
         SCOPED_TRACE(device);
-        map_ports(device, dir.file("missing"));
+        map_ports(device, (dir / "missing"));
         shown_messages.clear();
         EXPECT_EQ(comm_open_checked(1), 0);
         ASSERT_EQ(shown_messages.size(), 1u);
@@ -324,4 +324,33 @@ TEST_F(CommPortTest, LostDeviceReadsAsSilenceWithoutSpinning)
     EXPECT_EQ(comm_write_byte('x', 0), 0);
     EXPECT_EQ(comm_wait_tx_empty(0), 0);
     EXPECT_EQ(comm_close(1), 1);
+}
+
+TEST_F(CommPortTest, EndingBySignalPutsThePortBack)
+{
+    termios before{};
+    ASSERT_EQ(::tcgetattr(pty.master, &before), 0);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    pid_t child = ::fork();
+    if (child == 0) {
+        int opened = comm_open(1);
+        (void)!::write(ready[1], &opened, sizeof opened);
+        for (;;)
+            ::pause();
+    }
+    int opened = 0;
+    ASSERT_EQ(::read(ready[0], &opened, sizeof opened), static_cast<ssize_t>(sizeof opened));
+    ASSERT_EQ(opened, 1);
+    termios t{};
+    ASSERT_EQ(::tcgetattr(pty.master, &t), 0);
+    EXPECT_EQ(t.c_lflag & ICANON, 0u);
+    ::kill(child, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    ASSERT_EQ(::tcgetattr(pty.master, &t), 0);
+    EXPECT_EQ(t.c_lflag, before.c_lflag);
+    ::close(ready[0]);
+    ::close(ready[1]);
 }

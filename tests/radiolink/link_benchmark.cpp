@@ -1,6 +1,6 @@
 // Run by hand: the processor time the link uses for a full image write and
 // verify against qvrsim --line-rate (a radio answering at 1200 baud).
-#include "../support/sim_process.h"
+#include "../sim_process.h"
 #include "comm_port.h"
 #include "platform.h"
 #include "radio_link.h"
@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <sys/resource.h>
 
-using namespace testsupport;
+using namespace testutil;
 
 namespace {
 
@@ -26,11 +26,11 @@ int main()
 {
     TempDir dir;
     std::string old_cwd = current_directory();
-    change_directory(dir.path);
-    std::string link = dir.file("radio");
-    write_text("qvr.ports", "COM1=" + link + "\n");
+    change_directory(dir.path());
+    std::string link = (dir / "radio");
+    write_file("qvr.ports", "COM1=" + link + "\n");
     SimProcess sim;
-    if (!sim.start({"--link", link, "--line-rate"}, link, dir.file("sim.out")) ||
+    if (!sim.start({"--link", link, "--line-rate"}, link, (dir / "sim.out")) ||
         comm_open(1) != 1) {
         std::fprintf(stderr, "cannot start qvrsim\n");
         return 1;

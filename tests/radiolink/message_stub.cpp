@@ -1,5 +1,10 @@
 #include "message_stub.h"
 
+#include "screen.h"
+
+// Defined here, the test's message_box is the one the link calls: the
+// screen library's object holding the real one is then never linked in.
+
 std::vector<ShownMessage> shown_messages;
 
 int message_box(int attr, const char* text, int mode, const char* second_line)

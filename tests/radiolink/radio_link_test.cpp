@@ -2,7 +2,7 @@
 // The characters the link sent are read back from the simulator's log.
 #include <gtest/gtest.h>
 
-#include "../support/sim_process.h"
+#include "../sim_process.h"
 #include "comm_port.h"
 #include "message_stub.h"
 #include "platform.h"
@@ -11,7 +11,7 @@
 #include <cstring>
 #include <poll.h>
 
-using namespace testsupport;
+using namespace testutil;
 
 namespace {
 
@@ -20,14 +20,14 @@ protected:
     TempDir dir;
     std::string old_cwd = current_directory();
     SimProcess sim;
-    std::string link = dir.file("radio");
-    std::string memory = dir.file("radio.mem");
-    std::string log = dir.file("radio.log");
+    std::string link = (dir / "radio");
+    std::string memory = (dir / "radio.mem");
+    std::string log = (dir / "radio.log");
 
     void SetUp() override
     {
-        ASSERT_TRUE(change_directory(dir.path));
-        write_text("qvr.ports", "# the simulated radio\nCOM1 = " + link + "\n");
+        ASSERT_TRUE(change_directory(dir.path()));
+        write_file("qvr.ports", "# the simulated radio\nCOM1 = " + link + "\n");
         shown_messages.clear();
         std::strcpy(radio_level, "");
     }
@@ -42,10 +42,10 @@ protected:
         uint8_t m[512];
         for (int i = 0; i < 512; ++i)
             m[i] = static_cast<uint8_t>(i * 5 + 3);
-        write_text(memory, std::string(reinterpret_cast<char*>(m), 512));
+        write_file(memory, std::string(reinterpret_cast<char*>(m), 512));
         std::vector<std::string> args = {"--link", link, "--memory", memory, "--log", log};
         args.insert(args.end(), extra.begin(), extra.end());
-        ASSERT_TRUE(sim.start(args, link, dir.file("sim.out"))) << read_text(dir.file("sim.out"));
+        ASSERT_TRUE(sim.start(args, link, (dir / "sim.out"))) << read_file((dir / "sim.out"));
         if (open) {
             ASSERT_EQ(comm_open_checked(1), 1);
         }
@@ -56,7 +56,7 @@ protected:
     std::vector<std::string> commands()
     {
         std::vector<std::string> out;
-        std::string text = read_text(log);
+        std::string text = read_file(log);
         size_t pos = 0;
         while (pos < text.size()) {
             size_t end = text.find('\n', pos);
@@ -84,7 +84,7 @@ protected:
     void await_commands(const std::string& prefix, size_t n)
     {
         ASSERT_TRUE(wait_for([&] { return commands_starting(prefix).size() >= n; }))
-            << read_text(log);
+            << read_file(log);
     }
     void enter_programming(RadioTypes types = RADIO_TYPES_TOOLS)
     {
@@ -141,7 +141,7 @@ TEST_F(RadioLinkTest, ZeroSyncAnswersAreRetriedSilenceIsNot)
 
     // A radio that says nothing: one sync byte, then the handshake is done.
     SimProcess silent;
-    ASSERT_TRUE(silent.start({"--link", link, "--log", log, "--silent"}, link, dir.file("o2")));
+    ASSERT_TRUE(silent.start({"--link", link, "--log", log, "--silent"}, link, (dir / "o2")));
     ASSERT_EQ(comm_open(1), 1);
     size_t before = commands_starting("<55>").size();
     EXPECT_EQ(link_handshake(0), 1);
@@ -192,10 +192,10 @@ TEST_F(RadioLinkTest, TypeCodesOfToolsAndMainProgram)
         SCOPED_TRACE(std::string(c.type) + (c.types == RADIO_TYPES_TOOLS ? " tools" : " main"));
         TempDir d;
         SimProcess s;
-        std::string path = d.file("radio");
-        write_text("qvr.ports", "COM1=" + path + "\n");
+        std::string path = (d / "radio");
+        write_file("qvr.ports", "COM1=" + path + "\n");
         ASSERT_TRUE(s.start({"--link", path, "--type-code", c.type, "--level", "3"}, path,
-                            d.file("out")));
+                            (d / "out")));
         ASSERT_EQ(comm_open(1), 1);
         std::strcpy(radio_level, "");
         link_set_speed(0);
@@ -287,9 +287,9 @@ TEST_F(RadioLinkTest, CutReadBackFailsTheRead)
         SCOPED_TRACE(cut);
         TempDir d;
         SimProcess s;
-        std::string path = d.file("radio");
-        write_text("qvr.ports", "COM1=" + path + "\n");
-        ASSERT_TRUE(s.start({"--link", path, "--cut-readback", cut}, path, d.file("out")));
+        std::string path = (d / "radio");
+        write_file("qvr.ports", "COM1=" + path + "\n");
+        ASSERT_TRUE(s.start({"--link", path, "--cut-readback", cut}, path, (d / "out")));
         ASSERT_EQ(comm_open(1), 1);
         enter_programming();
         shown_messages.clear();
@@ -347,7 +347,7 @@ TEST_F(RadioLinkTest, WriteImageThenVerify)
     image[77] ^= 0x40;
     EXPECT_EQ(link_end(0), 2);
     EXPECT_EQ(sim.stop(), 0);
-    EXPECT_EQ(read_text(memory), std::string(reinterpret_cast<char*>(image), 512));
+    EXPECT_EQ(read_file(memory), std::string(reinterpret_cast<char*>(image), 512));
     EXPECT_TRUE(shown_messages.empty());
 }
 
@@ -361,17 +361,17 @@ TEST_F(RadioLinkTest, VerifyFailsOnCorruptedOrIgnoredWrites)
         SCOPED_TRACE(fault);
         TempDir d;
         SimProcess s;
-        std::string path = d.file("radio");
-        write_text("qvr.ports", "COM1=" + path + "\n");
-        write_text(d.file("m"), std::string(reinterpret_cast<char*>(image), 384) +
+        std::string path = (d / "radio");
+        write_file("qvr.ports", "COM1=" + path + "\n");
+        write_file((d / "m"), std::string(reinterpret_cast<char*>(image), 384) +
                                     std::string(32, '\0') +
                                     std::string(reinterpret_cast<char*>(image) + 416, 96));
-        std::vector<std::string> args = {"--link", path, "--memory", d.file("m")};
+        std::vector<std::string> args = {"--link", path, "--memory", (d / "m")};
         if (*fault)
             args.push_back(fault);
         if (*fault && std::string(fault) != "--ignore-records")
             args.push_back("400");
-        ASSERT_TRUE(s.start(args, path, d.file("out")));
+        ASSERT_TRUE(s.start(args, path, (d / "out")));
         ASSERT_EQ(comm_open(1), 1);
         enter_programming();
         EXPECT_EQ(link_write_record(image + 384, 32, 384, 0), 72);
@@ -410,7 +410,7 @@ TEST_F(RadioLinkTest, AlignmentAreaNotAnsweredInFullStopsTheWrite)
     comm_close(1);
     sim.stop();
     SimProcess cut;
-    ASSERT_TRUE(cut.start({"--link", link, "--log", log, "--silent"}, link, dir.file("o2")));
+    ASSERT_TRUE(cut.start({"--link", link, "--log", log, "--silent"}, link, (dir / "o2")));
     ASSERT_EQ(comm_open(1), 1);
     uint8_t image[512] = {};
     EXPECT_EQ(link_read_block(288, image, 16, 0, 20), -3);
@@ -422,7 +422,7 @@ TEST_F(RadioLinkTest, AlignmentAreaNotAnsweredInFullStopsTheWrite)
 
 TEST_F(RadioLinkTest, PortThatDidNotOpenFailsTheTransferWithoutHanging)
 {
-    write_text("qvr.ports", "COM1=" + dir.file("missing") + "\n");
+    write_file("qvr.ports", "COM1=" + (dir / "missing") + "\n");
     EXPECT_EQ(comm_open_checked(1), 0);
     uint8_t image[512] = {};
     EXPECT_EQ(link_begin_write(image, 0), -2);

@@ -2,7 +2,7 @@
 // spoken by a raw client on the pseudo-terminal (not the suite's link code).
 #include <gtest/gtest.h>
 
-#include "../support/sim_process.h"
+#include "../sim_process.h"
 #include "radio_sim.h"
 
 #include <chrono>
@@ -10,7 +10,7 @@
 #include <regex>
 #include <termios.h>
 
-using namespace testsupport;
+using namespace testutil;
 
 namespace {
 
@@ -76,15 +76,15 @@ class Sim : public ::testing::Test {
 protected:
     TempDir dir;
     SimProcess sim;
-    std::string link = dir.file("radio");
-    std::string memory = dir.file("radio.mem");
-    std::string log = dir.file("radio.log");
+    std::string link = (dir / "radio");
+    std::string memory = (dir / "radio.mem");
+    std::string log = (dir / "radio.log");
 
     void start(std::vector<std::string> extra = {})
     {
         std::vector<std::string> args = {"--link", link, "--memory", memory, "--log", log};
         args.insert(args.end(), extra.begin(), extra.end());
-        ASSERT_TRUE(sim.start(args, link, dir.file("sim.out"))) << read_text(dir.file("sim.out"));
+        ASSERT_TRUE(sim.start(args, link, (dir / "sim.out"))) << read_file((dir / "sim.out"));
     }
 };
 
@@ -116,7 +116,7 @@ TEST(SimMemory, FactoryRadioHoldsTrackingDefaultsOfItsBand)
 TEST_F(Sim, NewMemoryFileStartsAsFactoryRadioOfTheBand)
 {
     start({"--band", "4"});
-    std::string bytes = read_text(memory);
+    std::string bytes = read_file(memory);
     ASSERT_EQ(bytes.size(), 512u);
     // Band 4: cutoff 134, squelch closing 26, opening 22.
     EXPECT_EQ(static_cast<uint8_t>(bytes[288]), 134);
@@ -145,7 +145,7 @@ TEST_F(Sim, AnswersWakeSyncIdentifyAndReads)
     line.send("G7");
     std::string image = line.receive(1025);
     ASSERT_EQ(image.size(), 1025u);
-    std::string bytes = read_text(memory);
+    std::string bytes = read_file(memory);
     EXPECT_EQ(image.substr(0, 1024), hex_of(reinterpret_cast<const uint8_t*>(bytes.data()), 512));
     EXPECT_EQ(line.receive(1, 300), "");   // nothing after the 1025th character
     EXPECT_EQ(sim.stop(), 0);
@@ -169,8 +169,8 @@ TEST_F(Sim, StoresRecordsAndWritesMemoryBackAtEnd)
     // A record running past the end keeps what fits.
     line.send("G10201FF" "1234");
     line.send("G9");
-    ASSERT_TRUE(wait_for([&] { return read_text(log).find("memory saved") != std::string::npos; }));
-    std::string bytes = read_text(memory);
+    ASSERT_TRUE(wait_for([&] { return read_file(log).find("memory saved") != std::string::npos; }));
+    std::string bytes = read_file(memory);
     ASSERT_EQ(bytes.size(), 512u);
     EXPECT_EQ(bytes.substr(480, 4), "\x5A\x5A\x5A\x5A");
     EXPECT_EQ(static_cast<uint8_t>(bytes[255]), 0xFF);
@@ -188,9 +188,9 @@ TEST_F(Sim, RecordsTakenBeforeAStopAreKept)
     Line line(link);
     line.enter_programming();
     line.send("G1010000" "42");
-    ASSERT_TRUE(wait_for([&] { return read_text(log).find("G101000042") != std::string::npos; }));
+    ASSERT_TRUE(wait_for([&] { return read_file(log).find("G101000042") != std::string::npos; }));
     EXPECT_EQ(sim.stop(), 0);
-    EXPECT_EQ(read_text(memory)[0], 0x42);
+    EXPECT_EQ(read_file(memory)[0], 0x42);
     struct stat st;
     EXPECT_NE(::lstat(link.c_str(), &st), 0) << "the link must be removed";
 }
@@ -203,8 +203,8 @@ TEST_F(Sim, LogsEveryCommandWithATimestamp)
     line.send("G2");
     line.receive(4);
     line.send("G9");
-    ASSERT_TRUE(wait_for([&] { return read_text(log).find("G9") != std::string::npos; }));
-    std::string text = read_text(log);
+    ASSERT_TRUE(wait_for([&] { return read_file(log).find("G9") != std::string::npos; }));
+    std::string text = read_file(log);
     std::regex stamp(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} )");
     for (const char* command : {"<00> wake", "<55> sync", "G2 ", "G9 "}) {
         std::regex line_re(std::string(R"((^|\n)\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} )") + command);
@@ -289,10 +289,10 @@ TEST_F(Sim, Faults)
         SCOPED_TRACE(c.options[0]);
         TempDir d;
         SimProcess s;
-        std::string path = d.file("radio");
-        std::vector<std::string> args = {"--link", path, "--memory", d.file("m")};
+        std::string path = (d / "radio");
+        std::vector<std::string> args = {"--link", path, "--memory", (d / "m")};
         args.insert(args.end(), c.options.begin(), c.options.end());
-        ASSERT_TRUE(s.start(args, path, d.file("out")));
+        ASSERT_TRUE(s.start(args, path, (d / "out")));
         Line line(path);
         c.check(line);
         EXPECT_EQ(s.stop(), 0);
@@ -317,12 +317,12 @@ TEST_F(Sim, LineRatePacesAnswersAt1200Baud)
 TEST_F(Sim, RefusesAMemoryFileOfAnotherLength)
 {
     for (size_t size : {0u, 511u, 513u}) {
-        write_text(memory, std::string(size, '\x11'));
-        ASSERT_TRUE(sim.start({"--link", link, "--memory", memory}, "", dir.file("out")));
+        write_file(memory, std::string(size, '\x11'));
+        ASSERT_TRUE(sim.start({"--link", link, "--memory", memory}, "", (dir / "out")));
         EXPECT_NE(sim.wait_exit(), 0);
-        std::string out = read_text(dir.file("out"));
+        std::string out = read_file((dir / "out"));
         EXPECT_NE(out.find("512 bytes"), std::string::npos) << out;
-        EXPECT_EQ(read_text(memory).size(), size) << "the file is left alone";
+        EXPECT_EQ(read_file(memory).size(), size) << "the file is left alone";
         struct stat st;
         EXPECT_NE(::lstat(link.c_str(), &st), 0);
     }
@@ -330,9 +330,9 @@ TEST_F(Sim, RefusesAMemoryFileOfAnotherLength)
 
 TEST_F(Sim, UsageErrorsAndHelp)
 {
-    ASSERT_TRUE(sim.start({"--help"}, "", dir.file("out")));
+    ASSERT_TRUE(sim.start({"--help"}, "", (dir / "out")));
     EXPECT_EQ(sim.wait_exit(), 0);
-    std::string help = read_text(dir.file("out"));
+    std::string help = read_file((dir / "out"));
     for (const char* option : {"--link", "--memory", "--band", "--type-code", "--level", "--log",
                                "--once", "--silent", "--sync-zeros", "--wrong-type",
                                "--corrupt-byte", "--cut-readback", "--ignore-records",
@@ -342,16 +342,16 @@ TEST_F(Sim, UsageErrorsAndHelp)
     for (std::vector<std::string> bad : std::vector<std::vector<std::string>>{
              {}, {"--link"}, {"--link", link, "--band", "5"}, {"--link", link, "--frob"},
              {"--link", link, "--level", "x"}}) {
-        ASSERT_TRUE(sim.start(bad, "", dir.file("out")));
+        ASSERT_TRUE(sim.start(bad, "", (dir / "out")));
         EXPECT_EQ(sim.wait_exit(), 2);
-        EXPECT_NE(read_text(dir.file("out")).find("qvrsim:"), std::string::npos);
+        EXPECT_NE(read_file((dir / "out")).find("qvrsim:"), std::string::npos);
     }
 }
 
 TEST_F(Sim, DoesNotReplaceAFileAtTheLinkPath)
 {
-    write_text(link, "keep me");
-    ASSERT_TRUE(sim.start({"--link", link}, "", dir.file("out")));
+    write_file(link, "keep me");
+    ASSERT_TRUE(sim.start({"--link", link}, "", (dir / "out")));
     EXPECT_NE(sim.wait_exit(), 0);
-    EXPECT_EQ(read_text(link), "keep me");
+    EXPECT_EQ(read_file(link), "keep me");
 }

@@ -1,6 +1,8 @@
-// Test support: a temporary directory per test and the real qvrsim of the
-// build, started with its own link path and stopped with SIGTERM.
+// Test support for radio tests: the real qvrsim of the build, run in the
+// background with its own link path and stopped with SIGTERM.
 #pragma once
+
+#include "testutil.h"
 
 #include <cerrno>
 #include <chrono>
@@ -21,7 +23,7 @@
 #error "QVR_BIN_DIR must point at the built programs"
 #endif
 
-namespace testsupport {
+namespace testutil {
 
 // Polls cond every 5 ms until it holds or timeout_ms passed.
 inline bool wait_for(const std::function<bool()>& cond, int timeout_ms = 30000)
@@ -34,39 +36,6 @@ inline bool wait_for(const std::function<bool()>& cond, int timeout_ms = 30000)
     }
     return true;
 }
-
-inline std::string read_text(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-inline void write_text(const std::string& path, const std::string& text)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-}
-
-struct TempDir {
-    std::string path;
-    TempDir()
-    {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/qvrtest.XXXXXX";
-        std::vector<char> buf(pattern.begin(), pattern.end());
-        buf.push_back('\0');
-        if (::mkdtemp(buf.data()))
-            path = buf.data();
-    }
-    ~TempDir()
-    {
-        if (!path.empty())
-            std::system(("rm -rf '" + path + "'").c_str());
-    }
-    std::string file(const std::string& name) const { return path + "/" + name; }
-};
 
 class SimProcess {
 public:
@@ -139,4 +108,4 @@ public:
     }
 };
 
-}  // namespace testsupport
+}  // namespace testutil
