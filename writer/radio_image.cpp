@@ -1,0 +1,89 @@
+#include "radio_image.h"
+
+#include <cmath>
+#include <cstring>
+
+const AlignmentArea alignment_areas[ALIGNMENT_AREA_COUNT] = {
+    {288, 16}, {314, 6}, {330, 6}, {346, 6}, {362, 6}, {378, 6}, {394, 6}, {410, 6},
+};
+
+void image_clear(RadioImage& image)
+{
+    std::memset(image.bytes, 0, sizeof image.bytes);
+}
+
+uint8_t* image_channel(RadioImage& image, int n)
+{
+    return image.bytes + IMAGE_CHANNEL_BASE + IMAGE_CHANNEL_SIZE * (n - 1);
+}
+
+const uint8_t* image_channel(const RadioImage& image, int n)
+{
+    return image.bytes + IMAGE_CHANNEL_BASE + IMAGE_CHANNEL_SIZE * (n - 1);
+}
+
+uint8_t image_block_checksum(const uint8_t* bytes15)
+{
+    unsigned sum = 0;
+    for (int i = 0; i < 15; ++i)
+        sum += bytes15[i];
+    return static_cast<uint8_t>(((sum & 0xFF) ^ 0xFF) + 1);
+}
+
+uint8_t ani_check6(uint32_t message21)
+{
+    unsigned r = 0x3F;
+    for (int i = 20; i >= 0; --i) {
+        unsigned b = (message21 >> i) & 1;
+        unsigned t = (r >> 5) & 1;
+        r = ((r << 1) & 0x3F) | b;
+        if (t && b)
+            r ^= 0x3E;
+        else if (b)
+            r ^= 0x11;
+        else if (t)
+            r ^= 0x10;
+        else
+            r ^= 0x3F;
+    }
+    return static_cast<uint8_t>(r ^ 0x15);
+}
+
+void ani_word_pack(unsigned code, uint8_t out[4])
+{
+    unsigned v = code & 0x3FFF;
+    out[0] = static_cast<uint8_t>(0x70 | ((v >> 8) & 0x07));
+    out[1] = static_cast<uint8_t>(v & 0xFF);
+    out[2] = static_cast<uint8_t>(((v >> 11) & 0x07) << 5);
+    // Byte 24: bit 7 clear, bit 6 set, bits 0-5 the check over the word's
+    // bits from byte 21 bit 2 down to byte 24 bit 6.
+    uint32_t message = (uint32_t(out[0] & 0x07) << 18) | (uint32_t(out[1]) << 10) |
+                       (uint32_t(out[2]) << 2) | 0x01;
+    out[3] = static_cast<uint8_t>(0x40 | ani_check6(message));
+}
+
+unsigned ani_word_unpack(const uint8_t in[4])
+{
+    return (unsigned(in[2] >> 5) << 11) | (unsigned(in[0] & 0x07) << 8) | in[1];
+}
+
+SynthCount synth_count_split(uint32_t count)
+{
+    return {count / 64, count % 64};
+}
+
+uint32_t synth_count_join(SynthCount parts)
+{
+    return 64 * parts.high + parts.low;
+}
+
+uint32_t image_trunc(double x)
+{
+    if (!std::isfinite(x))
+        return 0;
+    // fmod is exact, so this is the true value modulo 2^32.
+    double m = std::fmod(std::trunc(x), 4294967296.0);
+    if (m < 0)
+        m += 4294967296.0;
+    return static_cast<uint32_t>(m);
+}
