@@ -164,6 +164,7 @@ private:
     void send(const std::string& answer);
     void receive(uint8_t byte);
     size_t command_length() const;
+    std::string line_speed() const;
     void execute();
 };
 
@@ -343,6 +344,22 @@ void Radio::send(const std::string& answer)
     }
 }
 
+// The speed the PC has set on its side of the line (the wake byte is meant
+// to go at 300 baud).
+std::string Radio::line_speed() const
+{
+    static const struct {
+        speed_t speed;
+        const char* text;
+    } speeds[] = {{B300, "300"}, {B1200, "1200"}, {B2400, "2400"}, {B9600, "9600"}};
+    termios t{};
+    if (::tcgetattr(slave, &t) == 0)
+        for (const auto& s : speeds)
+            if (::cfgetospeed(&t) == s.speed)
+                return s.text;
+    return "another";
+}
+
 // Characters of the current command, from its "G", once its header is in.
 size_t Radio::command_length() const
 {
@@ -388,7 +405,7 @@ void Radio::receive(uint8_t byte)
 
     if (byte == 0x00) {
         awake = true;
-        log("<00> wake");
+        log("<00> wake | line at " + line_speed() + " baud");
         return;
     }
     if (byte == 0x55) {
