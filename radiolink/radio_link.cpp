@@ -2,6 +2,7 @@
 
 #include "comm_port.h"
 #include "platform.h"
+#include "radio_image.h"
 #include "screen.h"
 
 #include <cstdio>
@@ -12,6 +13,7 @@ char radio_level[4] = "";
 namespace {
 
 constexpr int MESSAGE_ATTR = 14;
+constexpr int LINK_IMAGE_SIZE = static_cast<int>(IMAGE_SIZE);
 constexpr int RECORD_BYTES = 32;
 constexpr long READ_TIMEOUT_CS = 200;
 constexpr long IDENTIFY_TIMEOUT_CS = 40;
@@ -21,14 +23,6 @@ constexpr int RADIO_TYPE = 0x21;
 constexpr int RADIO_TYPE_OLD = 0x1D;   // accepted by the writer and the reader only
 
 const char* const CHECK_CONNECTIONS = "Error - Check Connections. Recycle power on radio.";
-
-// The radio's alignment areas (offset, length): its own factory values,
-// copied out of the radio before a personality is written around them.
-const struct {
-    int offset;
-    int length;
-} alignment_areas[] = {{288, 16}, {314, 6}, {330, 6}, {346, 6},
-                       {362, 6},  {378, 6}, {394, 6}, {410, 6}};
 
 void show(const char* text, int mode)
 {
@@ -171,6 +165,8 @@ int link_verify_image(const uint8_t* image, uint8_t* scratch, int length, int po
     return std::memcmp(image, scratch, static_cast<size_t>(compared)) == 0 ? 1 : 0;
 }
 
+// The radio's alignment areas go into the image before a personality is
+// written around them, so that the radio gets its own values back.
 int link_prepare_image(uint8_t* image, int port_index)
 {
     int result = 0;

@@ -3,13 +3,12 @@
 // image data as upper-case hex, two characters a byte, high nibble first).
 //
 // Every operation takes the port_index of CommPort (0 = COM1, 1 = COM2).
-// Progress and failures are shown with message_box (attribute 14).
+// Progress and failures are shown with message_box (attribute 14). Images
+// are the 512 bytes of a RadioImage (its .bytes).
 #pragma once
 
 #include <cstdint>
 #include <string>
-
-constexpr int LINK_IMAGE_SIZE = 512;
 
 // Software level of the radio from the last successful identify, as decimal
 // text ("16" for 0x10); empty until then.
