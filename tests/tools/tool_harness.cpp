@@ -1,0 +1,410 @@
+#include "tool_harness.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+#include "platform.h"
+#include "tables.h"
+
+namespace {
+
+// Exit status of a reaped child as a code, -1 for a signal.
+int exit_code_of(int status)
+{
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::vector<char*> argv_of(std::vector<std::string>& args)
+{
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    return argv;
+}
+
+}  // namespace
+
+ToolFolder::ToolFolder()
+{
+    std::string tmpl = (std::filesystem::temp_directory_path() / "qvr-tools-XXXXXX").string();
+    if (!::mkdtemp(tmpl.data()))
+        throw std::runtime_error("mkdtemp failed");
+    dir_ = tmpl;
+    std::ofstream(path("qvr.ports")) << "# the simulated radios of this test\n"
+                                     << "COM1=" << com1() << "\n"
+                                     << "COM2=" << com2() << "\n";
+}
+
+ToolFolder::~ToolFolder()
+{
+    std::error_code ec;
+    std::filesystem::permissions(dir_, std::filesystem::perms::owner_all, ec);
+    std::filesystem::remove_all(dir_, ec);
+}
+
+void ToolFolder::write_file(const std::string& name, const std::vector<uint8_t>& bytes) const
+{
+    std::ofstream f(path(name), std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+void ToolFolder::write_personality(const std::string& name, const Personality& p) const
+{
+    const uint8_t* b = reinterpret_cast<const uint8_t*>(&p);
+    write_file(name, std::vector<uint8_t>(b, b + sizeof p));
+}
+
+void ToolFolder::write_ovr(uint8_t comm_port) const
+{
+    write_file("qvr.ovr", {'Q', 'V', 'R', 0, comm_port, 1});
+}
+
+std::vector<uint8_t> ToolFolder::read_file(const std::string& name) const
+{
+    std::ifstream f(path(name), std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
+}
+
+bool ToolFolder::exists(const std::string& name) const
+{
+    struct stat st;
+    return ::stat(path(name).c_str(), &st) == 0;
+}
+
+long long ToolFolder::mtime_ns(const std::string& name) const
+{
+    struct stat st;
+    if (::stat(path(name).c_str(), &st) != 0)
+        return -1;
+    return static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+}
+
+ToolRun ToolFolder::run(const std::string& program, const std::vector<std::string>& args,
+                        const std::string& input, int timeout_s) const
+{
+    int in[2], out[2], err[2];
+    if (::pipe(in) || ::pipe(out) || ::pipe(err))
+        throw std::runtime_error("pipe failed");
+    std::vector<std::string> all{program[0] == '/' ? program
+                                                   : std::string(QVR_BIN_DIR) + "/" + program};
+    all.insert(all.end(), args.begin(), args.end());
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::setsid();   // no controlling terminal: the tools run in line mode
+        ::dup2(in[0], 0);
+        ::dup2(out[1], 1);
+        ::dup2(err[1], 2);
+        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
+            ::close(fd);
+        if (::chdir(dir_.c_str()) != 0)
+            ::_exit(127);
+        auto argv = argv_of(all);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    ::close(err[1]);
+    // The input is small; what the tool does not read is dropped.
+    ::signal(SIGPIPE, SIG_IGN);
+    if (!input.empty()) {
+        ssize_t sent = ::write(in[1], input.data(), input.size());
+        (void)sent;
+    }
+    ::close(in[1]);
+
+    ToolRun result;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_s);
+    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    std::string* sinks[2] = {&result.out, &result.err};
+    int open_fds = 2;
+    bool killed = false;
+    while (open_fds > 0) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0) {
+            ::kill(pid, SIGKILL);
+            killed = true;
+            break;
+        }
+        if (::poll(fds, 2, static_cast<int>(left)) < 0)
+            continue;
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
+                continue;
+            char buf[4096];
+            ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
+            if (n > 0) {
+                sinks[i]->append(buf, static_cast<size_t>(n));
+            } else {
+                ::close(fds[i].fd);
+                fds[i].fd = -1;
+                --open_fds;
+            }
+        }
+    }
+    for (auto& f : fds)
+        if (f.fd >= 0)
+            ::close(f.fd);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    result.exit_code = killed ? -1 : exit_code_of(status);
+    return result;
+}
+
+Radio::Radio(const ToolFolder& folder, const std::string& link,
+             const std::vector<std::string>& options)
+    : memory_(link + ".memory"), log_(link + ".log")
+{
+    std::vector<std::string> all{std::string(QVR_BIN_DIR) + "/qvrsim", "--link", link,
+                                 "--memory", memory_, "--log", log_};
+    all.insert(all.end(), options.begin(), options.end());
+    std::string output = link + ".out";
+    pid_ = ::fork();
+    if (pid_ == 0) {
+        int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(fd, 1);
+        ::dup2(fd, 2);
+        ::close(fd);
+        if (::chdir(folder.dir().c_str()) != 0)
+            ::_exit(127);
+        auto argv = argv_of(all);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    // Ready once the link path stands.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    struct stat st;
+    while (::lstat(link.c_str(), &st) != 0) {
+        int status;
+        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            throw std::runtime_error("qvrsim ended at start");
+        }
+        if (std::chrono::steady_clock::now() > deadline)
+            throw std::runtime_error("qvrsim did not create its link");
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+Radio::~Radio()
+{
+    stop();
+}
+
+void Radio::stop()
+{
+    if (pid_ < 0)
+        return;
+    ::kill(pid_, SIGTERM);
+    int status;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+}
+
+std::vector<uint8_t> Radio::memory()
+{
+    stop();
+    std::ifstream f(memory_, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
+}
+
+std::string Radio::log()
+{
+    stop();
+    std::ifstream f(log_);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+std::string radio_traffic(const std::string& log)
+{
+    std::string traffic;
+    std::istringstream lines(log);
+    std::string line;
+    while (std::getline(lines, line)) {
+        // "date time command | what the radio did"
+        size_t start = line.find(' ');
+        start = start == std::string::npos ? start : line.find(' ', start + 1);
+        size_t bar = line.find(" | ");
+        if (start != std::string::npos && bar != std::string::npos && bar > start)
+            traffic += line.substr(start + 1, bar - start - 1);
+    }
+    return traffic;
+}
+
+std::vector<uint8_t> patterned_memory()
+{
+    std::vector<uint8_t> m(512);
+    for (size_t i = 0; i < m.size(); ++i)
+        m[i] = static_cast<uint8_t>((i * 7 + 3) ^ (i >> 8));
+    return m;
+}
+
+std::vector<int> alignment_offsets()
+{
+    std::vector<int> offsets;
+    const int areas[][2] = {{288, 16}, {314, 6}, {330, 6}, {346, 6},
+                            {362, 6},  {378, 6}, {394, 6}, {410, 6}};
+    for (auto& a : areas)
+        for (int i = 0; i < a[1]; ++i)
+            offsets.push_back(a[0] + i);
+    return offsets;
+}
+
+namespace {
+
+void set_tone(ChannelEntry& ch, bool transmit, double hz)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%5.1f", hz);
+    if (transmit) {
+        ch.tx_tonvex_kind = TONVEX_TONE;
+        ch.tx_tonvex_word = static_cast<uint16_t>(tone_value(hz));
+        set_slot_text(ch.tx_tonvex_text, text);
+    } else {
+        ch.rx_tonvex_kind = TONVEX_TONE;
+        ch.rx_tonvex_word = static_cast<uint16_t>(tone_value(hz));
+        set_slot_text(ch.rx_tonvex_text, text);
+    }
+}
+
+void set_code(ChannelEntry& ch, bool transmit, int code, bool inverted)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, inverted ? "I%03d" : "%03d", code);
+    auto kind = inverted ? TONVEX_INVERTED_CODE : TONVEX_CODE;
+    auto word = static_cast<uint16_t>(code_value(code, inverted));
+    if (transmit) {
+        ch.tx_tonvex_kind = kind;
+        ch.tx_tonvex_word = word;
+        set_slot_text(ch.tx_tonvex_text, text);
+    } else {
+        ch.rx_tonvex_kind = kind;
+        ch.rx_tonvex_word = word;
+        set_slot_text(ch.rx_tonvex_text, text);
+    }
+}
+
+void set_dial(DialEntry& d, const char* digits, int start, int digit, int gap)
+{
+    set_slot_text(d.digits, digits);
+    d.start_gap_ms = static_cast<int16_t>(start);
+    d.digit_ms = static_cast<int16_t>(digit);
+    d.gap_ms = static_cast<int16_t>(gap);
+}
+
+}  // namespace
+
+Personality sample_personality()
+{
+    Personality p;
+    personality_new(p, 1);   // VHF 150.8 - 174
+    p.option_bits = OPT_AUDIO_ALERT_BEEP | OPT_POWER_BUTTON_DISABLED;
+    p.cct_units = 6;
+    p.scan_mode = 1;
+    p.priority_channel = 1;
+    p.home_active = 1;
+    p.home_channel = 0;
+    p.emergency_active = 1;
+    p.emergency_repeats = 3;
+    p.emergency_gap_s = 5;
+    p.tonvex_auto = 1;
+    p.ani_code = 4321;
+    p.ani_delay_units = 7;
+
+    ChannelEntry& c1 = p.channels[0];
+    c1.rx_mhz = c1.tx_mhz = 155.0;
+    c1.rx_step_5k = c1.tx_step_5k = 1;
+    set_tone(c1, false, 100.0);
+    set_code(c1, true, 23, false);
+    c1.channel_bits = CH_SPACING_12K5 | CH_LOW_POWER;
+    c1.k7_super = 1;
+    c1.k7_group = 1;
+
+    ChannelEntry& c2 = p.channels[1];
+    c2.rx_mhz = c2.tx_mhz = 155.0125;   // 6.25 kHz raster
+    set_code(c2, false, 23, true);
+    set_tone(c2, true, 67.0);
+    c2.ste = c2.dtmf = c2.ani = c2.busy_lockout = 1;
+    c2.k7_table = 1;
+    c2.k7_individual = c2.k7_group = c2.k7_quick = 1;
+
+    ChannelEntry& c4 = p.channels[3];   // receive only, after an unused channel
+    c4.rx_mhz = 160.5;
+    c4.rx_step_5k = c4.tx_step_5k = 1;
+
+    p.k7_not_qj[1] = 1;
+    const double table1[4] = {1000.0, 1500.0, 0.0, 600.0};
+    const double table2[4] = {1000.0, 1500.0, 700.0, 900.0};
+    std::memcpy(p.k7_tones[0], table1, sizeof table1);
+    std::memcpy(p.k7_tones[1], table2, sizeof table2);
+
+    set_dial(p.dial[0], "5551234", 5000, 500, 300);
+    set_dial(p.dial[2], "*12#", 100, 100, 100);
+
+    set_slot_text(p.software_revision, "AB");
+    set_slot_text(p.radio_text[0], "Fleet 7, unit 12");
+    return p;
+}
+
+std::string today()
+{
+    return today_mmddyy();
+}
+
+std::string personality_differences(const Personality& a, const Personality& b)
+{
+    Personality x = a, y = b;
+    std::string diff;
+    // The record is packed: its doubles are read and written by value.
+    auto near = [&](double u, double v, const std::string& name, double within) {
+        if (std::fabs(u - v) > within)
+            diff += name + " " + std::to_string(u) + " / " + std::to_string(v) + "\n";
+    };
+    for (int c = 0; c < CHANNEL_COUNT; ++c) {
+        std::string name = "channel " + std::to_string(c + 1);
+        near(x.channels[c].tx_mhz, y.channels[c].tx_mhz, name + " tx_mhz", 1e-7);
+        near(x.channels[c].rx_mhz, y.channels[c].rx_mhz, name + " rx_mhz", 1e-7);
+        x.channels[c].tx_mhz = y.channels[c].tx_mhz = 0.0;
+        x.channels[c].rx_mhz = y.channels[c].rx_mhz = 0.0;
+    }
+    for (int t = 0; t < 2; ++t)
+        for (int j = 0; j < 4; ++j) {
+            near(x.k7_tones[t][j], y.k7_tones[t][j],
+                 "k7 table " + std::to_string(t + 1) + " tone " + std::string(1, char('A' + j)), 1e-3);
+            x.k7_tones[t][j] = y.k7_tones[t][j] = 0.0;
+        }
+    const uint8_t* u = reinterpret_cast<const uint8_t*>(&x);
+    const uint8_t* v = reinterpret_cast<const uint8_t*>(&y);
+    for (size_t i = 0; i < sizeof x; ++i)
+        if (u[i] != v[i])
+            diff += "byte " + std::to_string(i) + ": " + std::to_string(u[i]) + " / " +
+                    std::to_string(v[i]) + "\n";
+    return diff;
+}
+
+Personality personality_of(const std::vector<uint8_t>& bytes)
+{
+    Personality p;
+    personality_clear(p);
+    std::memcpy(&p, bytes.data(), std::min(bytes.size(), sizeof p));
+    return p;
+}
