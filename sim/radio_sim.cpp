@@ -190,7 +190,7 @@ bool Radio::load_memory()
         return true;
     }
     struct stat st;
-    if (::stat(opt.memory.c_str(), &st) != 0 && errno == ENOENT) {
+    if (::stat(resolve_path(opt.memory).c_str(), &st) != 0 && errno == ENOENT) {
         sim_factory_memory(opt.band, memory);
         if (!file_save_atomic(opt.memory, memory, sizeof memory)) {
             std::fprintf(stderr, "qvrsim: cannot create the memory file %s: %s\n",

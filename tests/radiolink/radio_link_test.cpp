@@ -243,6 +243,10 @@ TEST_F(RadioLinkTest, BeginReadShowsItsPurposeAndReadsTheImage)
         EXPECT_EQ(shown_messages[1].mode, 1);
         for (int i = 0; i < 512; ++i)
             ASSERT_EQ(image[i], memory_byte(i)) << i;
+        // Each program run opens the port afresh.
+        link_end(0);
+        ASSERT_EQ(comm_close(1), 1);
+        ASSERT_EQ(comm_open(1), 1);
     }
 }
 

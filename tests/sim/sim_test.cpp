@@ -213,6 +213,19 @@ TEST_F(Sim, LogsEveryCommandWithATimestamp)
     EXPECT_EQ(sim.stop(), 0);
 }
 
+TEST_F(Sim, MemoryFileIsFoundIgnoringCase)
+{
+    std::string bytes(512, '\x33');
+    write_file(dir / "RADIO.MEM", bytes);
+    start();   // --memory radio.mem
+    Line line(link);
+    line.enter_programming();
+    line.send("G4010000");
+    EXPECT_EQ(line.receive(2), "33");
+    EXPECT_EQ(sim.stop(), 0);
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"RADIO.MEM", "radio.log", "sim.out"}));
+}
+
 TEST_F(Sim, OnceEndsAfterTheFirstEnd)
 {
     start({"--once"});
