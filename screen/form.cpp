@@ -130,6 +130,8 @@ void field_draw(WINDOW* window, const FormField* field)
 
 int form_draw(Form* form)
 {
+    if (!form->window)
+        return 0;
     for (int i = 0; i < form->field_count; ++i)
         field_draw(form->window, form->fields[i]);
     place_window(form->window);
@@ -138,6 +140,8 @@ int form_draw(Form* form)
 
 void form_clear(Form* form)
 {
+    if (!form->window)
+        return;
     for (int i = 0; i < form->field_count; ++i) {
         FormField* field = form->fields[i];
         if (field->flags & FIELD_LABEL)

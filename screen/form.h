@@ -74,7 +74,7 @@ int form_open(Form* form);
 int form_close(Form* form);
 void form_load(Form* form);
 void field_load(FormField* field);   // one field of form_load; TOGGLE: the part for the bit
-int form_draw(Form* form);   // 1
+int form_draw(Form* form);   // 1 when drawn, 0 for a form that is not open
 void form_clear(Form* form);
 int form_run(Form* form, int start);
 void form_activate(Form* inactive, Form* active);
