@@ -2,7 +2,6 @@
 
 #include "comm_port.h"
 #include "platform.h"
-#include "radio_image.h"
 #include "screen.h"
 
 #include <cstdio>
@@ -13,7 +12,6 @@ char radio_level[4] = "";
 namespace {
 
 constexpr int MESSAGE_ATTR = 14;
-constexpr int LINK_IMAGE_SIZE = static_cast<int>(IMAGE_SIZE);
 constexpr int RECORD_BYTES = 32;
 constexpr long READ_TIMEOUT_CS = 200;
 constexpr long IDENTIFY_TIMEOUT_CS = 40;

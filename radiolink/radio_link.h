@@ -7,8 +7,13 @@
 // are the 512 bytes of a RadioImage (its .bytes).
 #pragma once
 
+#include "radio_image.h"
+
 #include <cstdint>
 #include <string>
+
+// Length of every image the link moves, as the int its operations take.
+constexpr int LINK_IMAGE_SIZE = static_cast<int>(IMAGE_SIZE);
 
 // Software level of the radio from the last successful identify, as decimal
 // text ("16" for 0x10); empty until then.
