@@ -1,0 +1,11 @@
+// Running another program of the suite and waiting for it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Runs the program at path (a full path: no search path, no shell) with the
+// given arguments; argument 0 is the path itself. Waits for it to end.
+// Returns its exit status (128 + signal number when a signal ended it), or
+// -1 when it could not be started.
+int run_child(const std::string& path, const std::vector<std::string>& args);
