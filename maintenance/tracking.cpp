@@ -16,18 +16,18 @@ const uint16_t TRACKING_IMAGE_OFFSET[TRACKING_VALUE_COUNT] = {
     365,                            // adjustable squelch offset
 };
 
-void tracking_from_image(const uint8_t* image, TrackingRecord& r)
+void tracking_from_image(const RadioImage& image, TrackingRecord& r)
 {
     uint8_t* bytes = tracking_bytes(r);
     for (int i = 0; i < TRACKING_VALUE_COUNT; ++i)
-        bytes[i] = image[TRACKING_IMAGE_OFFSET[i]];
+        bytes[i] = image.bytes[TRACKING_IMAGE_OFFSET[i]];
 }
 
-void tracking_to_image(const TrackingRecord& r, uint8_t* image)
+void tracking_to_image(const TrackingRecord& r, RadioImage& image)
 {
     const uint8_t* bytes = tracking_bytes(r);
     for (int i = 0; i < TRACKING_VALUE_COUNT; ++i)
-        image[TRACKING_IMAGE_OFFSET[i]] = bytes[i];
+        image.bytes[TRACKING_IMAGE_OFFSET[i]] = bytes[i];
 }
 
 namespace {

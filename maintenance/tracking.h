@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "radio_image.h"
+
 constexpr int TRACKING_SIZE = 70;          // bytes of a record and of its file
 constexpr int TRACKING_VALUE_COUNT = 20;   // bytes 0..19; the rest is reserved
 constexpr int TRACKING_BAND_COUNT = 5;
@@ -46,13 +48,14 @@ inline const uint8_t* tracking_bytes(const TrackingRecord& r)
     return reinterpret_cast<const uint8_t*>(&r);
 }
 
-// Offset in the radio's 512-byte memory image of each tracking value.
+// Offset in the radio image of each tracking value (all inside the
+// alignment areas).
 extern const uint16_t TRACKING_IMAGE_OFFSET[TRACKING_VALUE_COUNT];
 
-// Copies the twenty values out of / into a 512-byte image; nothing else of
-// the image or the record is touched.
-void tracking_from_image(const uint8_t* image, TrackingRecord& r);
-void tracking_to_image(const TrackingRecord& r, uint8_t* image);
+// Copies the twenty values out of / into a radio image; nothing else of the
+// image or the record is touched.
+void tracking_from_image(const RadioImage& image, TrackingRecord& r);
+void tracking_to_image(const TrackingRecord& r, RadioImage& image);
 
 // The factory starting values of a band (0..4) into bytes 0..19. A band
 // outside 0..4 leaves the record as it is.

@@ -74,8 +74,9 @@ TEST(TrackingImage, ValuesTravelToAndFromTheirImageBytes)
     TrackingRecord r = filled(0xEE);
     for (int i = 0; i < TRACKING_VALUE_COUNT; ++i)
         tracking_bytes(r)[i] = static_cast<uint8_t>(i);
-    uint8_t image[512] = {};
-    tracking_to_image(r, image);
+    RadioImage img{};
+    tracking_to_image(r, img);
+    const uint8_t* image = img.bytes;
     EXPECT_EQ(image[288], 18);
     EXPECT_EQ(image[289], 0);
     EXPECT_EQ(image[290], 2);
@@ -91,13 +92,13 @@ TEST(TrackingImage, ValuesTravelToAndFromTheirImageBytes)
     EXPECT_EQ(image[397], 7);
     // Nothing else of the image is written.
     int written = 0;
-    for (uint8_t b : image)
+    for (uint8_t b : img.bytes)
         written += b != 0;
     EXPECT_EQ(written, TRACKING_VALUE_COUNT - 1);   // value 0 lands as 0
 
-    uint8_t radio[512];
+    RadioImage radio;
     for (int i = 0; i < 512; ++i)
-        radio[i] = static_cast<uint8_t>(i * 7 + 3);
+        radio.bytes[i] = static_cast<uint8_t>(i * 7 + 3);
     TrackingRecord read = filled(0x11);
     tracking_from_image(radio, read);
     EXPECT_EQ(read.low_voltage_cutoff, uint8_t(288 * 7 + 3));
@@ -107,10 +108,22 @@ TEST(TrackingImage, ValuesTravelToAndFromTheirImageBytes)
     for (int i = 20; i < TRACKING_SIZE; ++i)
         EXPECT_EQ(tracking_bytes(read)[i], 0x11);
 
-    uint8_t copy[512];
-    std::memcpy(copy, radio, sizeof copy);
+    RadioImage copy = radio;
     tracking_to_image(read, copy);
-    EXPECT_EQ(std::memcmp(copy, radio, sizeof copy), 0);
+    EXPECT_EQ(std::memcmp(copy.bytes, radio.bytes, IMAGE_SIZE), 0);
+}
+
+TEST(TrackingImage, EveryValueIsAnAlignmentByte)
+{
+    // The values belong to the radio, never to a personality: the writer
+    // keeps them, and only maintenance changes them.
+    for (int i = 0; i < TRACKING_VALUE_COUNT; ++i) {
+        int offset = TRACKING_IMAGE_OFFSET[i];
+        bool inside = false;
+        for (const AlignmentArea& a : alignment_areas)
+            inside = inside || (offset >= a.offset && offset < a.offset + a.length);
+        EXPECT_TRUE(inside) << "value " << i << " at " << offset;
+    }
 }
 
 TEST(TrackingFile, AcceptsExactlySeventyReadableBytes)
