@@ -368,3 +368,21 @@ TEST_F(Sim, DoesNotReplaceAFileAtTheLinkPath)
     EXPECT_NE(sim.wait_exit(), 0);
     EXPECT_EQ(read_file(link), "keep me");
 }
+
+TEST_F(Sim, StopSignalsEndItCleanlyEvenMidAnswer)
+{
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        start({"--line-rate"});
+        Line line(link);
+        line.enter_programming();
+        line.send("G7");   // about 8.5 s of answer at 1200 baud
+        ASSERT_EQ(line.receive(4).size(), 4u);
+        ::kill(sim.pid, sig);
+        EXPECT_EQ(sim.wait_exit(5000), 0);
+        struct stat st;
+        EXPECT_NE(::lstat(link.c_str(), &st), 0) << "the link must be removed";
+        EXPECT_NE(read_file(log).find("stopped by signal " + std::to_string(sig)),
+                  std::string::npos);
+    }
+}
