@@ -42,20 +42,9 @@ std::vector<char*> argv_of(std::vector<std::string>& args)
 
 ToolFolder::ToolFolder()
 {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "qvr-tools-XXXXXX").string();
-    if (!::mkdtemp(tmpl.data()))
-        throw std::runtime_error("mkdtemp failed");
-    dir_ = tmpl;
     std::ofstream(path("qvr.ports")) << "# the simulated radios of this test\n"
                                      << "COM1=" << com1() << "\n"
                                      << "COM2=" << com2() << "\n";
-}
-
-ToolFolder::~ToolFolder()
-{
-    std::error_code ec;
-    std::filesystem::permissions(dir_, std::filesystem::perms::owner_all, ec);
-    std::filesystem::remove_all(dir_, ec);
 }
 
 void ToolFolder::write_file(const std::string& name, const std::vector<uint8_t>& bytes) const
@@ -112,7 +101,7 @@ ToolRun ToolFolder::run(const std::string& program, const std::vector<std::strin
         ::dup2(err[1], 2);
         for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
             ::close(fd);
-        if (::chdir(dir_.c_str()) != 0)
+        if (::chdir(dir().c_str()) != 0)
             ::_exit(127);
         auto argv = argv_of(all);
         ::execv(argv[0], argv.data());
@@ -172,35 +161,10 @@ Radio::Radio(const ToolFolder& folder, const std::string& link,
              const std::vector<std::string>& options)
     : memory_(link + ".memory"), log_(link + ".log")
 {
-    std::vector<std::string> all{std::string(QVR_BIN_DIR) + "/qvrsim", "--link", link,
-                                 "--memory", memory_, "--log", log_};
-    all.insert(all.end(), options.begin(), options.end());
-    std::string output = link + ".out";
-    pid_ = ::fork();
-    if (pid_ == 0) {
-        int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ::dup2(fd, 1);
-        ::dup2(fd, 2);
-        ::close(fd);
-        if (::chdir(folder.dir().c_str()) != 0)
-            ::_exit(127);
-        auto argv = argv_of(all);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    // Ready once the link path stands.
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    struct stat st;
-    while (::lstat(link.c_str(), &st) != 0) {
-        int status;
-        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-            pid_ = -1;
-            throw std::runtime_error("qvrsim ended at start");
-        }
-        if (std::chrono::steady_clock::now() > deadline)
-            throw std::runtime_error("qvrsim did not create its link");
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    std::vector<std::string> args{"--link", link, "--memory", memory_, "--log", log_};
+    args.insert(args.end(), options.begin(), options.end());
+    if (!sim_.start(args, link, link + ".out"))
+        throw std::runtime_error("qvrsim did not start in " + folder.dir());
 }
 
 Radio::~Radio()
@@ -210,12 +174,7 @@ Radio::~Radio()
 
 void Radio::stop()
 {
-    if (pid_ < 0)
-        return;
-    ::kill(pid_, SIGTERM);
-    int status;
-    ::waitpid(pid_, &status, 0);
-    pid_ = -1;
+    sim_.stop();
 }
 
 std::vector<uint8_t> Radio::memory()

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "personality.h"
+#include "../sim_process.h"
+#include "../testutil.h"
 
 struct ToolRun {
     int exit_code = -1;   // -1: killed at the time-out or by a signal
@@ -21,12 +23,9 @@ struct ToolRun {
 class ToolFolder {
 public:
     ToolFolder();
-    ~ToolFolder();
-    ToolFolder(const ToolFolder&) = delete;
-    ToolFolder& operator=(const ToolFolder&) = delete;
 
-    const std::string& dir() const { return dir_; }
-    std::string path(const std::string& name) const { return dir_ + "/" + name; }
+    const std::string& dir() const { return dir_.path(); }
+    std::string path(const std::string& name) const { return dir_ / name; }
     // Link paths of the two serial ports.
     std::string com1() const { return path("com1"); }
     std::string com2() const { return path("com2"); }
@@ -48,7 +47,7 @@ public:
                 const std::string& input = "", int timeout_s = 180) const;
 
 private:
-    std::string dir_;
+    testutil::TempDir dir_;
 };
 
 // One simulated radio, linked at a port path, its memory in a file of the
@@ -70,7 +69,7 @@ public:
     const std::string& memory_path() const { return memory_; }
 
 private:
-    pid_t pid_ = -1;
+    testutil::SimProcess sim_;
     std::string memory_;
     std::string log_;
 };

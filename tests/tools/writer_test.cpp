@@ -1,0 +1,238 @@
+// qvrwt in line mode (no terminal) against a simulated radio.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstring>
+
+#include "tool_harness.h"
+
+namespace {
+
+TEST(WriterNormalMode, ProgramsOverTheAlignmentBytesAndReadsBackTheSamePersonality)
+{
+    ToolFolder folder;
+    folder.write_file("com1.memory", patterned_memory());
+    Radio radio(folder, folder.com1());
+    Personality p = sample_personality();
+    p.alt_ref_osc = 1;   // asks first; any other key than Y/N is ignored
+    folder.write_personality("FLEET.QVR", p);
+
+    ToolRun w = folder.run("qvrwt", {"FLEET.QVR"}, "x\ny\n");
+    EXPECT_EQ(w.exit_code, 1) << w.err;
+    for (const char* m : {"Is Alt. REF.OSC installed? Press 'Y' if yes or 'N' to abort",
+                          "Beginning radio handshake sequence.", "Preparing radio personality.",
+                          "Writing radio personality.", "verifying the write."})
+        EXPECT_TRUE(has(w.err, m)) << m << "\n" << w.err;
+    EXPECT_FALSE(has(w.err, "Error")) << w.err;
+
+    // The file is saved again: whole, with the date of programming and, for
+    // table 2 (not in QJ format), tone D copied from tone B. Nothing else.
+    std::vector<uint8_t> saved = folder.read_file("FLEET.QVR");
+    ASSERT_EQ(saved.size(), 1288u);
+    std::string date = today();
+    ASSERT_EQ(date.size(), 8u);
+    EXPECT_EQ(std::string(saved.begin() + 926, saved.begin() + 934), date);
+    EXPECT_EQ(saved[934], 0);
+    Personality expected = p;
+    set_slot_text(expected.last_programmed, date);
+    expected.k7_tones[1][3] = expected.k7_tones[1][1];
+    EXPECT_EQ(std::memcmp(&expected, saved.data(), 1288), 0)
+        << personality_differences(expected, personality_of(saved));
+
+    std::string log = radio.log();
+    EXPECT_TRUE(end_sent(log)) << log;
+    std::vector<uint8_t> memory = radio.memory();
+    ASSERT_EQ(memory.size(), 512u);
+    std::vector<uint8_t> before = patterned_memory();
+    for (int i : alignment_offsets())
+        EXPECT_EQ(memory[i], before[i]) << "alignment byte " << i;
+    EXPECT_EQ(std::string(memory.begin() + 11, memory.begin() + 19), date);
+
+    // Read back by the reader: the same personality, apart from what the
+    // radio does not hold (spare channel, software revision, text; tone D
+    // of a table not in QJ format; the raster of an unused channel below the
+    // count, which reads as 5 kHz) and what the reader adds (the software
+    // version of level 16).
+    Radio again(folder, folder.com1());
+    ToolRun r = folder.run("qvrrd", {"BACK.QVR"});
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    std::vector<uint8_t> read = folder.read_file("BACK.QVR");
+    ASSERT_EQ(read.size(), 1288u) << r.err;
+    Personality got = personality_of(read);
+    Personality want = personality_of(saved);
+    want.spare_channel = 0;
+    std::memset(want.software_revision, 0, sizeof want.software_revision);
+    std::memset(want.radio_text, 0, sizeof want.radio_text);
+    want.k7_tones[1][3] = 0.0;
+    want.channels[2].rx_step_5k = want.channels[2].tx_step_5k = 1;
+    set_slot_text(want.radio_software, "5.8A");
+    EXPECT_EQ(personality_differences(want, got), "");
+}
+
+TEST(WriterNormalMode, VerifyFailureIsReportedAfterTheFileGotItsDate)
+{
+    ToolFolder folder;
+    Radio radio(folder, folder.com1(), {"--corrupt-byte", "40"});
+    Personality p = sample_personality();
+    set_slot_text(p.last_programmed, "01/02/03");
+    folder.write_personality("FLEET.QVR", p);
+
+    ToolRun w = folder.run("qvrwt", {"FLEET.QVR"});
+    EXPECT_EQ(w.exit_code, 0);
+    EXPECT_TRUE(has(w.err, "verifying the write.")) << w.err;
+    EXPECT_TRUE(has(w.err, "Error in verify.")) << w.err;
+    EXPECT_FALSE(has(w.err, "Error - Check Connections")) << w.err;
+    // The image went out, so the file was saved before the read-back.
+    Personality saved = personality_of(folder.read_file("FLEET.QVR"));
+    EXPECT_EQ(slot_text(saved.last_programmed), today());
+    EXPECT_TRUE(end_sent(radio.log()));
+}
+
+// Link failures: the message, exit code 0, the file and the radio untouched,
+// and the radio still told to leave programming mode.
+TEST(WriterNormalMode, LinkFailuresLeaveFileAndRadioAlone)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> radio;   // simulator options
+        const char* message;
+    };
+    const Case cases[] = {
+        {"silent radio", {"--silent"}, "Incorrect radio type."},
+        {"wrong radio type", {"--wrong-type"}, "Incorrect radio type."},
+        {"sync always answered 00", {"--sync-zeros", "100000"},
+         "Error - Check Connections. Recycle power on radio."},
+    };
+    for (const auto& c : cases) {
+        ToolFolder folder;
+        folder.write_file("com1.memory", patterned_memory());
+        Radio radio(folder, folder.com1(), c.radio);
+        Personality p = sample_personality();
+        folder.write_personality("FLEET.QVR", p);
+        long long mtime = folder.mtime_ns("FLEET.QVR");
+
+        ToolRun w = folder.run("qvrwt", {"FLEET.QVR"});
+        EXPECT_EQ(w.exit_code, 0) << c.name;
+        EXPECT_TRUE(has(w.err, c.message)) << c.name << "\n" << w.err;
+        EXPECT_FALSE(has(w.err, "Writing radio personality.")) << c.name;
+        EXPECT_EQ(folder.mtime_ns("FLEET.QVR"), mtime) << c.name;
+        EXPECT_EQ(std::memcmp(folder.read_file("FLEET.QVR").data(), &p, 1288), 0) << c.name;
+        std::string log = radio.log();
+        EXPECT_TRUE(end_sent(log)) << c.name << "\n" << log;
+        EXPECT_EQ(radio.memory(), patterned_memory()) << c.name;
+    }
+}
+
+TEST(WriterNormalMode, NoToTheOscillatorQuestionSendsOnlyTheEnd)
+{
+    // n, N, an ignored key before n, and the end of input (read as N).
+    for (const char* input : {"n\n", "N\n", "?\nn\n", ""}) {
+        ToolFolder folder;
+        Radio radio(folder, folder.com1());
+        Personality p = sample_personality();
+        p.alt_ref_osc = 1;
+        set_slot_text(p.last_programmed, "01/02/03");
+        folder.write_personality("FLEET.QVR", p);
+        long long mtime = folder.mtime_ns("FLEET.QVR");
+
+        ToolRun w = folder.run("qvrwt", {"FLEET.QVR"}, input);
+        EXPECT_EQ(w.exit_code, 0) << input;
+        EXPECT_TRUE(has(w.err, "Is Alt. REF.OSC installed?")) << w.err;
+        EXPECT_FALSE(has(w.err, "Beginning radio handshake sequence.")) << w.err;
+        EXPECT_EQ(folder.mtime_ns("FLEET.QVR"), mtime);
+        EXPECT_EQ(std::memcmp(folder.read_file("FLEET.QVR").data(), &p, 1288), 0);
+        std::string log = radio.log();
+        EXPECT_TRUE(end_sent(log)) << log;
+        EXPECT_FALSE(radio_contacted(log)) << log;
+    }
+}
+
+TEST(WriterNormalMode, FilesThatCannotBeProgrammedFromSendNothing)
+{
+    ToolFolder folder;
+    Radio radio(folder, folder.com1());
+
+    ToolRun missing = folder.run("qvrwt", {"NONE.QVR"});
+    EXPECT_EQ(missing.exit_code, 2);
+    EXPECT_TRUE(has(missing.out, "\n File does not exist - Cannot Continue.")) << missing.out;
+    EXPECT_FALSE(folder.exists("NONE.QVR"));
+
+    // A file that cannot be opened for update is not programmed from a
+    // cleared record.
+    Personality p = sample_personality();
+    folder.write_personality("LOCKED.QVR", p);
+    ::chmod(folder.path("LOCKED.QVR").c_str(), 0444);
+    ToolRun locked = folder.run("qvrwt", {"LOCKED.QVR"});
+    EXPECT_EQ(locked.exit_code, 0);
+    EXPECT_TRUE(has(locked.err, "Cannot open personality file for update.")) << locked.err;
+    EXPECT_EQ(std::memcmp(folder.read_file("LOCKED.QVR").data(), &p, 1288), 0);
+
+    std::string log = radio.log();
+    EXPECT_FALSE(radio_contacted(log)) << log;
+    EXPECT_FALSE(end_sent(log)) << log;
+}
+
+TEST(WriterRawMode, SendsTheFileAsItIsAlignmentBytesIncluded)
+{
+    ToolFolder folder;
+    folder.write_file("com1.memory", patterned_memory());
+    Radio radio(folder, folder.com1());
+    // 300 bytes: the rest of the image goes as zeros.
+    std::vector<uint8_t> image(300);
+    for (size_t i = 0; i < image.size(); ++i)
+        image[i] = static_cast<uint8_t>(255 - i);
+    folder.write_file("RADIO.IMG", image);
+
+    ToolRun w = folder.run("qvrwt", {"RADIO.IMG", "/H"});
+    EXPECT_EQ(w.exit_code, 1) << w.err;
+    for (const char* m : {"Beginning radio handshake sequence.", "Writing hex file to radio.",
+                          "Verifying the write."})
+        EXPECT_TRUE(has(w.err, m)) << m << "\n" << w.err;
+    EXPECT_FALSE(has(w.err, "Error")) << w.err;
+    EXPECT_EQ(folder.read_file("RADIO.IMG"), image);
+    std::string log = radio.log();
+    EXPECT_FALSE(has(log, "G2")) << "raw mode does not identify\n" << log;
+    std::vector<uint8_t> expected = image;
+    expected.resize(512, 0);
+    EXPECT_EQ(radio.memory(), expected);
+}
+
+TEST(WriterRawMode, FailuresEndWithTheConnectionMessage)
+{
+    {
+        ToolFolder folder;
+        Radio radio(folder, folder.com1(), {"--corrupt-byte", "300"});
+        folder.write_file("RADIO.IMG", patterned_memory());
+        ToolRun w = folder.run("qvrwt", {"RADIO.IMG", "/h"});
+        EXPECT_EQ(w.exit_code, 0);
+        size_t verify = w.err.find("Error in verify.");
+        size_t link = w.err.find("Error - Check Connections. Recycle power on radio.");
+        ASSERT_NE(verify, std::string::npos) << w.err;
+        EXPECT_GT(link, verify) << w.err;
+        EXPECT_TRUE(end_sent(radio.log()));
+    }
+    {
+        ToolFolder folder;
+        Radio radio(folder, folder.com1());
+        ToolRun w = folder.run("qvrwt", {"NONE.IMG", "/h"});
+        EXPECT_EQ(w.exit_code, 0);
+        EXPECT_TRUE(has(w.err, "Error - Check Connections. Recycle power on radio.")) << w.err;
+        EXPECT_FALSE(has(w.err, "Beginning radio handshake sequence.")) << w.err;
+        std::string log = radio.log();
+        EXPECT_TRUE(end_sent(log)) << log;
+        EXPECT_FALSE(radio_contacted(log)) << log;
+    }
+}
+
+TEST(ToolsCommandLine, NoArgumentGivesTheUsage)
+{
+    ToolFolder folder;
+    for (const char* tool : {"qvrwt", "qvrrd"}) {
+        ToolRun t = folder.run(tool, {});
+        EXPECT_EQ(t.exit_code, 2) << tool;
+        EXPECT_TRUE(has(t.err, std::string("usage: ") + tool)) << t.err;
+        EXPECT_EQ(t.out, "");
+    }
+}
+
+}  // namespace

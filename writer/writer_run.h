@@ -1,0 +1,12 @@
+// The writer's run: programs a radio from a personality file (normal mode)
+// or sends a raw 512-byte image file to it unchanged (raw-image mode).
+#pragma once
+
+// Exit codes of qvrwt.
+constexpr int WRITER_VERIFIED = 1;      // image written and read back equal
+constexpr int WRITER_NOT_WRITTEN = 0;   // declined, link failure, unreadable file
+constexpr int WRITER_NO_FILE = 2;       // normal mode: the personality file is missing
+
+// One whole run, from starting the screen to stopping it. Returns the exit
+// code.
+int writer_run(const char* path, bool raw_mode);
