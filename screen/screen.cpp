@@ -246,20 +246,21 @@ void line_mode_message(const char* text, const char* second_line) {
 
 int screen_start() {
     if (mode != Mode::off) return 0;
-    const char* needed = "The screen needs a terminal of at least 80 columns and 25 lines";
+    const char* no_terminal = "The screen needs a terminal of at least 80 x 25 characters.\n";
     if (!isatty(0) || !isatty(1)) {
-        fprintf(stderr, "%s.\n", needed);
+        fputs(no_terminal, stderr);
         return 0;
     }
     if (!start_curses(false)) {
         screen_stop();
-        fprintf(stderr, "%s.\n", needed);
+        fputs(no_terminal, stderr);
         return 0;
     }
     if (terminal_too_small()) {
         int rows = LINES, cols = COLS;
         screen_stop();
-        fprintf(stderr, "%s; this one has %d columns and %d lines.\n", needed, cols, rows);
+        fprintf(stderr, "The screen needs at least 80 x 25 characters; this terminal has %d x %d.\n",
+                cols, rows);
         return 0;
     }
     title_window = newwin(5, COLS, 0, 0);
