@@ -1,44 +1,18 @@
 #include "tool_harness.h"
 
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-#include <thread>
 
 #include "platform.h"
+#include "term_harness.h"
 #include "tables.h"
-
-namespace {
-
-// Exit status of a reaped child as a code, -1 for a signal.
-int exit_code_of(int status)
-{
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::vector<char*> argv_of(std::vector<std::string>& args)
-{
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    return argv;
-}
-
-}  // namespace
 
 ToolFolder::ToolFolder()
 {
@@ -87,73 +61,16 @@ long long ToolFolder::mtime_ns(const std::string& name) const
 ToolRun ToolFolder::run(const std::string& program, const std::vector<std::string>& args,
                         const std::string& input, int timeout_s) const
 {
-    int in[2], out[2], err[2];
-    if (::pipe(in) || ::pipe(out) || ::pipe(err))
-        throw std::runtime_error("pipe failed");
-    std::vector<std::string> all{program[0] == '/' ? program
-                                                   : std::string(QVR_BIN_DIR) + "/" + program};
-    all.insert(all.end(), args.begin(), args.end());
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        ::setsid();   // no controlling terminal: the tools run in line mode
-        ::dup2(in[0], 0);
-        ::dup2(out[1], 1);
-        ::dup2(err[1], 2);
-        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
-            ::close(fd);
-        if (::chdir(dir().c_str()) != 0)
-            ::_exit(127);
-        auto argv = argv_of(all);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    ::close(in[0]);
-    ::close(out[1]);
-    ::close(err[1]);
-    // The input is small; what the tool does not read is dropped.
+    // Input the tool does not read must not end the test.
     ::signal(SIGPIPE, SIG_IGN);
-    if (!input.empty()) {
-        ssize_t sent = ::write(in[1], input.data(), input.size());
-        (void)sent;
-    }
-    ::close(in[1]);
-
+    term::RunOptions options;
+    options.cwd = dir();
+    std::string path = program[0] == '/' ? program : std::string(QVR_BIN_DIR) + "/" + program;
+    term::PipeRun piped = term::run_piped(path, args, input, options, timeout_s * 1000);
     ToolRun result;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_s);
-    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-    std::string* sinks[2] = {&result.out, &result.err};
-    int open_fds = 2;
-    bool killed = false;
-    while (open_fds > 0) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                        deadline - std::chrono::steady_clock::now()).count();
-        if (left <= 0) {
-            ::kill(pid, SIGKILL);
-            killed = true;
-            break;
-        }
-        if (::poll(fds, 2, static_cast<int>(left)) < 0)
-            continue;
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
-                continue;
-            char buf[4096];
-            ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
-            if (n > 0) {
-                sinks[i]->append(buf, static_cast<size_t>(n));
-            } else {
-                ::close(fds[i].fd);
-                fds[i].fd = -1;
-                --open_fds;
-            }
-        }
-    }
-    for (auto& f : fds)
-        if (f.fd >= 0)
-            ::close(f.fd);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    result.exit_code = killed ? -1 : exit_code_of(status);
+    result.exit_code = piped.timed_out ? -1 : piped.exit_code();
+    result.out = piped.out;
+    result.err = piped.err;
     return result;
 }
 

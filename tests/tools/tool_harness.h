@@ -3,8 +3,6 @@
 // link paths inside it, so every test has its own ports.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <string>
 #include <vector>
