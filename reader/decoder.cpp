@@ -97,13 +97,17 @@ void decode_channel(const uint8_t* b, Personality& p, ChannelEntry& ch)
     if (has)
         ch.rx_mhz = p.band == 0 || p.band == 1 ? x - 45.0 : x + 70.0;
 
-    if (bit(b[7], 0))
-        ch.channel_bits |= CH_SPACING_12K5;
-
     ch.tx_step_5k = bit(b[7], 7) ? 0 : 1;
     x = decode_frequency(b + 7, ch.tx_step_5k ? RASTER_5K_MHZ : RASTER_6K25_MHZ, has);
     if (has)
         ch.tx_mhz = x;
+
+    // The spacing bit is in both halves of the block, but only in a half that
+    // has a frequency: a receive-only channel carries it in byte 0 alone, and
+    // reading it from there keeps a narrow receive-only channel narrow when
+    // the radio is read and programmed again.
+    if (bit(has ? b[7] : b[0], 0))
+        ch.channel_bits |= CH_SPACING_12K5;
 
     Tonvex rx = decode_tonvex(b + 4, ch.rx_tonvex_text);
     ch.rx_tonvex_word = static_cast<uint16_t>((ch.rx_tonvex_word & 0xF000) | rx.value);

@@ -177,12 +177,20 @@ TEST(Decoder, ExampleChannelBlocks)
     EXPECT_EQ(p.k7_not_qj[0], 0);
 }
 
-TEST(Decoder, ReceiveOnlyChannelLosesItsSpacingBit)
+TEST(Decoder, SpacingBitOfTheHalfWithAFrequency)
 {
-    // The spacing bit is read from the transmit half only.
+    // A receive-only channel carries its 12.5 kHz spacing in byte 0 only.
     Personality p = decoded(image_with(32, "01 02 71 00 00 00 00 00 00 00 01 00 00 01 00"));
     EXPECT_DOUBLE_EQ(p.channels[0].rx_mhz, 155.0);
     EXPECT_EQ(+p.channels[0].tx_mhz, 0.0);
+    EXPECT_EQ(p.channels[0].channel_bits & CH_SPACING_12K5, CH_SPACING_12K5);
+    p = decoded(image_with(32, "00 02 71 00 00 00 00 00 00 00 01 00 00 01 00"));
+    EXPECT_EQ(p.channels[0].channel_bits & CH_SPACING_12K5, 0);
+
+    // With a transmit frequency the bit of byte 7 counts.
+    p = decoded(image_with(32, "00 02 71 00 00 00 00 01 01 E4 30 00 00 01 00"));
+    EXPECT_EQ(p.channels[0].channel_bits & CH_SPACING_12K5, CH_SPACING_12K5);
+    p = decoded(image_with(32, "01 02 71 00 00 00 00 00 01 E4 30 00 00 01 00"));
     EXPECT_EQ(p.channels[0].channel_bits & CH_SPACING_12K5, 0);
 }
 

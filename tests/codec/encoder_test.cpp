@@ -29,35 +29,14 @@ void set_channel(Personality& p, int n, double rx, double tx, uint8_t step_5k)
     ch.tx_step_5k = step_5k;
 }
 
-const char* const NO_FREQUENCY_BLOCK = "00 00 00 01 00 00 00 00 00 00 01 00 00 01 00 FD";
-
 }  // namespace
 
-// The whole image of a new band-0 personality, derived byte by byte from the
-// layout: the defaults in the header, channel 1 without frequencies (high
-// power) repeated in all 16 blocks, the all-zero tone tables and the empty
-// dialing locations.
 TEST(Encoder, NewPersonalityWholeImage)
 {
-    std::string expected =
-        "00 00 C4 00 00 10 10 18 10 14 00 00 00 00 00 00"
-        "00 00 00 00 00 70 39 C0 5D 03 18 11 01 00 00 00";
-    for (int n = 0; n < 16; ++n)
-        expected += NO_FREQUENCY_BLOCK;
-    expected += "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00";   // 288: alignment
-    expected += "67 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00";   // 304: timing 1
-    for (int j = 0; j < 4; ++j)
-        expected += "FF FF FF FF FF FF FF FF FF FF 00 00 00 00 00 00";
-    expected += "67 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00";   // 384: timing 2
-    for (int j = 0; j < 4; ++j)
-        expected += "FF FF FF FF FF FF FF FF FF FF 00 00 00 00 00 00";
-    for (int i = 0; i < 3; ++i)
-        expected += "FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF";
-
     Personality p;
     personality_new(p, 0);
     RadioImage image = encoded(p);
-    EXPECT_EQ(image_hex(image, 0, 512), to_hex(hex_bytes(expected)));
+    EXPECT_EQ(image_hex(image, 0, 512), to_hex(new_personality_image()));
 }
 
 TEST(Encoder, HeaderFieldByField)
