@@ -4,7 +4,7 @@
 //   form_demo HELP_DIR OUT_FILE
 //
 // Shows the demo form; F2 opens a sub-form, F3 returns "back", F4 reports
-// the field text, PgUp/PgDn call the page procedure. When the form ends the
+// the field text, F5 misuses the engine, PgUp/PgDn call the page procedure. When the form ends the
 // program writes the stored variables and the ending code to OUT_FILE.
 #include <cstdio>
 #include <cstring>
@@ -121,6 +121,15 @@ int report_text(char* buffer, int key, Form* form, int index)
     return 1;
 }
 
+// Calls the engine the wrong way round: each call reports its error.
+int misuse(char*, int, Form* form, int)
+{
+    form_open(form);        // already open
+    form_close(&sub_form);  // not open
+    form_run(nullptr, 0);
+    return 1;
+}
+
 int turn_page(char* buffer, int key, Form* form, int index)
 {
     ++page_calls;
@@ -129,9 +138,9 @@ int turn_page(char* buffer, int key, Form* form, int index)
     return 1;
 }
 
-const char* const demo_labels[10] = {" Help ", " Sub  ", " Back ", " Show ", nullptr,
+const char* const demo_labels[10] = {" Help ", " Sub  ", " Back ", " Show ", "Misuse",
                                      nullptr, nullptr, nullptr, nullptr, " Exit "};
-const KeyHandler demo_handlers[10] = {nullptr, open_sub_form, go_back, report_text};
+const KeyHandler demo_handlers[10] = {nullptr, open_sub_form, go_back, report_text, misuse};
 
 Form demo_form = {.top = 5, .left = 0, .bottom = 19, .right = 79,
                   .field_count = sizeof demo_fields / sizeof demo_fields[0],

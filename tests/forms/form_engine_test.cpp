@@ -394,6 +394,17 @@ TEST(FormEngine, HandlerOpensASubFormAndTheFormComesBack)
     EXPECT_EQ(d.finish()["sub"], "ab 12");
 }
 
+TEST(FormEngine, MisusedCallsReportTheirErrors)
+{
+    Demo d;
+    d.t.send_key("F5");
+    ASSERT_TRUE(d.dismiss("OPEN: NULL Pointer ERROR")) << d.t.screen_dump();
+    ASSERT_TRUE(d.dismiss("Close: NULL Pointer ERROR"));
+    ASSERT_TRUE(d.dismiss("Get: NULL Pointer ERROR"));
+    ASSERT_TRUE(d.editing(name_f));
+    EXPECT_EQ(d.finish()["code"], "D8");   // the form still works and ends
+}
+
 TEST(FormEngine, PageProcedureRestartsAtTheFirstField)
 {
     Demo d;
