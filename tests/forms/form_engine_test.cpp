@@ -11,7 +11,7 @@
 #include <string>
 
 #include "term_harness.h"
-#include "testutil.h"
+#include "../testutil.h"
 
 namespace {
 
