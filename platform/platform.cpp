@@ -221,7 +221,9 @@ bool file_save_atomic(const std::string& path, const void* data, size_t size)
 {
     std::string target = resolve_path(path);
     std::string tmp;
-    int fd = file_create_unique(path_dir(target), "." + path_name(target) + ".", ".new", tmp);
+    std::string prefix(1, '.');
+    prefix.append(path_name(target)).push_back('.');
+    int fd = file_create_unique(path_dir(target), prefix, ".new", tmp);
     if (fd < 0)
         return false;
     // Keep the permissions of the file being replaced.

@@ -430,7 +430,7 @@ void Radio::receive(uint8_t byte)
         return;
     }
     if (byte == 'G' && programming) {
-        command = "G";
+        command.assign(1, 'G');
         return;
     }
     log(printable(std::string(1, static_cast<char>(byte))) +
