@@ -32,7 +32,7 @@ if [ -x build/bin/qvrsim ] && [ -x build/bin/qvrwt ] && [ -x build/bin/qvrrd ]; 
   trap 'kill "$sim" 2>/dev/null; wait "$sim" 2>/dev/null || true' EXIT
   for _ in $(seq 1 500); do [ -e "$folder/radio.link" ] && break; sleep 0.01; done
   if [ -x "$bin/qvr" ]; then
-    (cd "$demo" && "$bin/qvr")
+    (cd "$demo" && "$bin/qvr") || true   # qvr ends with status 1
   else
     cat <<TEXT
 A simulated radio is listening on COM1 of $folder
@@ -51,4 +51,7 @@ TEXT
       (cd "$demo" && "$bin/qvrpt" READ.QVR | head -20) || true
     fi
   fi
+fi
+if [ -x build/bin/qvr ] && [ ! -x build/bin/qvrsim ]; then
+  (cd "$demo" && ../build/bin/qvr) || true
 fi

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "shell_forms.h"
+
 namespace {
 
 bool is_alnum(char c)
@@ -153,4 +155,45 @@ const char* extension_problem(const std::string& ext)
         if (!is_alnum(c))
             return "Invalid extension specified.";
     return nullptr;
+}
+
+namespace {
+
+int shown_in_box(const char* problem)
+{
+    if (!problem)
+        return 1;
+    message_box(MESSAGE_ATTR, problem, BOX_WAIT, nullptr);
+    return 0;
+}
+
+}  // namespace
+
+int check_path(const std::string& path)
+{
+    return shown_in_box(path_problem(path));
+}
+
+int check_tracking_path(const std::string& path)
+{
+    const char* problem = path_problem(path);
+    if (!problem)
+        return 1;
+    direct_message_box(1, problem, nullptr);
+    return 0;
+}
+
+int check_name(const std::string& name)
+{
+    return shown_in_box(name_problem(name));
+}
+
+int check_directory(const std::string& path)
+{
+    return shown_in_box(directory_problem(path));
+}
+
+int check_extension(const std::string& ext)
+{
+    return shown_in_box(extension_problem(ext));
 }

@@ -1,0 +1,413 @@
+#include <cstring>
+#include <string>
+
+#include "checks.h"
+#include "directory.h"
+#include "help_viewer.h"
+#include "platform.h"
+#include "shell.h"
+#include "shell_forms.h"
+
+namespace {
+
+constexpr const char* VENDOR_LINE = " QVR radio shop programming suite ";
+
+// current_dir as the directory screen shows it.
+char shown_dir[FIELD_MAX_WIDTH + 1];
+
+// --- The directory screen's table ---------------------------------------------
+
+constexpr int MAIN_FIELD_COUNT = 74;
+constexpr int SLOT_COLUMNS[7] = {3, 14, 25, 36, 47, 58, 69};
+
+FormField main_fields[MAIN_FIELD_COUNT];
+FormField* main_field_ptrs[MAIN_FIELD_COUNT];
+
+const char* const directory_labels[10] = {"Setup ", "Change", "Utlity", " New  ", "Progrm",
+                                           " Read ", nullptr,  nullptr,  " Help ", " Exit "};
+const KeyHandler directory_handlers[10] = {setup_handler, change_handler, toggle_utility_keys,
+                                           nullptr,       program_handler, read_handler,
+                                           nullptr,       nullptr,         nullptr,
+                                           nullptr};
+const char* const utility_labels[10] = {" Port ", "Maint ", " Dir  ", nullptr, "Delete",
+                                         "Print ", " Ext  ", nullptr,  " Help ", " Back "};
+const KeyHandler utility_handlers[10] = {port_utility, nullptr,     dir_utility, nullptr,
+                                         delete_utility, nullptr,   ext_utility, nullptr,
+                                         nullptr,      toggle_utility_keys};
+
+void build_main_fields()
+{
+    main_fields[0] = label(1, 25, "Current Personalities -");
+    main_fields[1] = input(FIELD_SKIP, 1, 49, 3, 'C', shell.extension, nullptr, nullptr, nullptr);
+    main_fields[2] = input(FIELD_SKIP, 2, 25, 27, 'C', shown_dir, nullptr, nullptr, nullptr);
+    for (int i = 0; i < NAME_PAGE_SIZE; ++i)
+        main_fields[NAME_FIRST_SLOT + i] =
+            input(FIELD_RO, static_cast<uint8_t>(4 + i / 7), static_cast<uint8_t>(SLOT_COLUMNS[i % 7]),
+                  8, 'C', nullptr, "pers_dir.hlp", nullptr, nullptr);
+    main_fields[73] = label(15, 3, "Use the cursor keys to select personality");
+    for (int i = 0; i < MAIN_FIELD_COUNT; ++i)
+        main_field_ptrs[i] = &main_fields[i];
+}
+
+DirectoryPage personality_page;
+DirectoryPage tracking_page;
+
+PageMove page_move_of(int key)
+{
+    if (key == K_PGDN)
+        return PAGE_DOWN;
+    if (key == K_PGUP)
+        return PAGE_UP;
+    return PAGE_STAY;
+}
+
+// Marks the slots from..to (field indexes) as never visited or reachable.
+void set_slots_skipped(Form* form, int from, int to, bool skipped)
+{
+    for (int i = from; i <= to && i < form->field_count; ++i) {
+        if (skipped)
+            form->fields[i]->flags |= FIELD_SKIP;
+        else
+            form->fields[i]->flags &= static_cast<uint8_t>(~FIELD_SKIP);
+    }
+}
+
+void put_names(Form* form, int first_slot, const NameSlot* names, int count)
+{
+    for (int i = 0; i < count; ++i)
+        set_slot_text(form->fields[first_slot + i]->buffer, names[i]);
+}
+
+}  // namespace
+
+Form main_form = {nullptr, nullptr, 5, 0, 20, 79, MAIN_FIELD_COUNT, directory_labels,
+                  directory_handlers, main_field_ptrs, "pers_win.hlp", page_personalities};
+
+void show_title(const char* name, const char* level)
+{
+    draw_title(title_window, VENDOR_LINE, PROGRAM_TITLE, name, level);
+}
+
+// --- Personality directory -----------------------------------------------------
+
+void list_personalities(Form* form)
+{
+    DirectoryPage& p = personality_page;
+    p.dir = shell.current_dir;
+    p.ext = shell.extension;
+    p.pattern = name_pattern(p.dir, p.ext);
+    p.page_size = NAME_PAGE_SIZE;
+    p.first_slot = NAME_FIRST_SLOT;
+    p.last_slot = 73;
+    p.first = 0;
+    p.count = 0;
+    page_personalities(nullptr, K_PGUP, form, 0);
+}
+
+int page_personalities(char*, int key, Form* form, int)
+{
+    DirectoryPage& p = personality_page;
+    p.first = static_cast<int16_t>(personality_page_first(p.first, p.count, p.page_size, page_move_of(key)));
+    form_clear(form);
+    NameSlot names[NAME_PAGE_SIZE];
+    p.count = static_cast<int16_t>(read_directory_page(names, p.first, p.page_size, p.pattern));
+    put_names(form, p.first_slot, names, p.count);
+    set_slots_skipped(form, p.first_slot + 1, p.last_slot, false);
+    set_slots_skipped(form, p.first_slot + (p.count > 0 ? p.count : 1), p.last_slot, true);
+    set_slot_text(shown_dir, shell.current_dir);
+    form_load(form);
+    return form_draw(form);
+}
+
+void refresh_directory()
+{
+    set_slot_text(shown_dir, shell.current_dir);
+    form_load(&main_form);
+    form_draw(&main_form);
+    list_personalities(&main_form);
+}
+
+// --- Tracking file list --------------------------------------------------------
+
+void list_tracking_files(Form* form, const std::string& dir, const std::string& ext)
+{
+    DirectoryPage& p = tracking_page;
+    p.dir = dir;
+    p.ext = ext;
+    p.pattern = name_pattern(dir, ext);
+    p.page_size = NAME_PAGE_SIZE;
+    p.first = 0;
+    p.first_slot = NAME_FIRST_SLOT;
+    p.last_slot = 72;
+    page_tracking_files(nullptr, 0, form, 0);
+}
+
+int page_tracking_files(char*, int key, Form* form, int)
+{
+    DirectoryPage& p = tracking_page;
+    std::vector<std::string> names = collect_sorted_names(p.pattern);
+    int first = p.first;
+    if (!tracking_page_first(first, static_cast<int>(names.size()), p.page_size, page_move_of(key)))
+        return 0;
+    p.first = static_cast<int16_t>(first);
+    form_clear(form);
+    int placed = 0;
+    for (size_t i = static_cast<size_t>(p.first); i < names.size() && placed < p.page_size; ++i) {
+        set_slot_text(form->fields[p.first_slot + placed]->buffer, names[i].substr(0, 8));
+        ++placed;
+    }
+    if (placed == 0)
+        placed = 1;
+    set_slots_skipped(form, p.first_slot + 1, p.last_slot, false);
+    set_slots_skipped(form, p.first_slot + placed, p.last_slot, true);
+    form_load(form);
+    form_draw(form);
+    return 1;
+}
+
+// --- Key sets ---------------------------------------------------------------
+
+int toggle_utility_keys(char*, int, Form* form, int)
+{
+    if (shell.utility_mode == 0) {
+        key_map[SCAN_F10] = K_F10;
+        show_title("Utility", "L1-C");
+        form->key_labels = utility_labels;
+        form->key_handlers = utility_handlers;
+        form->help_file = "utly_win.hlp";
+        shell.utility_mode = 1;
+    } else {
+        key_map[SCAN_F10] = K_BACK;
+        show_title("Directory", "L0-A");
+        form->key_labels = directory_labels;
+        form->key_handlers = directory_handlers;
+        form->help_file = "pers_win.hlp";
+        shell.utility_mode = 0;
+    }
+    draw_key_bar(form->key_labels);
+    return 1;
+}
+
+// --- Change, Program and Read dialogs ------------------------------------------
+
+namespace {
+
+int read_radio_into_file(WINDOW*, void*, char* buffer, int key, int)
+{
+    if (!is_yes(key))
+        return 1;
+    if (buffer[0] == '\0') {
+        message_box(MESSAGE_ATTR, "Must specify a file name", BOX_WAIT, nullptr);
+        return 0;
+    }
+    return 1;
+}
+
+int program_radio_from_file(WINDOW*, void*, char*, int, int)
+{
+    return 1;
+}
+
+FormField change_fields[5];
+FormField* change_ptrs[5];
+Form change_form = {nullptr, nullptr, 10, 20, 17, 60, 5, YES_NO_LABELS, nullptr, change_ptrs,
+                    "chng_win.hlp", nullptr};
+
+FormField program_fields[10];
+FormField* program_ptrs[10];
+Form program_form = {nullptr, nullptr, 9, 20, 19, 60, 10, YES_NO_LABELS, nullptr, program_ptrs,
+                     "prog_win.hlp", nullptr};
+
+FormField read_fields[10];
+FormField* read_ptrs[10];
+Form read_form = {nullptr, nullptr, 9, 20, 19, 60, 10, YES_NO_LABELS, nullptr, read_ptrs,
+                  "read_win.hlp", nullptr};
+
+Form band_form = {nullptr, nullptr, 5, 20, 20, 60, 0, nullptr, nullptr, nullptr, "band_win.hlp",
+                  nullptr};
+const char* const band_labels[10] = {nullptr, nullptr, nullptr, nullptr, nullptr,
+                                      nullptr, nullptr, nullptr, " Help ", " Back "};
+
+void connection_labels(FormField* f, void* port_value, char port_type)
+{
+    f[0] = label(8, 2, "Please be sure the radio is connected");
+    f[1] = label(9, 2, "to COMM");
+    f[2] = input(FIELD_SKIP, 9, 9, 1, port_type, port_value, nullptr, nullptr, nullptr);
+    f[3] = label(9, 11, "and that the radio is turned");
+    f[4] = label(10, 2, "on before pressing F1 'Yes'");
+}
+
+void build_dialogs()
+{
+    change_fields[0] = label(1, 10, "Change/Edit a File");
+    change_fields[1] = label(3, 6, "File to be edited:");
+    change_fields[2] = input(0, 3, 27, 8, 'C', nullptr, "change.hlp", nullptr, open_for_edit);
+    change_fields[3] = label(5, 6, "Are you sure:  Yes - Press F1");
+    change_fields[4] = label(6, 21, "No  - Press F2");
+
+    program_fields[0] = label(1, 12, "Program Radio");
+    program_fields[1] = label(3, 4, "Selected Filename:");
+    program_fields[2] = input(0, 3, 24, 8, 'C', nullptr, "prog.hlp", nullptr, program_radio_from_file);
+    program_fields[3] = label(5, 4, "Are you sure:  Yes - Press F1");
+    program_fields[4] = label(6, 19, "No  - Press F2");
+    connection_labels(&program_fields[5], &shell.config.comm_port, 'B');
+
+    read_fields[0] = label(1, 10, "Read Radio into File");
+    read_fields[1] = label(3, 6, "Enter Filename:");
+    read_fields[2] = input(FIELD_UPPER, 3, 26, 8, 'C', nullptr, "read.hlp", nullptr, read_radio_into_file);
+    read_fields[3] = label(5, 6, "Are you sure:  Yes - Press F1");
+    read_fields[4] = label(6, 21, "No  - Press F2");
+    connection_labels(&read_fields[5], &shell.shown_comm_port, 'U');
+
+    for (int i = 0; i < 5; ++i)
+        change_ptrs[i] = &change_fields[i];
+    for (int i = 0; i < 10; ++i) {
+        program_ptrs[i] = &program_fields[i];
+        read_ptrs[i] = &read_fields[i];
+    }
+}
+
+// Shows a confirmation dialog: its title pair, the name field filled (when
+// prefill is given), F1 = Yes and F2 = No while it runs; afterwards the
+// directory's title again.
+void run_confirmation(Form* dialog, const char* name, const char* level, const char* prefill,
+                      bool card_port)
+{
+    show_title(name, level);
+    if (!form_open(dialog)) {
+        show_title("Directory", "L0-A");
+        return;
+    }
+    if (card_port)
+        read_card_port(shell);
+    if (prefill)
+        set_slot_text(dialog->fields[2]->buffer, prefill);
+    form_load(dialog);
+    form_draw(dialog);
+    uint8_t f1 = key_map[SCAN_F1];
+    uint8_t f2 = key_map[SCAN_F1 + 1];
+    key_map[SCAN_F1] = K_YES;
+    key_map[SCAN_F1 + 1] = K_NO;
+    form_run(dialog, 0);
+    key_map[SCAN_F1] = f1;
+    key_map[SCAN_F1 + 1] = f2;
+    form_close(dialog);
+    show_title("Directory", "L0-A");
+}
+
+}  // namespace
+
+int change_handler(char* buffer, int, Form* form, int)
+{
+    shell.new_personality = 0;
+    run_confirmation(&change_form, "Change Radio", "L1-B", buffer, false);
+    shell.new_personality = 1;
+    form_draw(form);
+    return 1;
+}
+
+int program_handler(char* buffer, int, Form* form, int)
+{
+    run_confirmation(&program_form, "Program Radio", "L1-D", buffer, true);
+    form_draw(form);
+    return 1;
+}
+
+int read_handler(char*, int, Form* form, int)
+{
+    run_confirmation(&read_form, "Read Radio", "L1-E", nullptr, true);
+    form_draw(form);
+    return 1;
+}
+
+int open_for_edit(WINDOW*, void*, char* buffer, int key, int)
+{
+    set_slot_text(shell.personality_name, buffer);
+    std::string path = personality_path(buffer);
+    if (!is_yes(key))
+        return 1;
+    // Opened for reading and writing: a read-only file cannot be edited.
+    FILE* f = file_read_only(path) ? nullptr : file_open(path, "r+b");
+    if (!f) {
+        message_box(MESSAGE_ATTR, "File does not exist.", BOX_WAIT, nullptr);
+        return 0;
+    }
+    std::fclose(f);
+    if (personality_load(path, shell.personality) != PERSONALITY_LOADED) {
+        message_box(MESSAGE_ATTR, "File is not correct type.", BOX_WAIT, nullptr);
+        return 0;
+    }
+    for (int i = 0; i < CHANNEL_COUNT; ++i)
+        if (shell.personality.channels[i].rx_mhz > 0.0)
+            shell.channel_in_use[i] = 1;
+    return 1;
+}
+
+// The band split screen: its frame and keys until the band choice is built.
+int setup_handler(char*, int, Form* form, int)
+{
+    if (form_open(&band_form)) {
+        band_form.key_labels = band_labels;
+        show_title("Setup", "L1-A");
+        form_draw(&band_form);
+        form_activate(form, &band_form);
+        while (read_key() != K_BACK) {
+        }
+        form_close(&band_form);
+    }
+    show_title("Directory", "L0-A");
+    form_draw(form);
+    return 1;
+}
+
+// --- Start-up and exit ----------------------------------------------------------
+
+namespace {
+
+void show_signon()
+{
+    WINDOW* w = open_window_rect(5, 20, 0, 79);
+    if (!w)
+        return;
+    draw_frame(w, 2, 2, 0, 15, 0, 79);
+    const char* lines[3] = {PROGRAM_TITLE, "Personalities of QVR-610/620 portable FM radios",
+                            "Edit - Program - Read - Print - Maintain"};
+    const int rows[3] = {5, 7, 9};
+    for (int i = 0; i < 3; ++i)
+        print_at(w, 15, rows[i], 40 - static_cast<int>(std::strlen(lines[i])) / 2, "%s", lines[i]);
+    wrefresh(w);
+    delay_cs(55);
+    delwin(w);
+}
+
+}  // namespace
+
+int shell_main(int, char**)
+{
+    shell.program_dir = program_directory();
+    shell.help_dir = shell.program_dir + "/HELP";
+    shell.current_dir = shell.program_dir;
+    help_dir = shell.help_dir;
+    if (!screen_start())
+        return 0;
+    show_signon();
+    build_main_fields();
+    build_dialogs();
+    if (form_open(&main_form)) {
+        shell.current_dir = current_directory();
+        load_config(shell);
+        list_personalities(&main_form);
+        show_title("Directory", "L0-A");
+        form_load(&main_form);
+        form_draw(&main_form);
+        form_run(&main_form, 0);
+        form_close(&main_form);
+        // Only a configuration that was read is written back: without it the
+        // defaults in memory would replace the user's file.
+        save_config(shell);
+    }
+    werase(title_window);
+    wrefresh(title_window);
+    screen_stop();
+    return 1;
+}

@@ -1,0 +1,71 @@
+// The main program qvr: its start-up and exit, the directory screen with its
+// two function-key sets, the Change, Program and Read dialogs, and the
+// utilities (port, directory, delete, extension).
+#pragma once
+
+#include <string>
+
+#include "form.h"
+#include "shell_state.h"
+
+constexpr const char* PROGRAM_TITLE = "QVR-610/620 RADIO PROGRAMMING (4.0)";
+
+// Runs the program from start to end; the exit code: 1, or 0 when the
+// screen cannot be started.
+int shell_main(int argc, char** argv);
+
+// Title bar with the program's title and the given screen name and level.
+void show_title(const char* name, const char* level);
+
+// --- The directory screen --------------------------------------------------
+
+extern Form main_form;
+
+// Lists the first page of personalities of current_dir with extension.
+void list_personalities(Form* form);
+// Page procedure of the directory screen (PgUp, PgDn).
+int page_personalities(char* buffer, int key, Form* form, int field_index);
+// Reloads and redraws the directory screen from its first page.
+void refresh_directory();
+
+// The tracking file list of the maintenance screen: lists dir's files with
+// extension ext, sorted, from the first page.
+void list_tracking_files(Form* form, const std::string& dir, const std::string& ext);
+int page_tracking_files(char* buffer, int key, Form* form, int field_index);
+
+// Function-key handlers of the directory screen.
+int setup_handler(char* buffer, int key, Form* form, int field_index);
+int change_handler(char* buffer, int key, Form* form, int field_index);
+int toggle_utility_keys(char* buffer, int key, Form* form, int field_index);
+int program_handler(char* buffer, int key, Form* form, int field_index);
+int read_handler(char* buffer, int key, Form* form, int field_index);
+
+// Validator of the Change dialog's name field: on Yes loads the file.
+int open_for_edit(WINDOW* window, void* value, char* buffer, int key, int field_index);
+
+// --- Utilities -------------------------------------------------------------
+
+int port_utility(char* buffer, int key, Form* form, int field_index);
+int dir_utility(char* buffer, int key, Form* form, int field_index);
+int delete_utility(char* buffer, int key, Form* form, int field_index);
+int ext_utility(char* buffer, int key, Form* form, int field_index);
+
+// Each returns 1 when the change was made, 0 otherwise.
+int port_dialog(char* digit);
+int dir_dialog(std::string& dir);
+int delete_dialog(const char* name, const std::string& dir, const char* ext, long size,
+                  void (*after_delete)());
+int ext_dialog(char* ext, void (*after_change)());
+
+// 1 when the port of the digit ('1' or '2') is present; else shows
+// "  Invalid port entered" and returns 0.
+int check_comm_port(char digit);
+// The presence rule on the two serial base addresses of the machine.
+bool comm_port_present(char digit, unsigned first_base, unsigned second_base);
+
+// Validator of the Change Directory field.
+int change_dir_check(WINDOW* window, void* value, char* buffer, int key, int field_index);
+
+// Creates the directory named by text and every missing one above it;
+// errors (such as an existing directory) are ignored.
+void create_directories(const std::string& text);

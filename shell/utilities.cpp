@@ -1,0 +1,341 @@
+#include <cstring>
+#include <string>
+
+#include "checks.h"
+#include "comm_port.h"
+#include "platform.h"
+#include "shell.h"
+#include "shell_forms.h"
+
+const char* const YES_NO_LABELS[10] = {" Yes  ", "  No  ", nullptr,  nullptr,  nullptr,
+                                       nullptr,  nullptr,  nullptr,  " Help ", " Back "};
+
+SavedKeys save_function_keys()
+{
+    SavedKeys s;
+    for (int i = 0; i < 10; ++i)
+        s.entry[i] = key_map[SCAN_F1 + i];
+    return s;
+}
+
+void restore_function_keys(const SavedKeys& saved)
+{
+    for (int i = 0; i < 10; ++i)
+        key_map[SCAN_F1 + i] = saved.entry[i];
+}
+
+void set_dialog_keys(int f2_code)
+{
+    for (int i = 0; i < 8; ++i)
+        key_map[SCAN_F1 + i] = static_cast<uint8_t>(K_F1 + i);
+    key_map[SCAN_F1 + 8] = K_FIELD_HELP;
+    key_map[SCAN_F10] = K_BACK;
+    key_map[SCAN_F1] = K_YES;
+    key_map[SCAN_F1 + 1] = static_cast<uint8_t>(f2_code);
+}
+
+bool read_yes_no()
+{
+    for (;;) {
+        int k = read_key();
+        if (k == 'Y' || k == 'y')
+            return true;
+        if (k == 'N' || k == 'n')
+            return false;
+    }
+}
+
+std::string personality_path(const char* name)
+{
+    return make_path(shell.current_dir, name, shell.extension);
+}
+
+namespace {
+
+constexpr const char* SURE_YES = "Are you sure?  Yes - Press F1";
+
+// --- Dialog tables ----------------------------------------------------------
+
+FormField port_fields[5];
+FormField* port_ptrs[5];
+Form port_form = {nullptr, nullptr, 9, 20, 17, 60, 5, YES_NO_LABELS, nullptr, port_ptrs,
+                  "portwind.hlp", nullptr};
+
+FormField dir_fields[4];
+FormField* dir_ptrs[4];
+Form dir_form = {nullptr, nullptr, 9, 20, 17, 60, 4, YES_NO_LABELS, nullptr, dir_ptrs,
+                 "dirwnd.hlp", nullptr};
+
+int delete_name_check(WINDOW*, void*, char* buffer, int key, int)
+{
+    return !is_yes(key) || check_name(buffer);
+}
+
+FormField delete_fields[5];
+FormField* delete_ptrs[5];
+Form delete_form = {nullptr, nullptr, 9, 20, 17, 60, 5, YES_NO_LABELS, nullptr, delete_ptrs,
+                    "del_wind.hlp", nullptr};
+
+int extension_check(WINDOW*, void*, char* buffer, int key, int)
+{
+    return !is_yes(key) || check_extension(buffer);
+}
+
+FormField ext_fields[5];
+FormField* ext_ptrs[5];
+Form ext_form = {nullptr, nullptr, 9, 20, 17, 60, 5, YES_NO_LABELS, nullptr, ext_ptrs,
+                 "extwind.hlp", nullptr};
+
+bool tables_built = false;
+
+void build_tables()
+{
+    if (tables_built)
+        return;
+    tables_built = true;
+    port_fields[0] = label(1, 8, "Communications Port Setup");
+    port_fields[1] = label(3, 14, "COMM Port");
+    port_fields[2] = input(0, 3, 25, 1, 'C', nullptr, "chg_port.hlp", "Enter the COMM Port ID", nullptr);
+    port_fields[3] = label(5, 6, SURE_YES);
+    port_fields[4] = label(6, 22, "No - Press F2");
+
+    dir_fields[0] = label(1, 12, "Change Directory");
+    dir_fields[1] = input(FIELD_TRIM, 3, 3, 36, 'C', nullptr, "dir.hlp", "Enter desired directory",
+                          change_dir_check);
+    dir_fields[2] = label(5, 5, SURE_YES);
+    dir_fields[3] = label(6, 20, "No  - Press F2");
+
+    delete_fields[0] = label(1, 13, "Delete File");
+    delete_fields[1] = label(3, 5, "Delete the file");
+    delete_fields[2] = input(FIELD_UPPER | FIELD_TRIM, 3, 23, 8, 'C', nullptr, "del_file.hlp", nullptr,
+                             delete_name_check);
+    delete_fields[3] = label(5, 3, "Are you sure?   Yes - Press F1");
+    delete_fields[4] = label(6, 19, "No  - Press F2");
+
+    ext_fields[0] = label(1, 12, "Change Extension");
+    ext_fields[1] = label(3, 4, "Enter file name extension -");
+    ext_fields[2] = input(FIELD_UPPER | FIELD_TRIM, 3, 34, 3, 'C', nullptr, "ext.hlp",
+                          "Enter desired extension", extension_check);
+    ext_fields[3] = label(5, 4, SURE_YES);
+    ext_fields[4] = label(6, 19, "No  - Press F2");
+
+    for (int i = 0; i < 5; ++i) {
+        port_ptrs[i] = &port_fields[i];
+        delete_ptrs[i] = &delete_fields[i];
+        ext_ptrs[i] = &ext_fields[i];
+    }
+    for (int i = 0; i < 4; ++i)
+        dir_ptrs[i] = &dir_fields[i];
+}
+
+// Opens a utility dialog with its key mapping; false (keys restored) when
+// the window cannot be opened.
+bool open_dialog(Form* form, SavedKeys& saved, int f2_code)
+{
+    build_tables();
+    saved = save_function_keys();
+    set_dialog_keys(f2_code);
+    if (form_open(form))
+        return true;
+    restore_function_keys(saved);
+    return false;
+}
+
+void close_dialog(Form* form, const SavedKeys& saved)
+{
+    form_close(form);
+    restore_function_keys(saved);
+}
+
+}  // namespace
+
+// --- Port ---------------------------------------------------------------------
+
+bool comm_port_present(char digit, unsigned first_base, unsigned second_base)
+{
+    if (digit == '1')
+        return first_base == 0x3F8;
+    if (digit == '2')
+        return second_base == 0x2F8 || first_base == 0x2F8;
+    return false;
+}
+
+int check_comm_port(char digit)
+{
+    if (comm_port_present(digit, comm_base_address(1), comm_base_address(2)))
+        return 1;
+    message_box(MESSAGE_ATTR, "  Invalid port entered", BOX_WAIT, nullptr);
+    return 0;
+}
+
+int port_dialog(char* digit)
+{
+    SavedKeys saved;
+    if (!open_dialog(&port_form, saved, K_BACK))
+        return 0;
+    form_load(&port_form);
+    port_fields[2].buffer[0] = *digit;
+    port_fields[2].buffer[1] = '\0';
+    form_draw(&port_form);
+    int stored = 0;
+    while (form_run(&port_form, 0) == K_YES) {
+        if (check_comm_port(port_fields[2].buffer[0])) {
+            *digit = port_fields[2].buffer[0];
+            stored = 1;
+            break;
+        }
+    }
+    close_dialog(&port_form, saved);
+    return stored;
+}
+
+int port_utility(char*, int, Form* form, int)
+{
+    show_title("Port", "L2-G");
+    char digit = static_cast<char>(shell.config.comm_port + 0x30);
+    port_dialog(&digit);
+    shell.config.comm_port = static_cast<uint8_t>(digit - 0x30);
+    save_config(shell);
+    show_title("Utility", "L1-C");
+    form_draw(form);
+    return 1;
+}
+
+// --- Change Directory -----------------------------------------------------------
+
+void create_directories(const std::string& text)
+{
+    // Every directory above the last one, from the top; a leading "/" names
+    // the root, which exists.
+    for (size_t i = 1; i < text.size(); ++i)
+        if (text[i] == '/' && text[i - 1] != '/')
+            make_directory(text.substr(0, i));
+    make_directory(text);
+}
+
+int change_dir_check(WINDOW*, void*, char* buffer, int key, int)
+{
+    if (!is_yes(key))
+        return 1;
+    if (!check_directory(buffer))
+        return 0;
+    if (change_directory(buffer))
+        return 1;
+    message_box(MESSAGE_ATTR, "Dir doesn't exist, Press 'Y' to create, 'N' to continue.",
+                BOX_CHOICE, nullptr);
+    if (!read_yes_no())
+        return 0;
+    create_directories(buffer);
+    if (change_directory(buffer))
+        return 1;
+    message_box(MESSAGE_ATTR, "Unable to create directory.", BOX_WAIT, nullptr);
+    return 0;
+}
+
+int dir_dialog(std::string& dir)
+{
+    SavedKeys saved;
+    if (!open_dialog(&dir_form, saved, K_NO))
+        return 0;
+    form_draw(&dir_form);
+    set_slot_text(dir_fields[1].buffer, dir.substr(0, 36));
+    form_draw(&dir_form);
+    int code = form_run(&dir_form, 0);
+    restore_function_keys(saved);
+    form_close(&dir_form);
+    if (code != K_YES)
+        return 0;
+    // The validator has made the text the working directory. A relative
+    // text is kept as the absolute directory it named, so that the listing
+    // does not look for it again below itself.
+    std::string typed = dir_fields[1].buffer;
+    dir = typed[0] == '/' ? typed : current_directory();
+    return 1;
+}
+
+int dir_utility(char*, int, Form* form, int)
+{
+    show_title("Change Dir", "L2-H");
+    dir_dialog(shell.current_dir);
+    refresh_directory();
+    show_title("Utility", "L1-C");
+    form_draw(form);
+    return 1;
+}
+
+// --- Delete -----------------------------------------------------------------
+
+int delete_dialog(const char* name, const std::string& dir, const char* ext, long size,
+                  void (*after_delete)())
+{
+    SavedKeys saved;
+    if (!open_dialog(&delete_form, saved, K_BACK))
+        return 0;
+    set_slot_text(delete_fields[2].buffer, name);
+    form_draw(&delete_form);
+    int done = 0;
+    while (!done && form_run(&delete_form, 0) == K_YES) {
+        message_box(MESSAGE_ATTR, "Press 'Y' to Delete, 'N' to quit.", BOX_CHOICE, nullptr);
+        if (!read_yes_no())
+            continue;
+        std::string path = make_path(dir, delete_fields[2].buffer, ext);
+        long length = file_length(path);
+        if (length < 0) {
+            message_box(MESSAGE_ATTR, "File not found.", BOX_WAIT, nullptr);
+            continue;
+        }
+        if (length != size) {
+            message_box(MESSAGE_ATTR, "File is not correct type.", BOX_WAIT, nullptr);
+            continue;
+        }
+        // A read-only file is kept, as the read-only mark asks.
+        if (file_read_only(path) || !file_delete(path)) {
+            message_box(MESSAGE_ATTR, "Could not delete file.", BOX_WAIT, nullptr);
+            continue;
+        }
+        if (after_delete)
+            after_delete();
+        done = 1;
+    }
+    close_dialog(&delete_form, saved);
+    return done;
+}
+
+int delete_utility(char* buffer, int, Form* form, int)
+{
+    show_title("Delete", "L2-I");
+    delete_dialog(buffer, shell.current_dir, shell.extension, PERSONALITY_SIZE, refresh_directory);
+    show_title("Utility", "L1-C");
+    form_draw(form);
+    return 1;
+}
+
+// --- Change Extension -------------------------------------------------------------
+
+int ext_dialog(char* ext, void (*after_change)())
+{
+    SavedKeys saved;
+    if (!open_dialog(&ext_form, saved, K_BACK))
+        return 0;
+    set_slot_text(ext_fields[2].buffer, ext);
+    form_draw(&ext_form);
+    int changed = 0;
+    if (form_run(&ext_form, 0) == K_YES) {
+        std::strncpy(ext, ext_fields[2].buffer, 3);
+        ext[3] = '\0';
+        if (after_change)
+            after_change();
+        changed = 1;
+    }
+    close_dialog(&ext_form, saved);
+    return changed;
+}
+
+int ext_utility(char*, int, Form* form, int)
+{
+    show_title("Change Ext", "L2-K");
+    ext_dialog(shell.extension, refresh_directory);
+    show_title("Utility", "L1-C");
+    form_draw(form);
+    return 1;
+}
