@@ -299,6 +299,18 @@ int screen_stop() {
     return result;
 }
 
+void screen_leave() {
+    if (mode == Mode::curses) endwin();
+}
+
+void screen_return() {
+    if (mode != Mode::curses) return;
+    // The first refresh after endwin puts the program's terminal modes back;
+    // clearing the known display contents makes it repaint everything.
+    clearok(curscr, TRUE);
+    doupdate();
+}
+
 // --- Keys and sound ----------------------------------------------------------------
 
 int read_key() {
@@ -419,7 +431,10 @@ int message_box(int attr, const char* text, int mode_of_box, const char* second_
         if (mode_of_box == BOX_WAIT) line_key();
         return 1;
     }
-    if (mode != Mode::curses) return 0;
+    if (mode == Mode::off) {  // a message must not get lost before the screen runs
+        line_mode_message(text, second_line);
+        return 0;
+    }
     int rows = second_line ? 8 : 7;
     WINDOW* w = newwin(rows, 61, 10, 10);
     if (w == nullptr) return 0;

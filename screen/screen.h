@@ -80,6 +80,12 @@ int screen_start_tool();
 // ended and the terminal as it was before. Harmless when nothing runs.
 int screen_stop();
 
+// Around a child program that uses the terminal: screen_leave gives the
+// terminal back as the shell had it; screen_return takes it again with the
+// layer's input mode and repaints the whole screen. No window changes.
+void screen_leave();
+void screen_return();
+
 // --- Keys and sound ------------------------------------------------------------
 
 // One key as an engine code (see above); 0 for an ignored key. In line mode
@@ -138,7 +144,8 @@ enum {
 
 // The centred box on rows 10-16 (10-17 with a second line, also an empty
 // one). It stays on the display until the next refresh of any window; the
-// screen image under it is kept. Returns 1, or 0 when the box cannot be made.
+// screen image under it is kept. Returns 1, or 0 when the box cannot be made
+// (before the screen is started its text still goes to standard error).
 int message_box(int attr, const char* text, int mode, const char* second_line);
 
 // A box drawn over the display without changing any window (rows 10-17);

@@ -15,6 +15,8 @@
 //   attrs                  sample attributes on row 20 and frames on rows 5-9
 //   beep                   ring the bell
 //   under                  text on rows 10-17, where the message boxes go
+//   child:TEXT             leave the screen, print TEXT, read a line, return
+//   early:TEXT             (first step only) a message box before the screen starts
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -73,6 +75,11 @@ int main(int argc, char** argv) {
     int first = 1;
     bool tool = argc > 1 && strcmp(argv[1], "--tool") == 0;
     if (tool) first = 2;
+    if (first < argc && strncmp(argv[first], "early:", 6) == 0) {
+        int r = message_box(14, argv[first] + 6, BOX_WAIT, nullptr);
+        printf("EARLY=%d\n", r);
+        ++first;
+    }
     if (!(tool ? screen_start_tool() : screen_start())) return 3;
     echo_window = open_window_rect(18, 21, 0, 79);
     frame_window = open_window_rect(5, 9, 0, 79);
@@ -128,6 +135,13 @@ int main(int argc, char** argv) {
             for (int r = 0; r < 8; ++r) print_at(w, 2, r, 0, "under-%d %070d", 10 + r, 0);
             wrefresh(w);
             delwin(w);
+        } else if (what == "child" && p.size() == 2) {
+            screen_leave();
+            printf("%s\n", p[1].c_str());
+            fflush(stdout);
+            char line[100];
+            if (!fgets(line, sizeof line, stdin)) line[0] = 0;
+            screen_return();
         } else if (what == "beep") {
             screen_beep();
         } else {

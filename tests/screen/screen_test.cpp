@@ -435,6 +435,26 @@ TEST(ScreenStart, SignalsRestoreTheTerminal) {
     }
 }
 
+TEST(ScreenStart, AChildProgramGetsTheShellsTerminalAndTheScreenComesBack) {
+    Terminal t;
+    ASSERT_TRUE(t.start(SCREEN_DEMO, with_bars({"refresh", "mark:SHOWN", "child:CHILD RUNS", "mark:BACK",
+                                                "keys:1", "wait"})));
+    ASSERT_TRUE(t.wait_text_anywhere("CHILD RUNS")) << t.screen_dump();
+    EXPECT_FALSE(t.alt_screen());
+    EXPECT_TRUE(t.tty_sane());
+    t.type("line for the child\r");
+    ASSERT_TRUE(t.wait_text(19, 0, "BACK")) << t.screen_dump();
+    EXPECT_TRUE(t.has_text_at(2, 23, title_text)) << t.screen_dump();
+    EXPECT_TRUE(t.has_text_at(24, 15, "Press F9 for field help")) << t.screen_dump();
+    EXPECT_LT(t.find_text("CHILD RUNS").first, 0) << t.screen_dump();
+    EXPECT_FALSE(t.tty_sane());
+    // Single keys without echo again, Enter still a carriage return.
+    EXPECT_EQ(key_code(t, 1, "Enter", false, 0x1E), 0x1E) << t.screen_dump();
+    t.send_key("Enter");
+    ASSERT_TRUE(t.wait_exit());
+    EXPECT_EQ(t.exit_code(), 0);
+}
+
 // --- Line mode of the tools ------------------------------------------------------
 
 TEST(LineMode, MessageBoxesPrintOneLineAndKeysComeFromInput) {
@@ -449,6 +469,13 @@ TEST(LineMode, MessageBoxesPrintOneLineAndKeysComeFromInput) {
     // the next lines, an empty line is an ignored Enter, then the end of the
     // input answers 'N'.
     EXPECT_EQ(r.out, "BOX=1\nBOX=1\nBOX=1\nKEY 1=0x59\nKEY 2=0x00\nKEY 3=0xD8\nKEY 4=0x4E\n");
+}
+
+TEST(LineMode, AMessageBeforeTheScreenStartsIsNotLost) {
+    term::PipeRun r = term::run_piped(SCREEN_DEMO, {"--tool", "early:Cannot read qvr.ovr"}, "");
+    EXPECT_EQ(r.exit_code(), 0);
+    EXPECT_EQ(r.err, "Cannot read qvr.ovr\n");
+    EXPECT_EQ(r.out, "EARLY=0\n");
 }
 
 TEST(LineMode, WaitBoxGoesOnAtEndOfInput) {
