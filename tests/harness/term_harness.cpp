@@ -417,6 +417,15 @@ void Terminal::signal(int sig) {
     if (running()) kill(pid_, sig);
 }
 
+bool Terminal::stop(int timeout_ms) {
+    if (!running()) return true;
+    kill(pid_, SIGTERM);
+    if (wait_exit(timeout_ms)) return true;
+    kill(pid_, SIGKILL);
+    reap(true);
+    return false;
+}
+
 bool Terminal::exited() const { return ended_ && WIFEXITED(status_); }
 int Terminal::exit_code() const { return exited() ? WEXITSTATUS(status_) : -1; }
 bool Terminal::signaled() const { return ended_ && WIFSIGNALED(status_); }

@@ -102,6 +102,9 @@ public:
     pid_t pid() const { return pid_; }
     bool running();
     void signal(int sig);
+    // Ends a program still running with SIGTERM, and with SIGKILL when it
+    // has not ended within the time-out; false when SIGKILL was needed.
+    bool stop(int timeout_ms = default_timeout_ms);
     bool exited() const;       // ended by exit()
     int exit_code() const;     // exit() value, -1 when not exited
     bool signaled() const;     // ended by a signal

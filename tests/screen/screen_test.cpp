@@ -81,6 +81,8 @@ TEST(ScreenBars, TitleBarPlacesFramesAndTexts) {
     expect_colour(t, 2, 23, white, black, true);   // attribute 15
     expect_colour(t, 0, 2, white, black, true);
     expect_colour(t, 2, 74, white, black, true);
+    EXPECT_TRUE(t.stop());
+    EXPECT_EQ(t.term_signal(), SIGTERM);
 }
 
 TEST(ScreenBars, KeyBarShowsNamesLabelsAndHint) {
