@@ -10,6 +10,8 @@
 #include <ctime>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <termios.h>
@@ -165,6 +167,7 @@ private:
     void receive(uint8_t byte);
     size_t command_length() const;
     std::string line_speed() const;
+    void release_stale_exclusive();
     void execute();
 };
 
@@ -341,6 +344,22 @@ void Radio::send(const std::string& answer)
         }
         log("answer dropped after " + std::to_string(done) + " characters");
         break;
+    }
+}
+
+// A program that opened the line exclusively and was killed before it could
+// close it leaves the exclusive mode on this side's pseudo-terminal, which
+// lives on with the simulator: no later open would succeed. When the line is
+// exclusive but no program holds its lock, nobody owns it any more.
+void Radio::release_stale_exclusive()
+{
+    int exclusive = 0;
+    if (::ioctl(slave, TIOCGEXCL, &exclusive) != 0 || !exclusive)
+        return;
+    if (::flock(slave, LOCK_EX | LOCK_NB) == 0) {
+        ::ioctl(slave, TIOCNXCL);
+        ::flock(slave, LOCK_UN);
+        log("line left exclusive by a program that is gone: released");
     }
 }
 
@@ -551,8 +570,9 @@ int Radio::run()
         code = 0;
         while (stop_signal == 0 && !finished) {
             struct pollfd pfd = {master, POLLIN, 0};
-            struct timespec gap = {COMMAND_GAP_CS / 100 + 1, 0};
-            int r = ::ppoll(&pfd, 1, command.empty() ? nullptr : &gap, &wait_mask);
+            struct timespec tick = {1, 0};
+            int r = ::ppoll(&pfd, 1, &tick, &wait_mask);
+            release_stale_exclusive();
             if (r < 0 && errno != EINTR) {
                 std::fprintf(stderr, "qvrsim: %s\n", std::strerror(errno));
                 code = 1;

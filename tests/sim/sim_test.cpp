@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "../sim_process.h"
+#include "platform.h"
 #include "radio_sim.h"
 
 #include <chrono>
 #include <poll.h>
 #include <regex>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 
 using namespace testutil;
@@ -385,4 +388,42 @@ TEST_F(Sim, StopSignalsEndItCleanlyEvenMidAnswer)
         EXPECT_NE(read_file(log).find("stopped by signal " + std::to_string(sig)),
                   std::string::npos);
     }
+}
+
+TEST_F(Sim, ReleasesTheLineWhenItsExclusiveOwnerIsGone)
+{
+    start();
+    {
+        // A program that set the line exclusive and was killed before closing.
+        int fd = ::open(link.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ioctl(fd, TIOCEXCL), 0);
+        ::close(fd);
+    }
+    auto exclusive = [&] {
+        int fd = ::open(link.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (fd < 0)
+            return errno == EBUSY;   // not root: the mode keeps us out
+        int on = 0;
+        ::ioctl(fd, TIOCGEXCL, &on);
+        ::close(fd);
+        return on != 0;
+    };
+    EXPECT_TRUE(wait_for([&] { return !exclusive(); }));
+
+    // A program that holds its lock keeps the line.
+    int owner = ::open(link.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(owner, 0);
+    ASSERT_EQ(::flock(owner, LOCK_EX | LOCK_NB), 0);
+    ASSERT_EQ(::ioctl(owner, TIOCEXCL), 0);
+    ASSERT_TRUE(wait_for([&] { return read_file(log).find("released") != std::string::npos; }));
+    size_t releases = 0;
+    delay_cs(250);
+    for (size_t at = 0; (at = read_file(log).find("released", at)) != std::string::npos; ++at)
+        ++releases;
+    EXPECT_EQ(releases, 1u);
+    EXPECT_TRUE(exclusive());
+    ::ioctl(owner, TIOCNXCL);
+    ::close(owner);
+    EXPECT_EQ(sim.stop(), 0);
 }
