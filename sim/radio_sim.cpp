@@ -572,9 +572,10 @@ int Radio::run()
             struct pollfd pfd = {master, POLLIN, 0};
             struct timespec tick = {1, 0};
             int r = ::ppoll(&pfd, 1, &tick, &wait_mask);
+            int poll_errno = errno;
             release_stale_exclusive();
-            if (r < 0 && errno != EINTR) {
-                std::fprintf(stderr, "qvrsim: %s\n", std::strerror(errno));
+            if (r < 0 && poll_errno != EINTR) {
+                std::fprintf(stderr, "qvrsim: %s\n", std::strerror(poll_errno));
                 code = 1;
                 break;
             }

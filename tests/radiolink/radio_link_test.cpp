@@ -350,7 +350,7 @@ TEST_F(RadioLinkTest, WriteImageThenVerify)
     EXPECT_EQ(link_verify_image(image, scratch, 512, 0), 0);
     image[77] ^= 0x40;
     EXPECT_EQ(link_end(0), 2);
-    EXPECT_EQ(sim.stop(), 0);
+    EXPECT_EQ(sim.stop(), 0) << read_file(dir / "sim.out") << read_file(log);
     EXPECT_EQ(read_file(memory), std::string(reinterpret_cast<char*>(image), 512));
     EXPECT_TRUE(shown_messages.empty());
 }
