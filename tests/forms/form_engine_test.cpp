@@ -382,6 +382,7 @@ TEST(FormEngine, HandlerOpensASubFormAndTheFormComesBack)
     EXPECT_TRUE(d.t.wait_text(5, 0, "┌"));
     EXPECT_TRUE(d.t.wait_text(8, 30, "╔"));
     EXPECT_TRUE(d.t.wait_text(23, 73, " Back "));
+    d.t.send_key("PgDn");   // the sub-form has no page procedure: nothing happens
     d.t.type("ab");
     d.t.send_key("Enter");
     d.t.type("12");
