@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../sim_process.h"
 #include "../testutil.h"
 #include "codec_test_util.h"
 #include "decoder.h"
@@ -289,4 +290,37 @@ TEST(Qvrimg, FullDiskKeepsTheOldOutput)
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(read_file(dir / "out.img"), "old");
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"GOOD.QVR", "OUT.QVR", "good.img", "out.img"}));
+}
+
+// The files of the radio tools: a raw image read by qvrrd /h decodes to the
+// personality qvrrd saves, and the personality file qvrwt programmed (with
+// its date) encodes over that image's alignment areas to the radio's memory.
+TEST(Qvrimg, AgreesWithTheRadioTools)
+{
+    TempDir dir;
+    write_file(dir / "qvr.ports", "COM1=" + (dir / "radio") + "\n");
+    testutil::SimProcess sim;
+    ASSERT_TRUE(sim.start({"--link", dir / "radio", "--memory", dir / "radio.mem", "--level", "16"},
+                          dir / "radio", dir / "sim.out"));
+    save(dir / "RICH.QVR", rich_personality());
+    testutil::RunOptions here;
+    here.cwd = dir.path();
+    const std::string bin = QVR_BIN_DIR;
+
+    RunResult r = run_program(bin + "/qvrwt", {dir / "RICH.QVR"}, here);
+    ASSERT_EQ(r.status, 1) << r.err;   // programmed and verified
+    r = run_program(bin + "/qvrrd", {dir / "READ.QVR"}, here);
+    ASSERT_TRUE(file_exists(dir / "READ.QVR")) << r.err;
+    r = run_program(bin + "/qvrrd", {dir / "RAW.IMG", "/h"}, here);
+    ASSERT_TRUE(file_exists(dir / "RAW.IMG")) << r.err;
+    ASSERT_EQ(sim.stop(), 0);
+
+    ASSERT_EQ(qvrimg({"decode", dir / "RAW.IMG", dir / "IMG.QVR", "16"}).status, 0);
+    EXPECT_EQ(read_file(dir / "IMG.QVR"), read_file(dir / "READ.QVR"));
+
+    ASSERT_EQ(qvrimg({"encode", dir / "RICH.QVR", dir / "RAW.IMG", dir / "OUT.IMG"}).status, 0);
+    std::string memory = read_file(dir / "radio.mem");
+    ASSERT_EQ(memory.size(), IMAGE_SIZE);
+    EXPECT_EQ(read_file(dir / "OUT.IMG"), memory);
+    EXPECT_EQ(read_file(dir / "RAW.IMG"), memory);
 }
