@@ -427,3 +427,16 @@ TEST_F(Sim, ReleasesTheLineWhenItsExclusiveOwnerIsGone)
     ::close(owner);
     EXPECT_EQ(sim.stop(), 0);
 }
+
+TEST_F(Sim, AWakeByteAbandonsAHalfReceivedCommand)
+{
+    start();
+    Line line(link);
+    line.enter_programming();
+    line.send("G410");   // the PC gave up in the middle of a command
+    line.enter_programming();
+    line.send("G2");
+    EXPECT_EQ(line.receive(4), "2110");
+    EXPECT_NE(read_file(log).find("G410 | incomplete, dropped"), std::string::npos);
+    EXPECT_EQ(sim.stop(), 0);
+}
