@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "directory.h"
+#include "platform.h"
 #include "shell_fixture.h"
 
 namespace {
@@ -98,16 +99,19 @@ TEST_F(DirectoryTest, NamesWithoutExtensionMatchingIgnoringCase)
 TEST_F(DirectoryTest, DotFileCountsButIsNotShown)
 {
     write_sized(".HIDDEN.QVR", 1288);
-    make_units(69);
-    // 70 positions, 69 names: the page is not full of names ...
-    auto page1 = page_names(pattern(), 1);
-    EXPECT_EQ(page1.size(), 69u);
-    // ... and whatever position the hidden one holds, the names after the
-    // first 69 positions are found from position 70.
-    auto rest = page_names(pattern(), 70);
-    EXPECT_LE(rest.size(), 1u);
-    for (const auto& n : page1)
-        EXPECT_NE(n[0], '.');
+    make_units(5);
+    // The directory's own order decides the positions; the hidden entry
+    // holds one of them.
+    std::vector<DirEntry> order;
+    ASSERT_TRUE(directory_list(dir_, "*.QVR", order));
+    ASSERT_EQ(order.size(), 6u);
+    for (int first = 1; first <= 7; ++first) {
+        std::vector<std::string> expected;
+        for (size_t i = static_cast<size_t>(first - 1); i < order.size(); ++i)
+            if (!order[i].hidden)
+                expected.push_back(order[i].name.substr(0, order[i].name.find('.')));
+        EXPECT_EQ(page_names(pattern(), first), expected) << "from position " << first;
+    }
 }
 
 TEST_F(DirectoryTest, MaximumAndPositionBelowOne)

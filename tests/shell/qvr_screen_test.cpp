@@ -113,6 +113,11 @@ TEST_F(QvrScreen, FirstStartInEmptyFolder)
     EXPECT_TRUE(t.wait_text(20, 3, "Use the cursor keys to select personality")) << t.screen_dump();
     EXPECT_TRUE(t.wait_text(23, 9, "Change")) << t.screen_dump();
     EXPECT_EQ(read_file("qvr.ovr"), (Bytes{'Q', 'V', 'R', 0x00, 0x01, 0x00}));
+    // PgUp on the first page reads the directory again.
+    write_sized("LATE.QVR", 1288);
+    t.send_key("PgUp");
+    settle();
+    EXPECT_EQ(page(), std::vector<std::string>{"LATE"});
     quit();
     EXPECT_EQ(read_file("qvr.ovr"), (Bytes{'Q', 'V', 'R', 0x00, 0x01, 0x00}));
 }
