@@ -127,6 +127,7 @@ int misuse(char*, int, Form* form, int)
     form_open(form);        // already open
     form_close(&sub_form);  // not open
     form_run(nullptr, 0);
+    help_show(form->window, "missing.txt", K_WINDOW_HELP);   // a printout that is not there
     return 1;
 }
 

@@ -402,6 +402,7 @@ TEST(FormEngine, MisusedCallsReportTheirErrors)
     ASSERT_TRUE(d.dismiss("OPEN: NULL Pointer ERROR")) << d.t.screen_dump();
     ASSERT_TRUE(d.dismiss("Close: NULL Pointer ERROR"));
     ASSERT_TRUE(d.dismiss("Get: NULL Pointer ERROR"));
+    ASSERT_TRUE(d.dismiss("Could not display file."));
     ASSERT_TRUE(d.editing(name_f));
     EXPECT_EQ(d.finish()["code"], "D8");   // the form still works and ends
 }
