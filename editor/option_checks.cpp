@@ -105,14 +105,20 @@ const char* ani_delay_problem(int delay_ms, Personality& p)
     return nullptr;
 }
 
-const char* repeats_problem(int repeats)
+const char* repeats_problem(int repeats, Personality& p)
 {
-    return repeats >= 0 && repeats <= 15 ? nullptr : MSG_REPEATS;
+    if (repeats < 0 || repeats > 15)
+        return MSG_REPEATS;
+    p.emergency_repeats = static_cast<int16_t>(repeats);
+    return nullptr;
 }
 
-const char* gap_problem(int gap_s)
+const char* gap_problem(int gap_s, Personality& p)
 {
-    return gap_s >= 1 && gap_s <= 15 ? nullptr : MSG_GAP;
+    if (gap_s < 1 || gap_s > 15)
+        return MSG_GAP;
+    p.emergency_gap_s = static_cast<int16_t>(gap_s);
+    return nullptr;
 }
 
 const char* home_problem(int number, Personality& p)

@@ -54,8 +54,9 @@ const char* ani_code_problem(const char* text, Personality& p);
 const char* ani_delay_problem(int delay_ms, Personality& p);
 
 // Emergency repeats 0..15, and the gap between them 1..15 seconds.
-const char* repeats_problem(int repeats);
-const char* gap_problem(int gap_s);
+// Accepted: emergency_repeats, emergency_gap_s.
+const char* repeats_problem(int repeats, Personality& p);
+const char* gap_problem(int gap_s, Personality& p);
 
 // Home channel number: 0 clears it (home_channel 16); otherwise a channel
 // 1..16 with a receive frequency. Accepted: home_channel.

@@ -140,16 +140,24 @@ TEST_F(OptionChecks, AniDelayInHundredMillisecondSteps)
     }
 }
 
-TEST(EmergencyValues, RepeatsFromZeroGapFromOne)
+TEST_F(OptionChecks, EmergencyRepeatsFromZeroGapFromOne)
 {
-    for (int v : {0, 1, 15})
-        EXPECT_EQ(repeats_problem(v), nullptr) << v;
-    for (int v : {16, 99})
-        EXPECT_EQ(msg(repeats_problem(v)), "Value is not between 0 and 15") << v;
-    for (int v : {1, 15})
-        EXPECT_EQ(gap_problem(v), nullptr) << v;
-    for (int v : {0, 16, 99})
-        EXPECT_EQ(msg(gap_problem(v)), "Value is not between 1 and 15") << v;
+    for (int v : {0, 1, 15}) {
+        EXPECT_EQ(repeats_problem(v, p), nullptr) << v;
+        EXPECT_EQ(p.emergency_repeats, v);
+    }
+    for (int v : {16, 99}) {
+        EXPECT_EQ(msg(repeats_problem(v, p)), "Value is not between 0 and 15") << v;
+        EXPECT_EQ(p.emergency_repeats, 15) << "a refused value leaves the record";
+    }
+    for (int v : {1, 15}) {
+        EXPECT_EQ(gap_problem(v, p), nullptr) << v;
+        EXPECT_EQ(p.emergency_gap_s, v);
+    }
+    for (int v : {0, 16, 99}) {
+        EXPECT_EQ(msg(gap_problem(v, p)), "Value is not between 1 and 15") << v;
+        EXPECT_EQ(p.emergency_gap_s, 15);
+    }
 }
 
 TEST_F(OptionChecks, HomeChannelMustBeInUseAndZeroClearsIt)
