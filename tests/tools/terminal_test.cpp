@@ -41,7 +41,7 @@ TEST(WriterOnTerminal, AsksAboutTheOscillatorThenProgramsTheRadio)
     ASSERT_TRUE(start_tool(t, folder, "qvrwt", {"FLEET.QVR"}));
     const std::string question = "Is Alt. REF.OSC installed? Press 'Y' if yes or 'N' to abort";
     ASSERT_TRUE(t.wait_text(12, text_column(question), question)) << t.screen_dump();
-    EXPECT_TRUE(t.has_text_at(14, 10 + 22, "Please Stand By.")) << t.screen_dump();
+    EXPECT_TRUE(t.wait_text(14, 10 + 22, "Please Stand By.")) << t.screen_dump();
     t.type("y");
     ASSERT_TRUE(t.wait_text_anywhere("Writing radio personality.", TRANSFER_MS)) << t.screen_dump();
     ASSERT_TRUE(t.wait_exit(TRANSFER_MS)) << t.screen_dump();
@@ -66,7 +66,7 @@ TEST(WriterOnTerminal, WrongRadioWaitsForAKeyAndChangesNothing)
     ASSERT_TRUE(start_tool(t, folder, "qvrwt", {"FLEET.QVR"}));
     const std::string message = "Incorrect radio type.";
     ASSERT_TRUE(t.wait_text(12, text_column(message), message, TRANSFER_MS)) << t.screen_dump();
-    EXPECT_TRUE(t.has_text_at(14, 10 + 17, "Press enter to continue.")) << t.screen_dump();
+    EXPECT_TRUE(t.wait_text(14, 10 + 17, "Press enter to continue.")) << t.screen_dump();
     EXPECT_TRUE(t.running());
     t.send_key("Enter");
     ASSERT_TRUE(t.wait_exit(TRANSFER_MS)) << t.screen_dump();
