@@ -369,7 +369,7 @@ void show_signon()
     WINDOW* w = open_window_rect(5, 20, 0, 79);
     if (!w)
         return;
-    draw_frame(w, 2, 2, 0, 15, 0, 79);
+    draw_frame(w, 2, FRAME_SINGLE, 0, 15, 0, 79);
     const char* lines[3] = {PROGRAM_TITLE, "Personalities of QVR-610/620 portable FM radios",
                             "Edit - Program - Read - Print - Maintain"};
     const int rows[3] = {5, 7, 9};

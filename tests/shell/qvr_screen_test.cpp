@@ -444,3 +444,37 @@ TEST_F(QvrScreen, ReadOnlyConfigGivesDefaultsAndStays)
     quit();
     EXPECT_EQ(read_file("qvr.ovr"), stored);
 }
+
+TEST_F(QvrScreen, HelpFollowsTheKeySet)
+{
+    start();
+    t.send_key("F9");
+    ASSERT_TRUE(t.wait_text_anywhere("PERSONALITY NAME")) << t.screen_dump();
+    t.send_key("Esc");
+    ASSERT_TRUE(t.wait_text_gone("PERSONALITY NAME")) << t.screen_dump();
+    t.send_key("Shift-F9");
+    ASSERT_TRUE(t.wait_text_anywhere("PERSONALITY DIRECTORY")) << t.screen_dump();
+    t.send_key("Esc");
+    ASSERT_TRUE(t.wait_text_gone("PERSONALITY DIRECTORY")) << t.screen_dump();
+    t.send_key("F3");
+    expect_title("Utility", "L1-C");
+    t.send_key("Shift-F9");
+    ASSERT_TRUE(t.wait_text_anywhere("UTILITY KEYS")) << t.screen_dump();
+    // Esc leaves the help, not the utility keys.
+    t.send_key("Esc");
+    ASSERT_TRUE(t.wait_text_gone("UTILITY KEYS")) << t.screen_dump();
+    settle_utility();
+    back_to_directory();
+    quit();
+}
+
+TEST_F(QvrScreen, WithoutTerminalEndsAtOnce)
+{
+    term::RunOptions options;
+    options.cwd = dir_;
+    term::PipeRun run = term::run_piped(QVR_BIN_DIR "/qvr", {}, "", options);
+    ASSERT_TRUE(run.exited());
+    EXPECT_EQ(run.exit_code(), 0);
+    EXPECT_FALSE(run.err.empty());
+    EXPECT_FALSE(exists("qvr.ovr"));
+}
