@@ -24,6 +24,7 @@ Mode mode = Mode::off;
 SCREEN* curses_screen = nullptr;
 WINDOW* save_window = nullptr;  // what lies under a message box
 bool colour = false;            // false: the monochrome rule applies
+bool unicode_frames = false;    // the locale can show the Unicode line characters
 int code_ctrl_left = -1;        // key codes curses gives the modified keys
 int code_ctrl_right = -1;
 int code_ctrl_end = -1;
@@ -187,6 +188,7 @@ void init_colours() {
 bool start_curses(bool echo_keys) {
     at_termination(stop_on_signal);  // before curses, which keeps handlers already set
     setlocale(LC_CTYPE, "");         // only the character set: numbers keep the '.'
+    unicode_frames = MB_CUR_MAX > 1;
     curses_screen = newterm(nullptr, stdout, stdin);
     if (curses_screen == nullptr) return false;
     mode = Mode::curses;
@@ -352,22 +354,30 @@ int print_at(WINDOW* win, int attr, int row, int col, const char* fmt, ...) {
 void draw_frame(WINDOW* win, int attr, int style, int top, int bottom, int left, int right) {
     if (win == nullptr) return;
     bool dbl = style == FRAME_DOUBLE;
-    const cchar_t* shapes[6] = {
+    enum { UL, H, UR, V, LL, LR };
+    const cchar_t* wide[6] = {
         dbl ? WACS_D_ULCORNER : WACS_ULCORNER, dbl ? WACS_D_HLINE : WACS_HLINE,
         dbl ? WACS_D_URCORNER : WACS_URCORNER, dbl ? WACS_D_VLINE : WACS_VLINE,
         dbl ? WACS_D_LLCORNER : WACS_LLCORNER, dbl ? WACS_D_LRCORNER : WACS_LRCORNER};
-    enum { UL, H, UR, V, LL, LR };
+    // The terminal's own line drawing, when the locale has no Unicode
+    // characters: single lines only.
+    const chtype narrow[6] = {ACS_ULCORNER, ACS_HLINE, ACS_URCORNER,
+                              ACS_VLINE,    ACS_LLCORNER, ACS_LRCORNER};
     set_attr(win, attr);
     attr_t a;
     short pair;
     wattr_get(win, &a, &pair, nullptr);
     auto put = [&](int row, int col, int shape) {
+        if (!unicode_frames) {
+            mvwaddch(win, row, col, narrow[shape] | a | COLOR_PAIR(pair));
+            return;
+        }
         wchar_t wch[CCHARW_MAX + 1] = {};
         attr_t shape_attr;
         short shape_pair;
-        getcchar(shapes[shape], wch, &shape_attr, &shape_pair, nullptr);
+        getcchar(wide[shape], wch, &shape_attr, &shape_pair, nullptr);
         cchar_t cell;
-        setcchar(&cell, wch, (shape_attr & A_ALTCHARSET) | a, pair, nullptr);
+        setcchar(&cell, wch, a, pair, nullptr);
         mvwadd_wch(win, row, col, &cell);
     };
     for (int c = left; c <= right; ++c) {

@@ -192,7 +192,40 @@ bool Terminal::start(const std::string& path, const std::vector<std::string>& ar
 }
 
 void Terminal::feed(const char* bytes, size_t n) {
-    vterm_input_write(vt_, bytes, n);
+    std::string out;
+    for (size_t i = 0; i < n; ++i) {
+        unsigned char b = static_cast<unsigned char>(bytes[i]);
+        if (!escape_.empty()) {
+            escape_ += static_cast<char>(b);
+            bool csi = escape_.size() >= 2 && escape_[1] == '[';
+            bool done = csi ? (escape_.size() > 2 && b >= 0x40 && b <= 0x7E)
+                            : (escape_.size() >= 2 && (b < 0x20 || b > 0x2F));
+            if (!done) continue;
+            bool repeat = csi && b == 'b' &&
+                          escape_.find_first_not_of("0123456789", 2) == escape_.size() - 1;
+            if (repeat) {
+                int count = escape_.size() > 3 ? atoi(escape_.c_str() + 2) : 1;
+                for (int k = 0; k < count && k < 1000; ++k) out += last_char_;
+            } else {
+                out += escape_;
+            }
+            escape_.clear();
+            continue;
+        }
+        if (b == 0x1B) {
+            escape_ = "\x1b";
+            continue;
+        }
+        out += static_cast<char>(b);
+        if (utf8_left_ > 0 && (b & 0xC0) == 0x80) {
+            last_char_ += static_cast<char>(b);
+            --utf8_left_;
+        } else if (b >= 0x20 && b != 0x7F) {
+            last_char_.assign(1, static_cast<char>(b));
+            utf8_left_ = b < 0xC0 ? 0 : b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
+        }
+    }
+    vterm_input_write(vt_, out.data(), out.size());
     flush_output();
 }
 

@@ -134,6 +134,12 @@ private:
     bool cursor_visible_ = true;
     bool alt_screen_ = false;
     int bells_ = 0;
+    // Repeat sequences (CSI n b) are expanded here: the emulator places the
+    // character after a repeat that ends next to the right margin on the
+    // next line. State carried between reads:
+    std::string escape_;     // an escape sequence not yet complete
+    std::string last_char_;  // the last graphic character, as UTF-8
+    int utf8_left_ = 0;      // continuation bytes still to come of last_char_
 };
 
 // A program run with pipes for its standard input, output and error.

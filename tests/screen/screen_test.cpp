@@ -177,6 +177,19 @@ TEST(ScreenFrames, SingleAndDoubleLines) {
     expect_colour(t, 9, 50, cyan, black, true);
 }
 
+TEST(ScreenFrames, WithoutAUnicodeLocaleTheTerminalsLineCharactersAreUsed) {
+    Terminal t;
+    term::RunOptions o;
+    o.env = {{"LANG", "C"}, {"LC_ALL", "C"}};
+    ASSERT_TRUE(t.start(SCREEN_DEMO, with_bars({"attrs", "mark:SHOWN", "keys:1"}), o));
+    ASSERT_TRUE(t.wait_text(19, 0, "SHOWN")) << t.screen_dump();
+    EXPECT_TRUE(t.has_text_at(5, 30, "┌───────────────────┐")) << t.screen_dump();  // double as single
+    EXPECT_TRUE(t.has_text_at(9, 30, "└───────────────────┘"));
+    EXPECT_EQ(t.cell(0, 79).ch, U'┐') << t.screen_dump();
+    EXPECT_EQ(t.cell(4, 79).ch, U'┘');
+    expect_colour(t, 9, 50, cyan, black, true);
+}
+
 // --- Message box ----------------------------------------------------------------
 
 struct BoxCase {
@@ -379,6 +392,19 @@ TEST(KeyReader, ToolModeEchoesAndReadsEnterAsLineFeed) {
     ASSERT_TRUE(t.wait_exit());
     EXPECT_EQ(t.exit_code(), 0);
     EXPECT_TRUE(t.tty_sane());
+}
+
+// --- The harness itself -----------------------------------------------------------
+
+TEST(Harness, RepeatSequencesAreExpandedUpToTheMargin) {
+    Terminal t;
+    // 'a', 'q' and 77 repeats fill columns 0-78; 'j' takes the last column.
+    // A repeat gives the character again as the current character set shows it.
+    ASSERT_TRUE(t.start("/usr/bin/printf", {"aq\\033[77bj\\r\\nx\\033(0q\\033[3bk\\033(B\\033[1bEND"}));
+    ASSERT_TRUE(t.wait_exit());
+    t.pump(100);
+    EXPECT_TRUE(t.has_text_at(0, 0, "aq" + std::string(77, 'q') + "j")) << t.screen_dump();
+    EXPECT_TRUE(t.has_text_at(1, 0, "x────┐kEND")) << t.screen_dump();
 }
 
 // --- Start, refusal and termination ----------------------------------------------
