@@ -1,0 +1,147 @@
+#include "save_dialog.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "checks.h"
+#include "form.h"
+#include "platform.h"
+#include "shell_forms.h"
+
+namespace {
+
+constexpr int PATH_WIDTH = 42;
+constexpr uint8_t PATH_ACTIVE = 0x66;
+constexpr uint8_t PATH_NORMAL = 0x06;
+
+constexpr int TITLE_FIELD = 0;
+constexpr int PATH_FIELD = 1;
+constexpr int NAME_FIELD = 3;
+
+int path_left(WINDOW*, void*, char*, int, int);
+int name_left(WINDOW*, void*, char*, int, int);
+
+FormField save_fields[7] = {
+    input(FIELD_SKIP, 1, 15, 25, 'C', nullptr, nullptr, nullptr, nullptr),
+    input(FIELD_TRIM, 4, 4, PATH_WIDTH, 'C', nullptr, "save.hlp", "Enter the path for the file",
+          path_left),
+    label(6, 16, "File Name:"),
+    input(FIELD_UPPER | FIELD_TRIM, 6, 28, 8, 'C', nullptr, "save2.hlp",
+          "Enter the name of the file", name_left),
+    label(8, 14, "Exit with save:  Press F1"),
+    label(9, 11, "Exit without save:  Press F2"),
+    label(10, 21, "No Exit:  Press F10"),
+};
+FormField* save_field_ptrs[7] = {&save_fields[0], &save_fields[1], &save_fields[2],
+                                 &save_fields[3], &save_fields[4], &save_fields[5],
+                                 &save_fields[6]};
+Form save_form = {nullptr, nullptr, 7, 15, 19, 65, 7, YES_NO_LABELS, nullptr, save_field_ptrs,
+                  "savewind.hlp", nullptr};
+
+void set_path_colour(uint8_t attr)
+{
+    FormField& path = save_fields[PATH_FIELD];
+    path.attr = attr;
+    if (save_form.window)
+        print_at(save_form.window, path.attr | path.attr_extra, path.row, path.col, "%-*.*s",
+                 PATH_WIDTH, PATH_WIDTH, path.buffer);
+}
+
+int path_left(WINDOW*, void*, char*, int, int)
+{
+    set_path_colour(PATH_ACTIVE);
+    return 1;
+}
+
+int name_left(WINDOW*, void*, char*, int, int)
+{
+    set_path_colour(PATH_NORMAL);
+    return 1;
+}
+
+bool disk_full(int err)
+{
+    return err == ENOSPC || err == EDQUOT || err == EFBIG;
+}
+
+// The directory to save in: the path field, or the whole directory the
+// dialog was opened with when the field still shows it unchanged (a longer
+// directory than the field can show is never cut short).
+std::string chosen_directory(const std::string& offered)
+{
+    std::string typed = save_fields[PATH_FIELD].buffer;
+    trim_trailing_blanks(typed.data());
+    typed = typed.c_str();
+    if (offered.size() > PATH_WIDTH && typed == offered.substr(0, PATH_WIDTH))
+        return offered;
+    return typed;
+}
+
+// Writes the record; false after the message that says why.
+bool write_record(const std::string& path, const void* record, size_t size)
+{
+    if (file_read_only(path)) {
+        message_box(MESSAGE_ATTR, "Could not open file.", BOX_WAIT, nullptr);
+        return false;
+    }
+    if (file_save_atomic(path, record, size))
+        return true;
+    const char* why = disk_full(errno) ? "Cannot save file - disk full" : "Could not open file.";
+    message_box(MESSAGE_ATTR, why, BOX_WAIT, nullptr);
+    return false;
+}
+
+}  // namespace
+
+int save_personality_dialog(const char* name, const std::string& dir, const char* ext,
+                            const void* record, size_t size, int (*check)(), void (*after)())
+{
+    if (!form_open(&save_form))
+        return 0;
+    SavedKeys keys = save_function_keys();
+    set_dialog_keys(K_NO);
+
+    std::snprintf(save_fields[TITLE_FIELD].buffer, sizeof save_fields[TITLE_FIELD].buffer, "%s",
+                  "  Save Personality");
+    std::snprintf(save_fields[PATH_FIELD].buffer, sizeof save_fields[PATH_FIELD].buffer, "%-*.*s",
+                  PATH_WIDTH, PATH_WIDTH, dir.c_str());
+    std::snprintf(save_fields[NAME_FIELD].buffer, sizeof save_fields[NAME_FIELD].buffer, "%.8s",
+                  name);
+    save_fields[PATH_FIELD].attr = PATH_ACTIVE;
+    save_fields[PATH_FIELD].attr_extra = 0x08;
+    form_draw(&save_form);
+
+    int result = 0;
+    for (;;) {
+        int code = form_run(&save_form, 2);
+        if (code == K_NO) {
+            result = 1;
+            break;
+        }
+        if (code == K_BACK)
+            break;
+        if (code != K_YES)
+            continue;
+        if (check && !check())
+            break;
+        std::string path = make_path(chosen_directory(dir), save_fields[NAME_FIELD].buffer, ext);
+        if (!check_path(path))
+            continue;
+        if (file_exists(path)) {
+            message_box(MESSAGE_ATTR, "File exists. Press 'Y' to overwrite, 'N' to quit.",
+                        BOX_CHOICE, nullptr);
+            if (!read_yes_no())
+                continue;
+        }
+        if (!write_record(path, record, size))
+            continue;
+        if (after)
+            after();
+        result = 1;
+        break;
+    }
+    form_close(&save_form);
+    restore_function_keys(keys);
+    return result;
+}
