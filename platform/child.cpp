@@ -5,10 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 
-int run_child(const std::string& path, const std::vector<std::string>& args)
+int run_child(const std::string& path, const std::vector<std::string>& args, const char* arg0)
 {
-    std::vector<std::string> all{path};
+    std::vector<std::string> all{arg0 ? std::string(arg0) : path};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& a : all)
@@ -28,6 +29,10 @@ int run_child(const std::string& path, const std::vector<std::string>& args)
     }
     if (pid == 0) {
         ::close(report[0]);
+        struct sigaction dfl {};
+        dfl.sa_handler = SIG_DFL;
+        ::sigaction(SIGINT, &dfl, nullptr);
+        ::sigaction(SIGQUIT, &dfl, nullptr);
         ::execv(path.c_str(), argv.data());
         int err = errno;
         ssize_t ignored = ::write(report[1], &err, sizeof err);

@@ -1,12 +1,12 @@
 #include "save_dialog.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "checks.h"
 #include "form.h"
 #include "platform.h"
+#include "record_save.h"
 #include "shell_forms.h"
 
 namespace {
@@ -60,11 +60,6 @@ int name_left(WINDOW*, void*, char*, int, int)
     return 1;
 }
 
-bool disk_full(int err)
-{
-    return err == ENOSPC || err == EDQUOT || err == EFBIG;
-}
-
 // The directory to save in: the path field, or the whole directory the
 // dialog was opened with when the field still shows it unchanged (a longer
 // directory than the field can show is never cut short).
@@ -85,11 +80,11 @@ bool write_record(const std::string& path, const void* record, size_t size)
         message_box(MESSAGE_ATTR, "Could not open file.", BOX_WAIT, nullptr);
         return false;
     }
-    if (file_save_atomic(path, record, size))
-        return true;
-    const char* why = disk_full(errno) ? "Cannot save file - disk full" : "Could not open file.";
-    message_box(MESSAGE_ATTR, why, BOX_WAIT, nullptr);
-    return false;
+    if (const char* why = record_save_problem(path, record, size)) {
+        message_box(MESSAGE_ATTR, why, BOX_WAIT, nullptr);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -129,8 +124,7 @@ int save_personality_dialog(const char* name, const std::string& dir, const char
         if (!check_path(path))
             continue;
         if (file_exists(path)) {
-            message_box(MESSAGE_ATTR, "File exists. Press 'Y' to overwrite, 'N' to quit.",
-                        BOX_CHOICE, nullptr);
+            message_box(MESSAGE_ATTR, FILE_EXISTS_QUESTION, BOX_CHOICE, nullptr);
             if (!read_yes_no())
                 continue;
         }

@@ -1,0 +1,462 @@
+// The personality editor seen through a real terminal: qvr runs on a
+// pseudo-terminal in its own directory; the tests type as a user would and
+// check the screen and the files written.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "term_harness.h"
+#include "../testutil.h"
+
+namespace {
+
+using term::Terminal;
+
+const std::string QVR = std::string(QVR_BIN_DIR) + "/qvr";
+
+// Screen row of channel row r (0..7) and the columns of its fields.
+int line(int r) { return 11 + r; }
+constexpr int TX = 5, RX = 15, TX_TONVEX = 25, RX_TONVEX = 32, STE = 43, DTMF = 47, BSY = 56;
+constexpr int IND = 63, RX_XTAL = 60;
+
+// --- Expected file bytes, built by hand --------------------------------------
+
+// The 1288 bytes of a personality just created for a band.
+std::vector<uint8_t> new_personality_bytes(uint8_t band)
+{
+    std::vector<uint8_t> b(1288, 0);
+    const uint8_t head[26] = {0x01, 0x00, 0x04, 0x00, 0x01, 0x01, 0x01, 0x00, 0x14,
+                              0x00, 0x10, 0x10, 0x10, 0x00, 0x00, 0x01, 0x00, 0x00,
+                              0x00, 0x01, 0x01, 0x00, 0x00, 0x00, band, 0x00};
+    std::memcpy(b.data(), head, sizeof head);
+    const uint8_t tail[8] = {0x03, 0x00, 0x39, 0x30, 0x01, 0x00, 0x01, 0x00};
+    std::memcpy(b.data() + 918, tail, sizeof tail);
+    return b;
+}
+
+// Offset of a byte of channel n (1-based).
+size_t chan(int n, size_t offset) { return 26 + 48 * (n - 1) + offset; }
+
+// A little-endian IEEE double, written out byte by byte.
+void put(std::vector<uint8_t>& b, size_t at, std::initializer_list<uint8_t> bytes)
+{
+    for (uint8_t v : bytes)
+        b[at++] = v;
+}
+
+void put_text(std::vector<uint8_t>& b, size_t at, const char* text)
+{
+    std::memcpy(b.data() + at, text, std::strlen(text));
+}
+
+// Compares two images byte by byte and names the first difference.
+::testing::AssertionResult same_bytes(const std::vector<uint8_t>& want,
+                                      const std::vector<uint8_t>& got)
+{
+    if (got.size() != want.size())
+        return ::testing::AssertionFailure() << "size " << got.size() << ", want " << want.size();
+    for (size_t i = 0; i < want.size(); ++i)
+        if (got[i] != want[i])
+            return ::testing::AssertionFailure()
+                   << "byte " << i << " is " << int(got[i]) << ", want " << int(want[i]);
+    return ::testing::AssertionSuccess();
+}
+
+// --- The editor on a terminal -------------------------------------------------
+
+class Editor : public ::testing::Test {
+protected:
+    testutil::TempDir dir;
+    Terminal t;
+
+    void start(const std::string& program = QVR, const std::vector<std::string>& args = {})
+    {
+        term::RunOptions options;
+        options.cwd = dir.path();
+        ASSERT_TRUE(t.start(program, args, options));
+        ASSERT_TRUE(t.wait_text(2, 5, "Directory")) << t.screen_dump();
+    }
+
+    void new_personality()
+    {
+        t.send_key("F4");
+        ASSERT_TRUE(t.wait_text(6, 30, "Channel Data Screen")) << t.screen_dump();
+        ASSERT_TRUE(t.wait_text(2, 5, "New")) << t.screen_dump();
+        ASSERT_TRUE(wait_cursor(line(0), TX));
+    }
+
+    bool wait_cursor(int row, int col, int timeout_ms = 20000)
+    {
+        for (int waited = 0; waited < timeout_ms; waited += 20) {
+            t.pump(20);
+            if (t.cursor_row() == row && t.cursor_col() == col)
+                return true;
+        }
+        ADD_FAILURE() << "cursor at " << t.cursor_row() << "," << t.cursor_col() << ", want "
+                      << row << "," << col << "\n"
+                      << t.screen_dump();
+        return false;
+    }
+
+    // Waits for a message box with text, dismisses it and waits until it
+    // has gone.
+    void expect_message(const std::string& text)
+    {
+        ASSERT_TRUE(t.wait_text_anywhere(text)) << t.screen_dump();
+        t.send_key("Enter");
+        ASSERT_TRUE(t.wait_text_gone(text)) << t.screen_dump();
+    }
+
+    // Types text into the field under the cursor (cleared first) and leaves
+    // it with key.
+    void enter(const std::string& text, const std::string& key = "Enter")
+    {
+        t.send_key("Ctrl-X");
+        t.type(text);
+        t.send_key(key);
+    }
+
+    // Moves the cursor to the transmit frequency of channel row r.
+    void to_row(int r)
+    {
+        t.send_key("Home");
+        ASSERT_TRUE(wait_cursor(line(0), TX));
+        for (int i = 0; i < r; ++i) {
+            t.send_key("Down");
+            ASSERT_TRUE(wait_cursor(line(i + 1), TX));
+        }
+    }
+
+    // Leaves the editor through the save dialog with F1 and name.
+    void save_as(const std::string& name)
+    {
+        t.send_key("Esc");
+        ASSERT_TRUE(t.wait_text_anywhere("Save Personality")) << t.screen_dump();
+        enter(name, "F1");
+        ASSERT_TRUE(t.wait_text(2, 5, "Directory")) << t.screen_dump();
+        ASSERT_TRUE(t.wait_text_anywhere(name)) << "listed after saving\n" << t.screen_dump();
+    }
+
+    std::vector<uint8_t> file(const std::string& name)
+    {
+        std::string bytes = testutil::read_file(dir / name);
+        return std::vector<uint8_t>(bytes.begin(), bytes.end());
+    }
+};
+
+TEST_F(Editor, FrequencyRangeWideningAndTheReceiveCopy)
+{
+    start();
+    new_personality();
+    EXPECT_TRUE(t.wait_text(7, 39, "VHF")) << t.screen_dump();
+    EXPECT_TRUE(t.wait_text(7, 44, " 136 - 155 "));
+
+    enter("155.0", "Down");
+    ASSERT_TRUE(t.wait_text(line(0), RX, "155.00000")) << t.screen_dump();
+    EXPECT_TRUE(t.wait_text(line(0), TX, "155.00000"));
+    ASSERT_TRUE(wait_cursor(line(1), TX));
+
+    enter("155.005");
+    expect_message("Frequency is out of range.");
+    ASSERT_TRUE(wait_cursor(line(1), TX)) << "the cursor stays in the field";
+    t.send_key("Ctrl-E");
+    ASSERT_TRUE(t.wait_text(line(1), RX, "155.00500")) << t.screen_dump();
+    // The receive copy is outside the band as well: it leaves with Ctrl-E too.
+    ASSERT_TRUE(wait_cursor(line(1), RX));
+    t.send_key("Enter");
+    expect_message("Frequency is out of range.");
+    t.send_key("Ctrl-E");
+    ASSERT_TRUE(wait_cursor(line(1), TX_TONVEX));
+    t.send_key("Down");
+    t.send_key("Left");
+    t.send_key("Left");
+    ASSERT_TRUE(wait_cursor(line(2), TX));
+
+    enter("165.1");
+    expect_message("Frequency is out of range.");
+    t.send_key("Ctrl-E");
+    expect_message("Frequency is out of range.");
+    enter("");
+    ASSERT_TRUE(wait_cursor(line(2), RX));
+
+    save_as("FREQ");
+    std::vector<uint8_t> want = new_personality_bytes(0);
+    const std::initializer_list<uint8_t> mhz155 = {0x00, 0x00, 0x00, 0x00, 0x00, 0x60, 0x63, 0x40};
+    put(want, chan(1, 0), mhz155);
+    put(want, chan(1, 8), mhz155);
+    want[chan(1, 32)] = 1;   // both on the 5 kHz raster
+    want[chan(1, 33)] = 1;
+    // 155.005 = 0x40636028F5C28F5C
+    const std::initializer_list<uint8_t> mhz155005 = {0x5C, 0x8F, 0xC2, 0xF5, 0x28, 0x60, 0x63, 0x40};
+    put(want, chan(2, 0), mhz155005);
+    put(want, chan(2, 8), mhz155005);
+    want[chan(2, 32)] = 1;
+    want[chan(2, 33)] = 1;
+    EXPECT_TRUE(same_bytes(want, file("FREQ.QVR")));
+}
+
+TEST_F(Editor, BandOneRasterAndSpacing)
+{
+    start();
+    t.send_key("F1");
+    ASSERT_TRUE(t.wait_text_anywhere("Frequency Range")) << t.screen_dump();
+    t.send_key("Down");
+    ASSERT_TRUE(wait_cursor(12, 37));   // band 1's field: window row 7, column 17
+    t.send_key("Esc");
+    ASSERT_TRUE(t.wait_text(2, 5, "Directory")) << t.screen_dump();
+    new_personality();
+    EXPECT_TRUE(t.wait_text(7, 44, "150.8 - 174")) << t.screen_dump();
+
+    enter("151.00625", "Down");
+    ASSERT_TRUE(t.wait_text(line(0), RX, "151.00625")) << t.screen_dump();
+    enter("151.003");
+    expect_message("Incorrect channel spacing.");
+    enter("");
+    save_as("BAND1");
+
+    std::vector<uint8_t> want = new_personality_bytes(1);
+    // 151.00625 = 0x4062E03333333333
+    const std::initializer_list<uint8_t> mhz = {0x33, 0x33, 0x33, 0x33, 0x33, 0xE0, 0x62, 0x40};
+    put(want, chan(1, 0), mhz);
+    put(want, chan(1, 8), mhz);   // step bytes 0: the 6.25 kHz raster
+    EXPECT_TRUE(same_bytes(want, file("BAND1.QVR")));
+}
+
+TEST_F(Editor, ReceiveCrystalFollowsTheFrequency)
+{
+    start();
+    new_personality();
+    t.send_key("Right");
+    ASSERT_TRUE(wait_cursor(line(0), RX));
+    enter("140.08");
+    ASSERT_TRUE(wait_cursor(line(0), TX_TONVEX));
+    t.send_key("F1");
+    ASSERT_TRUE(t.wait_text(10, 60, "Xtal")) << t.screen_dump();
+    EXPECT_TRUE(t.wait_text(line(0), RX_XTAL, "Yes")) << t.screen_dump();
+    EXPECT_TRUE(t.wait_text(line(0), RX, "140.08000"));
+
+    ASSERT_TRUE(wait_cursor(line(0), TX));
+    t.send_key("Right");
+    ASSERT_TRUE(wait_cursor(line(0), RX));
+    enter("141.0");
+    ASSERT_TRUE(t.wait_text(line(0), RX_XTAL, "No ")) << t.screen_dump();
+    save_as("XTAL");
+
+    std::vector<uint8_t> want = new_personality_bytes(0);
+    put(want, chan(1, 8), {0x00, 0x00, 0x00, 0x00, 0x00, 0xA0, 0x61, 0x40});   // 141.0
+    want[chan(1, 32)] = 1;
+    EXPECT_TRUE(same_bytes(want, file("XTAL.QVR")));
+}
+
+TEST_F(Editor, TonvexTextsCodesAndTones)
+{
+    start();
+    new_personality();
+    t.send_key("Enter");
+    t.send_key("Enter");
+    ASSERT_TRUE(wait_cursor(line(0), TX_TONVEX));
+    const char* const accepted[] = {"023", "I023", "23", "100.0"};
+    for (int r = 0; r < 4; ++r) {
+        enter(accepted[r], "Down");
+        ASSERT_TRUE(t.wait_text(line(r), RX_TONVEX, accepted[r])) << "receive copy\n"
+                                                                   << t.screen_dump();
+        ASSERT_TRUE(wait_cursor(line(r + 1), TX_TONVEX));
+    }
+    enter("100", "Down");
+    expect_message("Invalid Digital Tonvex Code");
+    enter("I25", "Down");
+    ASSERT_TRUE(wait_cursor(line(5), TX_TONVEX));
+    enter("67.5", "Down");
+    expect_message("Invalid Tone Tonvex");
+    enter("67.0", "Down");
+    ASSERT_TRUE(wait_cursor(line(6), TX_TONVEX));
+
+    // A digital code forces STE on; tones leave it as it was.
+    for (int r : {0, 1, 2, 4})
+        EXPECT_TRUE(t.wait_text(line(r), STE, "Yes")) << r << "\n" << t.screen_dump();
+    for (int r : {3, 5})
+        EXPECT_TRUE(t.wait_text(line(r), STE, "No ")) << r << "\n" << t.screen_dump();
+    save_as("TONES");
+
+    std::vector<uint8_t> want = new_personality_bytes(0);
+    struct Expected {
+        const char* text;
+        uint8_t kind;
+        uint8_t value;
+        uint8_t ste;
+    } rows[] = {{"023", 1, 19, 1}, {"I023", 3, 39, 1}, {"23", 1, 19, 1},
+                {"100.0", 2, 13, 0}, {"I25", 3, 126, 1}, {"67.0", 2, 1, 0}};
+    for (int n = 1; n <= 6; ++n) {
+        const Expected& e = rows[n - 1];
+        put_text(want, chan(n, 16), e.text);
+        put_text(want, chan(n, 22), e.text);
+        want[chan(n, 28)] = e.value;
+        want[chan(n, 30)] = e.value;
+        want[chan(n, 34)] = e.kind;
+        want[chan(n, 35)] = e.kind;
+        want[chan(n, 37)] = e.ste;
+    }
+    EXPECT_TRUE(same_bytes(want, file("TONES.QVR")));
+}
+
+TEST_F(Editor, ForcedSteIsSkippedAndBusyNeedsAReceiveTonvex)
+{
+    start();
+    new_personality();
+    EXPECT_TRUE(t.wait_text(line(0), BSY, "   ")) << "no receive Tonvex, no busy lock-out\n"
+                                                   << t.screen_dump();
+    t.send_key("Enter");
+    t.send_key("Enter");
+    enter("047");
+    ASSERT_TRUE(t.wait_text(line(0), RX_TONVEX, "047")) << t.screen_dump();
+    ASSERT_TRUE(t.wait_text(line(0), STE, "Yes"));
+    EXPECT_TRUE(t.wait_text(line(0), BSY, "No ")) << t.screen_dump();
+    ASSERT_TRUE(wait_cursor(line(0), RX_TONVEX));
+    t.send_key("Enter");   // to Pw
+    t.send_key("Enter");   // over STE to DTMF
+    ASSERT_TRUE(wait_cursor(line(0), DTMF));
+
+    // Back to the receive Tonvex: emptied, it hides Busy.
+    t.send_key("Left");
+    t.send_key("Left");
+    ASSERT_TRUE(wait_cursor(line(0), RX_TONVEX));
+    enter("");
+    ASSERT_TRUE(t.wait_text(line(0), BSY, "   ")) << t.screen_dump();
+    // A second transmit code does not fill the receive Tonvex again.
+    t.send_key("Left");
+    ASSERT_TRUE(wait_cursor(line(0), RX_TONVEX));
+    t.send_key("Left");
+    ASSERT_TRUE(wait_cursor(line(0), TX_TONVEX));
+    enter("100.0");
+    ASSERT_TRUE(wait_cursor(line(0), RX_TONVEX));
+    EXPECT_TRUE(t.wait_text(line(0), RX_TONVEX, "     ")) << t.screen_dump();
+}
+
+TEST_F(Editor, DecodeRulesRefuseWithTheirMessage)
+{
+    start();
+    new_personality();
+    for (int i = 0; i < 9; ++i)
+        t.send_key("Enter");
+    ASSERT_TRUE(wait_cursor(line(0), IND));
+    t.send_key("Tab");
+    ASSERT_TRUE(t.wait_text(line(0), IND, "Yes")) << t.screen_dump();
+    t.send_key("Enter");
+    expect_message("Tone A and B should be programmed in Table 1 (F6 - Tone).");
+    ASSERT_TRUE(wait_cursor(line(0), IND));
+    t.send_key("Tab");
+    t.send_key("Enter");
+    ASSERT_TRUE(wait_cursor(line(0), IND + 4));
+}
+
+TEST_F(Editor, PagesOfEightChannelsAndTheTwoViews)
+{
+    start();
+    new_personality();
+    enter("150.0");
+    ASSERT_TRUE(t.wait_text(line(0), RX, "150.00000"));
+    t.send_key("PgDn");
+    ASSERT_TRUE(t.wait_text(line(0), 1, " 9")) << t.screen_dump();
+    EXPECT_TRUE(t.wait_text(line(7), 1, " 16"));
+    EXPECT_TRUE(t.wait_text(line(0), TX, "         "));
+    ASSERT_TRUE(wait_cursor(line(0), TX));
+    enter("151.0");
+    ASSERT_TRUE(t.wait_text(line(0), RX, "151.00000"));
+
+    t.send_key("F1");
+    ASSERT_TRUE(t.wait_text(10, 60, "Xtal")) << t.screen_dump();
+    EXPECT_TRUE(t.wait_text(line(0), 1, " 9")) << "Swap keeps the page";
+    EXPECT_TRUE(t.wait_text(line(0), 70, "25  ")) << t.screen_dump();
+    t.send_key("PgUp");
+    ASSERT_TRUE(t.wait_text(line(0), 1, " 1")) << t.screen_dump();
+    EXPECT_TRUE(t.wait_text(line(0), TX, "150.00000"));
+    t.send_key("F1");
+    ASSERT_TRUE(t.wait_text(10, 60, "Tb")) << t.screen_dump();
+    t.send_key("PgDn");
+    ASSERT_TRUE(t.wait_text(line(0), TX, "151.00000")) << t.screen_dump();
+}
+
+TEST_F(Editor, SaveDialogBackNoAndOverwrite)
+{
+    std::string old(1288, '\x5A');
+    testutil::write_file(dir / "KEEP.QVR", old);
+    start();
+    new_personality();
+
+    // F10 in the dialog returns to the editor.
+    t.send_key("Esc");
+    ASSERT_TRUE(t.wait_text_anywhere("Save Personality")) << t.screen_dump();
+    t.send_key("F10");
+    ASSERT_TRUE(t.wait_text_gone("Save Personality")) << t.screen_dump();
+    ASSERT_TRUE(wait_cursor(line(0), TX));
+    EXPECT_TRUE(t.wait_text(2, 5, "New"));
+
+    // N to the overwrite question leaves the old file and the dialog open.
+    t.send_key("Esc");
+    ASSERT_TRUE(t.wait_text_anywhere("Save Personality"));
+    enter("KEEP", "F1");
+    ASSERT_TRUE(t.wait_text_anywhere("File exists. Press 'Y' to overwrite, 'N' to quit."))
+        << t.screen_dump();
+    t.type("n");
+    ASSERT_TRUE(t.wait_text_gone("File exists.")) << t.screen_dump();
+    EXPECT_TRUE(t.wait_text(8, 30, "  Save Personality")) << t.screen_dump();
+    EXPECT_EQ(testutil::read_file(dir / "KEEP.QVR"), old);
+
+    // F2 leaves without writing.
+    t.send_key("F2");
+    ASSERT_TRUE(t.wait_text(2, 5, "Directory")) << t.screen_dump();
+    EXPECT_EQ(testutil::read_file(dir / "KEEP.QVR"), old);
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"KEEP.QVR", "qvr.ovr"}));
+
+    // Y replaces it.
+    new_personality();
+    t.send_key("Esc");
+    ASSERT_TRUE(t.wait_text_anywhere("Save Personality"));
+    enter("KEEP", "F1");
+    ASSERT_TRUE(t.wait_text_anywhere("File exists.")) << t.screen_dump();
+    t.type("Y");
+    ASSERT_TRUE(t.wait_text(2, 5, "Directory")) << t.screen_dump();
+    EXPECT_TRUE(same_bytes(new_personality_bytes(0), file("KEEP.QVR")));
+}
+
+TEST_F(Editor, PreSaveCheckKeepsTheEditorOpen)
+{
+    start();
+    new_personality();
+    enter("150.0", "Right");
+    ASSERT_TRUE(wait_cursor(line(0), RX));
+    enter("");
+    t.send_key("Esc");
+    ASSERT_TRUE(t.wait_text_anywhere("Save Personality"));
+    enter("PAIR", "F1");
+    expect_message("Invalid TX/RX frequency pair. Please enter RX frequency.");
+    ASSERT_TRUE(t.wait_text_gone("Save Personality")) << t.screen_dump();
+    EXPECT_TRUE(t.wait_text(6, 30, "Channel Data Screen"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "PAIR.QVR"));
+}
+
+TEST_F(Editor, FullDiskLeavesTheOldFileAndNoPartialOne)
+{
+    std::string old(1288, '\x11');
+    testutil::write_file(dir / "OLD.QVR", old);
+    // Files of this run may grow to 1024 bytes only: the save cannot complete.
+    start("/bin/sh", {"-c", "trap '' XFSZ; ulimit -f 2; exec " + QVR});
+    new_personality();
+    t.send_key("Esc");
+    ASSERT_TRUE(t.wait_text_anywhere("Save Personality"));
+    enter("OLD", "F1");
+    ASSERT_TRUE(t.wait_text_anywhere("File exists.")) << t.screen_dump();
+    t.type("y");
+    expect_message("Cannot save file - disk full");
+    EXPECT_TRUE(t.wait_text(8, 30, "  Save Personality")) << t.screen_dump();
+    t.send_key("F2");
+    ASSERT_TRUE(t.wait_text(2, 5, "Directory")) << t.screen_dump();
+    EXPECT_EQ(testutil::read_file(dir / "OLD.QVR"), old);
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"OLD.QVR", "qvr.ovr"}));
+}
+
+}  // namespace
