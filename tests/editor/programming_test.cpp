@@ -1,0 +1,162 @@
+// qvr runs the writer and the reader against a simulated radio: programming
+// from the editor through a temporary file, reading a radio into a new file
+// from the directory, and the tools always taken from qvr's own folder.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "decoder.h"
+#include "radio_image.h"
+#include "term_harness.h"
+#include "../tools/tool_harness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A radio transfer at the protocol's pace takes a quarter of a minute;
+// leave room for a loaded machine.
+constexpr int TRANSFER_MS = 180000;
+
+const std::string QVR = std::string(QVR_BIN_DIR) + "/qvr";
+
+void start_qvr(term::Terminal& t, const std::string& dir, const std::string& program = QVR,
+               const std::vector<std::pair<std::string, std::string>>& env = {})
+{
+    term::RunOptions options;
+    options.cwd = dir;
+    options.env = env;
+    ASSERT_TRUE(t.start(program, {}, options));
+    ASSERT_TRUE(t.wait_text(2, 5, "Directory")) << t.screen_dump();
+}
+
+std::vector<std::string> names_in(const std::string& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(ProgramFromEditor, RadioGetsThePersonalityAndNoTemporaryFileStays)
+{
+    ToolFolder folder;
+    Radio radio(folder, folder.com1());
+    // A file of the user's that has the temporary file's name.
+    std::vector<uint8_t> users(1288, 0x42);
+    folder.write_file("TEMP.QVR", users);
+
+    term::Terminal t;
+    start_qvr(t, folder.dir());
+    t.send_key("F4");
+    ASSERT_TRUE(t.wait_text(6, 30, "Channel Data Screen")) << t.screen_dump();
+    t.type("155.0");
+    t.send_key("Enter");
+    t.send_key("Enter");
+    t.type("023");
+    t.send_key("Enter");
+    ASSERT_TRUE(t.wait_text(11, 32, "023")) << t.screen_dump();
+
+    t.send_key("F5");
+    ASSERT_TRUE(t.wait_text(2, 5, "Program Radio")) << t.screen_dump();
+    ASSERT_TRUE(t.wait_text(2, 71, "L2-B"));
+    ASSERT_TRUE(t.wait_text_anywhere("Are you sure: Yes - Press F1"));
+    EXPECT_TRUE(t.wait_text(17, 29, "1")) << "to COMM 1\n" << t.screen_dump();
+    t.send_key("F1");
+    ASSERT_TRUE(t.wait_text_anywhere("Writing radio personality.", TRANSFER_MS)) << t.screen_dump();
+    ASSERT_TRUE(t.wait_text(6, 30, "Channel Data Screen", TRANSFER_MS)) << t.screen_dump();
+    ASSERT_TRUE(t.wait_text(2, 5, "New")) << t.screen_dump();
+    EXPECT_TRUE(t.wait_text(11, 5, "155.00000")) << "the screen is painted again\n"
+                                                << t.screen_dump();
+
+    EXPECT_EQ(folder.read_file("TEMP.QVR"), users);
+    for (const std::string& name : names_in(folder.dir()))
+        EXPECT_TRUE(name.rfind("temp", 0) != 0) << name << " left behind";
+
+    std::vector<uint8_t> memory = radio.memory();
+    ASSERT_EQ(memory.size(), sizeof(RadioImage));
+    RadioImage image;
+    std::memcpy(&image, memory.data(), sizeof image);
+    Personality p{};
+    decode_image(image, p);
+    EXPECT_NEAR(p.channels[0].tx_mhz, 155.0, 1e-7);
+    EXPECT_NEAR(p.channels[0].rx_mhz, 155.0, 1e-7);
+    EXPECT_EQ(p.channels[0].tx_tonvex_kind, TONVEX_CODE);
+    EXPECT_EQ(p.channels[0].rx_tonvex_word & 0x0FFF, 19);
+    EXPECT_EQ(p.channels[0].ste, 1);
+    EXPECT_EQ(p.channels[1].rx_mhz, 0.0);
+
+    // Leaving the editor afterwards still works as before.
+    t.send_key("Esc");
+    ASSERT_TRUE(t.wait_text_anywhere("Save Personality")) << t.screen_dump();
+    t.send_key("F2");
+    ASSERT_TRUE(t.wait_text(2, 5, "Directory")) << t.screen_dump();
+}
+
+TEST(ReadFromDirectory, CreatesTheFileAndListsIt)
+{
+    ToolFolder folder;
+    Personality p = sample_personality();
+    folder.write_personality("FLEET.QVR", p);
+    Radio radio(folder, folder.com1());
+    ASSERT_EQ(folder.run("qvrwt", {"FLEET.QVR"}).exit_code, 1);
+
+    term::Terminal t;
+    start_qvr(t, folder.dir());
+    ASSERT_TRUE(t.wait_text(9, 3, "FLEET")) << t.screen_dump();
+    t.send_key("F6");
+    ASSERT_TRUE(t.wait_text(2, 5, "Read Radio")) << t.screen_dump();
+    t.type("copy1");
+    t.send_key("F1");
+    ASSERT_TRUE(t.wait_text(2, 5, "Directory", TRANSFER_MS)) << t.screen_dump();
+    ASSERT_TRUE(t.wait_text_anywhere("COPY1", TRANSFER_MS)) << t.screen_dump();
+    std::vector<uint8_t> bytes = folder.read_file("COPY1.QVR");
+    ASSERT_EQ(bytes.size(), 1288u);
+    // The channels come back as they were programmed (the notes are kept in
+    // files only, never in the radio).
+    Personality read = personality_of(bytes);
+    for (int c = 0; c < CHANNEL_COUNT; ++c) {
+        SCOPED_TRACE(c + 1);
+        EXPECT_NEAR(read.channels[c].tx_mhz, p.channels[c].tx_mhz, 1e-7);
+        EXPECT_NEAR(read.channels[c].rx_mhz, p.channels[c].rx_mhz, 1e-7);
+        EXPECT_EQ(read.channels[c].tx_tonvex_kind, p.channels[c].tx_tonvex_kind);
+        EXPECT_EQ(read.channels[c].rx_tonvex_word, p.channels[c].rx_tonvex_word);
+    }
+}
+
+TEST(ReadFromDirectory, ToolsAreNeverTakenFromTheSearchPath)
+{
+    testutil::TempDir programs;   // qvr alone, without its tools
+    testutil::TempDir path;       // a qvrrd on the search path
+    testutil::TempDir work;
+    fs::copy_file(QVR, programs / "qvr");
+    std::string marker = work / "impostor-ran";
+    {
+        std::ofstream script(path / "qvrrd");
+        script << "#!/bin/sh\ntouch '" << marker << "'\n";
+    }
+    ::chmod((path / "qvrrd").c_str(), 0755);
+
+    term::Terminal t;
+    start_qvr(t, work.path(), programs / "qvr",
+              {{"PATH", path.path() + ":" + std::getenv("PATH")}});
+    t.send_key("F6");
+    ASSERT_TRUE(t.wait_text(2, 5, "Read Radio")) << t.screen_dump();
+    t.type("X");
+    t.send_key("F1");
+    ASSERT_TRUE(t.wait_text_anywhere("Problem with read")) << t.screen_dump();
+    t.send_key("Enter");
+    ASSERT_TRUE(t.wait_text(2, 5, "Directory")) << t.screen_dump();
+    EXPECT_FALSE(fs::exists(marker));
+    EXPECT_FALSE(fs::exists(work / "X.QVR"));
+}
+
+}  // namespace
