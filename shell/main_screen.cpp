@@ -7,6 +7,7 @@
 #include "platform.h"
 #include "shell.h"
 #include "shell_forms.h"
+#include "tool_run.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ FormField* main_field_ptrs[MAIN_FIELD_COUNT];
 const char* const directory_labels[10] = {"Setup ", "Change", "Utlity", " New  ", "Progrm",
                                            " Read ", nullptr,  nullptr,  " Help ", " Exit "};
 const KeyHandler directory_handlers[10] = {setup_handler, change_handler, toggle_utility_keys,
-                                           nullptr,       program_handler, read_handler,
+                                           new_handler,   program_handler, read_handler,
                                            nullptr,       nullptr,         nullptr,
                                            nullptr};
 const char* const utility_labels[10] = {" Port ", "Maint ", " Dir  ", nullptr, "Delete",
@@ -79,6 +80,8 @@ void put_names(Form* form, int first_slot, const NameSlot* names, int count)
 }
 
 }  // namespace
+
+EditorEntries editor_entries = {};
 
 Form main_form = {nullptr, nullptr, 5, 0, 20, 79, MAIN_FIELD_COUNT, directory_labels,
                   directory_handlers, main_field_ptrs, "pers_win.hlp", page_personalities};
@@ -200,11 +203,21 @@ int read_radio_into_file(WINDOW*, void*, char* buffer, int key, int)
         message_box(MESSAGE_ATTR, "Must specify a file name", BOX_WAIT, nullptr);
         return 0;
     }
+    if (run_tool(tool_path(shell.program_dir, "qvrrd"), personality_path(buffer)) < 0)
+        message_box(MESSAGE_ATTR, "Problem with read", BOX_WAIT, nullptr);
+    else
+        refresh_directory();
     return 1;
 }
 
-int program_radio_from_file(WINDOW*, void*, char*, int, int)
+int program_radio_from_file(WINDOW*, void*, char* buffer, int key, int)
 {
+    if (!is_yes(key))
+        return 1;
+    if (run_tool(tool_path(shell.program_dir, "qvrwt"), personality_path(buffer)) < 0)
+        message_box(MESSAGE_ATTR, "Problem with write", BOX_WAIT, nullptr);
+    else
+        refresh_directory();
     return 1;
 }
 
@@ -222,11 +235,6 @@ FormField read_fields[10];
 FormField* read_ptrs[10];
 Form read_form = {nullptr, nullptr, 9, 20, 19, 60, 10, YES_NO_LABELS, nullptr, read_ptrs,
                   "read_win.hlp", nullptr};
-
-Form band_form = {nullptr, nullptr, 5, 20, 20, 60, 0, nullptr, nullptr, nullptr, "band_win.hlp",
-                  nullptr};
-const char* const band_labels[10] = {nullptr, nullptr, nullptr, nullptr, nullptr,
-                                      nullptr, nullptr, nullptr, " Help ", " Back "};
 
 void connection_labels(FormField* f, void* port_value, char port_type)
 {
@@ -340,21 +348,24 @@ int open_for_edit(WINDOW*, void*, char* buffer, int key, int)
     for (int i = 0; i < CHANNEL_COUNT; ++i)
         if (shell.personality.channels[i].rx_mhz > 0.0)
             shell.channel_in_use[i] = 1;
+    if (editor_entries.channel_screen)
+        editor_entries.channel_screen(0);
+    return 1;
+}
+
+int new_handler(char*, int, Form* form, int)
+{
+    if (editor_entries.channel_screen)
+        editor_entries.channel_screen(1);
+    form_draw(form);
     return 1;
 }
 
 // The band split screen: its frame and keys until the band choice is built.
 int setup_handler(char*, int, Form* form, int)
 {
-    if (form_open(&band_form)) {
-        band_form.key_labels = band_labels;
-        show_title("Setup", "L1-A");
-        form_draw(&band_form);
-        form_activate(form, &band_form);
-        while (read_key() != K_BACK) {
-        }
-        form_close(&band_form);
-    }
+    if (editor_entries.band_screen)
+        editor_entries.band_screen();
     show_title("Directory", "L0-A");
     form_draw(form);
     return 1;
@@ -396,6 +407,8 @@ int shell_main(int, char**)
     if (form_open(&main_form)) {
         shell.current_dir = current_directory();
         load_config(shell);
+        if (editor_entries.show_band)
+            editor_entries.show_band(0);
         list_personalities(&main_form);
         show_title("Directory", "L0-A");
         form_load(&main_form);

@@ -43,6 +43,20 @@ int read_handler(char* buffer, int key, Form* form, int field_index);
 // Validator of the Change dialog's name field: on Yes loads the file.
 int open_for_edit(WINDOW* window, void* value, char* buffer, int key, int field_index);
 
+// --- The personality editor ------------------------------------------------
+
+// The editor is built above the shell; the main program connects it here
+// before shell_main runs.
+struct EditorEntries {
+    void (*show_band)(int band);             // band limits and labels made current
+    void (*band_screen)();                   // the Setup screen
+    void (*channel_screen)(int new_personality);
+};
+extern EditorEntries editor_entries;
+
+// F4 of the directory set: the editor on a new personality.
+int new_handler(char* buffer, int key, Form* form, int field_index);
+
 // --- Utilities -------------------------------------------------------------
 
 int port_utility(char* buffer, int key, Form* form, int field_index);

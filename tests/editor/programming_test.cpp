@@ -87,12 +87,12 @@ TEST(ProgramFromEditor, RadioGetsThePersonalityAndNoTemporaryFileStays)
     std::memcpy(&image, memory.data(), sizeof image);
     Personality p{};
     decode_image(image, p);
-    EXPECT_NEAR(p.channels[0].tx_mhz, 155.0, 1e-7);
-    EXPECT_NEAR(p.channels[0].rx_mhz, 155.0, 1e-7);
-    EXPECT_EQ(p.channels[0].tx_tonvex_kind, TONVEX_CODE);
-    EXPECT_EQ(p.channels[0].rx_tonvex_word & 0x0FFF, 19);
-    EXPECT_EQ(p.channels[0].ste, 1);
-    EXPECT_EQ(p.channels[1].rx_mhz, 0.0);
+    EXPECT_NEAR(+p.channels[0].tx_mhz, 155.0, 1e-7);
+    EXPECT_NEAR(+p.channels[0].rx_mhz, 155.0, 1e-7);
+    EXPECT_EQ(+p.channels[0].tx_tonvex_kind, TONVEX_CODE);
+    EXPECT_EQ(+p.channels[0].rx_tonvex_word & 0x0FFF, 19);
+    EXPECT_EQ(+p.channels[0].ste, 1);
+    EXPECT_EQ(+p.channels[1].rx_mhz, 0.0);
 
     // Leaving the editor afterwards still works as before.
     t.send_key("Esc");
@@ -125,10 +125,10 @@ TEST(ReadFromDirectory, CreatesTheFileAndListsIt)
     Personality read = personality_of(bytes);
     for (int c = 0; c < CHANNEL_COUNT; ++c) {
         SCOPED_TRACE(c + 1);
-        EXPECT_NEAR(read.channels[c].tx_mhz, p.channels[c].tx_mhz, 1e-7);
-        EXPECT_NEAR(read.channels[c].rx_mhz, p.channels[c].rx_mhz, 1e-7);
-        EXPECT_EQ(read.channels[c].tx_tonvex_kind, p.channels[c].tx_tonvex_kind);
-        EXPECT_EQ(read.channels[c].rx_tonvex_word, p.channels[c].rx_tonvex_word);
+        EXPECT_NEAR(+read.channels[c].tx_mhz, +p.channels[c].tx_mhz, 1e-7);
+        EXPECT_NEAR(+read.channels[c].rx_mhz, +p.channels[c].rx_mhz, 1e-7);
+        EXPECT_EQ(+read.channels[c].tx_tonvex_kind, +p.channels[c].tx_tonvex_kind);
+        EXPECT_EQ(+read.channels[c].rx_tonvex_word, +p.channels[c].rx_tonvex_word);
     }
 }
 
