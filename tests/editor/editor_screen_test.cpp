@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 
@@ -457,6 +458,82 @@ TEST_F(Editor, FullDiskLeavesTheOldFileAndNoPartialOne)
     ASSERT_TRUE(t.wait_text(2, 5, "Directory")) << t.screen_dump();
     EXPECT_EQ(testutil::read_file(dir / "OLD.QVR"), old);
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"OLD.QVR", "qvr.ovr"}));
+}
+
+TEST_F(Editor, TextWindowKeepsNotes)
+{
+    start();
+    new_personality();
+    t.send_key("F4");
+    ASSERT_TRUE(t.wait_text(6, 34, "Text Window")) << t.screen_dump();
+    ASSERT_TRUE(t.wait_text(2, 71, "L2-B"));
+    EXPECT_TRUE(t.wait_text(8, 22, "Last Date Programmed:"));
+    EXPECT_TRUE(t.wait_text(8, 45, "          ")) << "never programmed";
+    ASSERT_TRUE(wait_cursor(12, 22));
+    t.type("Fleet 7, car 12");
+    t.send_key("Down");
+    t.type("spare");
+    t.send_key("Esc");
+    ASSERT_TRUE(t.wait_text_gone("Text Window")) << t.screen_dump();
+    ASSERT_TRUE(t.wait_text(2, 5, "New"));
+    ASSERT_TRUE(wait_cursor(line(0), TX));
+    save_as("NOTES");
+
+    std::vector<uint8_t> want = new_personality_bytes(0);
+    put_text(want, 940, "Fleet 7, car 12");
+    put_text(want, 975, "spare");
+    EXPECT_TRUE(same_bytes(want, file("NOTES.QVR")));
+}
+
+TEST_F(Editor, SaveIntoAnotherDirectoryKeepsTheListedOne)
+{
+    std::filesystem::create_directory(dir / "Sub");
+    start();
+    new_personality();
+    t.send_key("Esc");
+    ASSERT_TRUE(t.wait_text_anywhere("Save Personality"));
+    ASSERT_TRUE(wait_cursor(13, 43));   // the name field
+    t.send_key("Left");
+    ASSERT_TRUE(wait_cursor(11, 19));   // the path field, in the case typed
+    enter(dir / "Sub");
+    ASSERT_TRUE(wait_cursor(13, 43));
+    enter("OTHER", "F1");
+    ASSERT_TRUE(t.wait_text(2, 5, "Directory")) << t.screen_dump();
+    EXPECT_TRUE(same_bytes(new_personality_bytes(0), file("Sub/OTHER.QVR")));
+    EXPECT_TRUE(t.wait_text(7, 25, dir.path())) << t.screen_dump();
+    EXPECT_FALSE(std::filesystem::exists(dir / "OTHER.QVR"));
+}
+
+TEST_F(Editor, DirectoryLongerThanThePathFieldIsNotCutShort)
+{
+    const std::string folder = "a-long-folder-name-for-the-radios-of-the-shop";
+    std::filesystem::create_directory(dir / folder);
+    term::RunOptions options;
+    options.cwd = dir / folder;
+    ASSERT_GT(options.cwd.size(), 42u);
+    ASSERT_TRUE(t.start(QVR, {}, options));
+    ASSERT_TRUE(t.wait_text(2, 5, "Directory")) << t.screen_dump();
+    new_personality();
+    save_as("LONG");
+    EXPECT_TRUE(same_bytes(new_personality_bytes(0), file(folder + "/LONG.QVR")));
+}
+
+TEST_F(Editor, ReadOnlyFileIsNotReplaced)
+{
+    std::string old(1288, '\x33');
+    testutil::write_file(dir / "LOCKED.QVR", old);
+    ::chmod((dir / "LOCKED.QVR").c_str(), 0444);
+    start();
+    new_personality();
+    t.send_key("Esc");
+    ASSERT_TRUE(t.wait_text_anywhere("Save Personality"));
+    enter("LOCKED", "F1");
+    ASSERT_TRUE(t.wait_text_anywhere("File exists.")) << t.screen_dump();
+    t.type("Y");
+    expect_message("Could not open file.");
+    t.send_key("F2");
+    ASSERT_TRUE(t.wait_text(2, 5, "Directory")) << t.screen_dump();
+    EXPECT_EQ(testutil::read_file(dir / "LOCKED.QVR"), old);
 }
 
 }  // namespace

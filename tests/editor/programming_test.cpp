@@ -159,4 +159,50 @@ TEST(ReadFromDirectory, ToolsAreNeverTakenFromTheSearchPath)
     EXPECT_FALSE(fs::exists(work / "X.QVR"));
 }
 
+TEST(ProgramFromDirectory, WritesTheSelectedFileAndNoRunsNothing)
+{
+    ToolFolder folder;
+    Personality p = sample_personality();
+    p.alt_ref_osc = 0;
+    folder.write_personality("FLEET.QVR", p);
+    Radio radio(folder, folder.com1());
+
+    term::Terminal t;
+    start_qvr(t, folder.dir());
+    ASSERT_TRUE(t.wait_text(9, 3, "FLEET")) << t.screen_dump();
+    // F2 in the Read dialog and in the Program dialog runs nothing.
+    t.send_key("F6");
+    ASSERT_TRUE(t.wait_text(2, 5, "Read Radio")) << t.screen_dump();
+    t.type("NOTHING");
+    t.send_key("F2");
+    ASSERT_TRUE(t.wait_text(2, 5, "Directory")) << t.screen_dump();
+    t.send_key("F5");
+    ASSERT_TRUE(t.wait_text(2, 5, "Program Radio")) << t.screen_dump();
+    t.send_key("F2");
+    ASSERT_TRUE(t.wait_text(2, 5, "Directory")) << t.screen_dump();
+    EXPECT_FALSE(folder.exists("NOTHING.QVR"));
+
+    t.send_key("F5");
+    ASSERT_TRUE(t.wait_text(2, 5, "Program Radio")) << t.screen_dump();
+    t.send_key("F1");
+    ASSERT_TRUE(t.wait_text_anywhere("Writing radio personality.", TRANSFER_MS)) << t.screen_dump();
+    ASSERT_TRUE(t.wait_text(2, 5, "Directory", TRANSFER_MS)) << t.screen_dump();
+    ASSERT_TRUE(t.wait_text(9, 3, "FLEET")) << t.screen_dump();
+
+    std::string log = radio.log();
+    EXPECT_EQ(radio_traffic(log).find("G2"), radio_traffic(log).rfind("G2"))
+        << "the radio was contacted once\n" << radio_traffic(log);
+    std::vector<uint8_t> memory = radio.memory();
+    ASSERT_EQ(memory.size(), sizeof(RadioImage));
+    RadioImage image;
+    std::memcpy(&image, memory.data(), sizeof image);
+    Personality programmed{};
+    decode_image(image, programmed);
+    for (int c = 0; c < CHANNEL_COUNT; ++c) {
+        SCOPED_TRACE(c + 1);
+        EXPECT_NEAR(+programmed.channels[c].rx_mhz, +p.channels[c].rx_mhz, 1e-7);
+        EXPECT_EQ(+programmed.channels[c].tx_tonvex_word, +p.channels[c].tx_tonvex_word);
+    }
+}
+
 }  // namespace
