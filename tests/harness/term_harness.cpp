@@ -137,6 +137,7 @@ int Terminal::on_bell(void* user) {
 
 bool Terminal::start(const std::string& path, const std::vector<std::string>& args,
                      const RunOptions& options) {
+    if (vt_) return false;  // one program per terminal
     rows_ = options.rows;
     cols_ = options.cols;
     vt_ = vterm_new(rows_, cols_);
@@ -327,14 +328,14 @@ void Terminal::reap(bool block) {
     }
 }
 
-bool Terminal::wait_until(int timeout_ms, bool (*pred)(Terminal&, const void*), const void* arg) {
+bool Terminal::wait_for(const std::function<bool()>& pred, int timeout_ms) {
     long deadline = now_ms() + timeout_ms;
     for (;;) {
         pump(0);
-        if (pred(*this, arg)) return true;
+        if (pred()) return true;
         long left = deadline - now_ms();
         if (left <= 0) return false;
-        if (eof_ && ended_) return pred(*this, arg);
+        if (eof_ && ended_) return pred();
         if (eof_) {  // output is over; only the exit can still come
             struct timespec ts = {0, 5 * 1000000L};
             nanosleep(&ts, nullptr);
@@ -345,40 +346,19 @@ bool Terminal::wait_until(int timeout_ms, bool (*pred)(Terminal&, const void*), 
 }
 
 bool Terminal::wait_text(int row, int col, const std::string& text, int timeout_ms) {
-    struct Arg {
-        int row, col;
-        const std::string* text;
-    } arg = {row, col, &text};
-    return wait_until(
-        timeout_ms,
-        [](Terminal& t, const void* a) {
-            auto* p = static_cast<const Arg*>(a);
-            return t.has_text_at(p->row, p->col, *p->text);
-        },
-        &arg);
+    return wait_for([&] { return has_text_at(row, col, text); }, timeout_ms);
 }
 
 bool Terminal::wait_text_anywhere(const std::string& text, int timeout_ms) {
-    return wait_until(
-        timeout_ms,
-        [](Terminal& t, const void* a) {
-            return t.find_text(*static_cast<const std::string*>(a)).first >= 0;
-        },
-        &text);
+    return wait_for([&] { return find_text(text).first >= 0; }, timeout_ms);
 }
 
 bool Terminal::wait_text_gone(const std::string& text, int timeout_ms) {
-    return wait_until(
-        timeout_ms,
-        [](Terminal& t, const void* a) {
-            return t.find_text(*static_cast<const std::string*>(a)).first < 0;
-        },
-        &text);
+    return wait_for([&] { return find_text(text).first < 0; }, timeout_ms);
 }
 
 bool Terminal::wait_exit(int timeout_ms) {
-    return wait_until(
-        timeout_ms, [](Terminal& t, const void*) { return t.ended_; }, nullptr);
+    return wait_for([&] { return ended_; }, timeout_ms);
 }
 
 Cell Terminal::cell(int row, int col) {

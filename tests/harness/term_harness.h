@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <sys/types.h>
 #include <string>
 #include <utility>
@@ -78,6 +79,8 @@ public:
     bool wait_text_anywhere(const std::string& text, int timeout_ms = default_timeout_ms);
     // Until text is no longer shown anywhere.
     bool wait_text_gone(const std::string& text, int timeout_ms = default_timeout_ms);
+    // Until pred() holds; pred reads the screen through this terminal.
+    bool wait_for(const std::function<bool()>& pred, int timeout_ms = default_timeout_ms);
     // Until the program has ended (its status is then available).
     bool wait_exit(int timeout_ms = default_timeout_ms);
     // Reads whatever output is pending, waiting at most timeout_ms for the
@@ -116,7 +119,6 @@ public:
 private:
     void feed(const char* bytes, size_t n);
     void flush_output();
-    bool wait_until(int timeout_ms, bool (*pred)(Terminal&, const void*), const void* arg);
     void reap(bool block);
 
     static int on_settermprop(int prop, void* val, void* user);
