@@ -276,9 +276,9 @@ int screen_start() {
 
 int screen_start_tool() {
     if (mode != Mode::off) return 1;
-    // A terminal too small for the message box is no use either: the
-    // messages then go to standard error.
-    if (isatty(0) && isatty(1) && start_curses(true) && !terminal_too_small()) return 1;
+    // A terminal too small for the message box (rows 10-17, columns 10-70)
+    // is no use either: the messages then go to standard error.
+    if (isatty(0) && isatty(1) && start_curses(true) && LINES >= 18 && COLS >= 71) return 1;
     screen_stop();
     mode = Mode::line;
     return 1;

@@ -483,6 +483,26 @@ TEST(ScreenStart, AChildProgramGetsTheShellsTerminalAndTheScreenComesBack) {
     EXPECT_EQ(t.exit_code(), 0);
 }
 
+TEST(ScreenStart, ToolsShowTheirBoxOnAnyTerminalItFitsAndElseUseLines) {
+    term::RunOptions o;
+    o.rows = 24;
+    Terminal t;
+    ASSERT_TRUE(t.start(SCREEN_DEMO, {"--tool", "box:1:Reading radio", "wait"}, o));
+    ASSERT_TRUE(t.wait_text(16, 70, "┘")) << t.screen_dump();
+    EXPECT_TRUE(t.has_text_at(14, 32, "Please Stand By."));
+    t.send_key("Enter");
+    ASSERT_TRUE(t.wait_exit());
+
+    o.rows = 17;  // the box would not fit
+    Terminal small;
+    ASSERT_TRUE(small.start(SCREEN_DEMO, {"--tool", "box:1:Reading radio", "wait"}, o));
+    ASSERT_TRUE(small.wait_text(0, 0, "Reading radio")) << small.screen_dump();
+    EXPECT_TRUE(small.tty_sane());
+    small.type("\r");
+    ASSERT_TRUE(small.wait_exit());
+    EXPECT_EQ(small.exit_code(), 0);
+}
+
 // --- Line mode of the tools ------------------------------------------------------
 
 TEST(LineMode, MessageBoxesPrintOneLineAndKeysComeFromInput) {
