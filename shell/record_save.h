@@ -11,5 +11,6 @@ constexpr const char* FILE_EXISTS_QUESTION = "File exists. Press 'Y' to overwrit
 
 // Saves size bytes at path. nullptr when saved; otherwise the file is as it
 // was and the message says why: "Cannot save file - disk full" when the file
-// system (or the file size limit) has no room, else "Could not open file.".
+// system (or the file size limit) has no room, else "Could not open file."
+// (also for an existing file marked read-only).
 const char* record_save_problem(const std::string& path, const void* data, size_t size);

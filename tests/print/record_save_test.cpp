@@ -28,6 +28,10 @@ TEST(RecordSave, UnwritablePlaceCannotBeOpened)
     EXPECT_STREQ(record_save_problem(dir / "no/such/dir/A.TRK", record, 3), "Could not open file.");
     ::mkdir((dir / "A.TRK").c_str(), 0755);
     EXPECT_STREQ(record_save_problem(dir / "A.TRK", record, 3), "Could not open file.");
+    testutil::write_file(dir / "RO.TRK", "old");
+    ::chmod((dir / "RO.TRK").c_str(), 0444);
+    EXPECT_STREQ(record_save_problem(dir / "ro.trk", record, 3), "Could not open file.");
+    EXPECT_EQ(testutil::read_file(dir / "RO.TRK"), "old");
 }
 
 TEST(RecordSave, FullDiskKeepsThePreviousFileAndLeavesNothingElse)

@@ -1,0 +1,481 @@
+// The screens of maintenance: warning, file grid, Change/Edit, band choice
+// of New, the tracking data screen and the Save File dialog.
+#include <cstdio>
+#include <cstring>
+
+#include "checks.h"
+#include "directory.h"
+#include "maintenance.h"
+#include "platform.h"
+#include "record_save.h"
+#include "shell.h"
+#include "shell_forms.h"
+#include "tables.h"
+
+MaintenanceState maint;
+
+namespace {
+
+// The F1..F10 entries every maintenance screen starts from.
+void set_standard_keys()
+{
+    for (int i = 0; i < 8; ++i)
+        key_map[SCAN_F1 + i] = static_cast<uint8_t>(K_F1 + i);
+    key_map[SCAN_F1 + 8] = K_FIELD_HELP;
+    key_map[SCAN_F10] = K_BACK;
+}
+
+void set_text(char* buffer, const char* text)
+{
+    std::snprintf(buffer, FIELD_MAX_WIDTH + 1, "%s", text ? text : "");
+}
+
+template <size_t N>
+void point_fields(FormField (&fields)[N], FormField* (&ptrs)[N])
+{
+    for (size_t i = 0; i < N; ++i)
+        ptrs[i] = &fields[i];
+}
+
+// --- Warning screen ------------------------------------------------------------
+
+FormField warning_fields[8] = {
+    label(2, 22, "*\t *\t W A R N I N G\t *\t *"),
+    label(5, 18, "This program modifies critical data areas"),
+    label(6, 18, "within the radio's personality.  Improper"),
+    label(7, 18, "handling could result in an inoperative or"),
+    label(8, 18, "malfunctioning radio.  Use extreme care."),
+    label(11, 19, "- AUTHORIZED SERVICE PERSONNEL ONLY -"),
+    input(FIELD_RO, 13, 69, 1, 'C', nullptr, nullptr, nullptr, nullptr),
+    label(15, 27, "Press F1 to continue..."),
+};
+FormField* warning_ptrs[8];
+const char* const warning_labels[10] = {"Contin", nullptr, nullptr, nullptr, nullptr,
+                                        nullptr,  nullptr, nullptr, nullptr, " Exit "};
+Form warning_form = {nullptr, nullptr, 5, 0, 20, 79, 8, warning_labels, nullptr, warning_ptrs,
+                     nullptr, nullptr};
+
+// --- Maintenance screen ----------------------------------------------------------
+
+constexpr int GRID_FIELD_COUNT = 74;
+constexpr int SLOT_COLUMNS[7] = {3, 14, 25, 36, 47, 58, 69};
+
+FormField grid_fields[GRID_FIELD_COUNT];
+FormField* grid_ptrs[GRID_FIELD_COUNT];
+const char* const grid_labels[10] = {nullptr, " Edit ", " New  ", nullptr, "Write ",
+                                     " Read ", nullptr, nullptr, " Help ", " Exit "};
+const KeyHandler grid_handlers[10] = {nullptr,        tracking_edit, tracking_new, nullptr,
+                                      tracking_write, tracking_read, nullptr,      nullptr,
+                                      nullptr,        nullptr};
+Form grid_form = {nullptr, nullptr, 5, 0, 20, 79, GRID_FIELD_COUNT, grid_labels, grid_handlers,
+                  grid_ptrs, "curmntt.hlp", page_tracking_files};
+
+void build_grid_fields()
+{
+    grid_fields[0] = label(1, 29, "QVR Maintenance");
+    grid_fields[1] = input(FIELD_SKIP, 1, 46, 3, 'C', maint.ext, nullptr, nullptr, nullptr);
+    grid_fields[2] = input(FIELD_SKIP, 2, 29, 49, 'C', maint.dir, nullptr, nullptr, nullptr);
+    for (int i = 0; i < NAME_PAGE_SIZE; ++i)
+        grid_fields[NAME_FIRST_SLOT + i] =
+            input(FIELD_RO, static_cast<uint8_t>(4 + i / 7), static_cast<uint8_t>(SLOT_COLUMNS[i % 7]),
+                  8, 'C', nullptr, nullptr, nullptr, nullptr);
+    grid_fields[73] = label(15, 3, "Use the cursor keys to select a file.");
+    point_fields(grid_fields, grid_ptrs);
+}
+
+// The maintenance screen drawn again with a fresh list of files.
+void redraw_grid()
+{
+    show_title("Maintenance", "L3-B");
+    form_draw(&grid_form);
+    form_load(&grid_form);
+    list_tracking_files(&grid_form, maint.dir, maint.ext);
+}
+
+// --- Change/Edit dialog -------------------------------------------------------------
+
+constexpr int EDIT_NAME_FIELD = 2;
+FormField edit_fields[5] = {
+    label(1, 10, "Change/Edit a File"),
+    label(3, 6, "File to be edited:"),
+    input(FIELD_UPPER | FIELD_TRIM, 3, 27, 8, 'C', nullptr, "change.hlp", nullptr, nullptr),
+    label(5, 6, "Are you sure:  Yes - Press F1"),
+    label(6, 21, "No  - Press F2"),
+};
+FormField* edit_ptrs[5];
+Form edit_form = {nullptr, nullptr, 10, 20, 17, 60, 5, YES_NO_LABELS, nullptr, edit_ptrs,
+                  "chng_win.hlp", nullptr};
+
+// --- Band dialog of New -------------------------------------------------------------
+
+constexpr uint8_t BAND_NORMAL = 0x06;
+constexpr uint8_t BAND_CURRENT = 0x66;
+constexpr uint8_t BAND_CHOSEN = 0x60;
+
+int band_key(WINDOW* window, void* value, char* buffer, int key, int field_index);
+
+FormField band_field(uint8_t row, const char* prompt)
+{
+    FormField f = input(FIELD_RO | FIELD_SKIP, row, 17, 11, 'C', nullptr, "band.hlp", prompt,
+                        band_key);
+    f.attr = BAND_NORMAL;
+    f.attr_extra = 0;
+    return f;
+}
+
+FormField band_fields[8] = {
+    label(1, 13, "Frequency Range"),
+    label(6, 9, "VHF -"),
+    band_field(6, "Select frequency band split"),
+    band_field(7, "Select frequency band split"),
+    label(9, 9, "UHF -"),
+    band_field(9, "Select frequency band split"),
+    band_field(10, "Select Frequency band split"),
+    band_field(11, "Select frequency band split"),
+};
+constexpr int BAND_FIELD_INDEX[BAND_COUNT] = {2, 3, 5, 6, 7};
+FormField* band_ptrs[8];
+const char* const band_dialog_labels[10] = {"Contin", nullptr, nullptr, nullptr, nullptr,
+                                            nullptr,  nullptr, nullptr, " Help ", " Back "};
+Form band_form = {nullptr, nullptr, 5, 20, 20, 60, 8, band_dialog_labels, nullptr, band_ptrs,
+                  "band_win.hlp", nullptr};
+
+void show_maintenance_band()
+{
+    for (int b = 0; b < BAND_COUNT; ++b) {
+        FormField& f = band_fields[BAND_FIELD_INDEX[b]];
+        f.flags |= FIELD_SKIP;
+        f.attr = BAND_NORMAL;
+        set_text(f.buffer, band_labels(b).range);
+    }
+    FormField& current = band_fields[BAND_FIELD_INDEX[maint.band]];
+    current.flags = static_cast<uint8_t>(current.flags & ~FIELD_SKIP);
+    current.attr = BAND_CURRENT;
+}
+
+void draw_band_fields()
+{
+    if (!band_form.window)
+        return;
+    for (int b = 0; b < BAND_COUNT; ++b) {
+        const FormField& f = band_fields[BAND_FIELD_INDEX[b]];
+        print_at(band_form.window, f.attr | f.attr_extra, f.row, f.col, "%-11.11s", f.buffer);
+    }
+    touchwin(band_form.window);
+    wnoutrefresh(band_form.window);
+}
+
+int band_key(WINDOW*, void*, char*, int key, int)
+{
+    int k = key & 0xFF;
+    if (k == K_LEFT || k == K_UP) {
+        maint.band = maint.band == 0 ? BAND_COUNT - 1 : maint.band - 1;
+        show_maintenance_band();
+    } else if (k == K_RIGHT || k == K_DOWN || k == K_ENTER) {
+        maint.band = maint.band >= BAND_COUNT - 1 ? 0 : maint.band + 1;
+        show_maintenance_band();
+    } else if (k == K_BACK) {
+        band_fields[BAND_FIELD_INDEX[maint.band]].attr = BAND_CHOSEN;
+    }
+    draw_band_fields();
+    return 1;
+}
+
+// The band dialog; true when it ended with F1 (Continue).
+bool choose_band()
+{
+    show_title("Setup", "L1-A");
+    if (maint.band < 0 || maint.band >= BAND_COUNT)
+        maint.band = 0;
+    show_maintenance_band();
+    bool chosen = false;
+    if (form_open(&band_form)) {
+        key_map[SCAN_F1] = K_YES;
+        form_load(&band_form);
+        form_draw(&band_form);
+        draw_band_fields();
+        chosen = form_run(&band_form, BAND_FIELD_INDEX[maint.band]) == K_YES;
+        key_map[SCAN_F1] = K_F1;
+        form_close(&band_form);
+    }
+    show_title("Maintenance", "L3-B");
+    return chosen;
+}
+
+// --- Tracking data screen --------------------------------------------------------
+
+FormField value_field(uint8_t row, uint8_t col, uint8_t* value, const char* prompt,
+                      const char* help)
+{
+    return input(0, row, col, 3, 'B', value, help, prompt, tracking_value_check);
+}
+
+constexpr int DATA_FIELD_COUNT = 36;
+FormField data_fields[DATA_FIELD_COUNT];
+FormField* data_ptrs[DATA_FIELD_COUNT];
+const char* const data_labels[10] = {nullptr, nullptr, nullptr, nullptr, nullptr,
+                                     nullptr, nullptr, nullptr, " Help ", " Back "};
+Form data_form = {nullptr, nullptr, 5, 0, 20, 79, DATA_FIELD_COUNT, data_labels, nullptr,
+                  data_ptrs, "track.hlp", nullptr};
+
+void build_data_fields()
+{
+    TrackingRecord& r = maint.record;
+    const char* const OPENING = "Enter the squelch opening value (0-255)";
+    const char* const CLOSING = "Enter the squelch closing value (0-255)";
+    const char* const OFFSET = "Enter the squelch offset value (0-255)";
+    const char* const LOW_POWER = "Enter the Low Power Setting (0-255)";
+    const char* const HIGH_POWER = "Enter the High Power Setting (0-255)";
+    const char* const DEVIATION = "Enter the Tx Deviation (0-255)";
+    FormField fields[DATA_FIELD_COUNT] = {
+        label(1, 29, "QVR Tracking Data"),
+        label(2, 46, "Wide Bandwidth"),
+        label(2, 62, "Narrow Bandwidth"),
+        label(3, 5, "Squelch Opening Level (Middle of Band)"),
+        label(4, 5, "Squelch Closing Level (Middle of Band)"),
+        label(5, 5, "Squelch Offset Tracking (Lower End of Band)"),
+        label(6, 5, "Squelch Offset Tracking (Upper End of Band)"),
+        label(8, 39, "Lower End"),
+        label(8, 51, "Middle of Band"),
+        label(8, 68, "Upper End"),
+        label(9, 5, "RF Power Level (Lo power setting)"),
+        label(10, 5, "RF Power Level (Hi power setting)"),
+        label(11, 5, "Tx Deviation (Wideband mode)"),
+        label(13, 2, "Ref. Oscillator Frequency Adjust"),
+        label(13, 45, "Adjustable Squelch Offset"),
+        label(14, 2, "Low Voltage Cutoff"),
+        // The values, in the order the cursor visits them.
+        value_field(3, 51, &r.sq_open_wide, OPENING, "sqlch.hlp"),
+        value_field(3, 68, &r.sq_open_narrow, OPENING, "sqlch.hlp"),
+        value_field(4, 51, &r.sq_close_wide, CLOSING, "sqlch.hlp"),
+        value_field(4, 68, &r.sq_close_narrow, CLOSING, "sqlch.hlp"),
+        value_field(5, 51, &r.sq_track_low_wide, OFFSET, "sqlch.hlp"),
+        value_field(5, 68, &r.sq_track_low_narrow, OFFSET, "sqlch.hlp"),
+        value_field(6, 51, &r.sq_track_high_wide, OFFSET, "sqlch.hlp"),
+        value_field(6, 68, &r.sq_track_high_narrow, OFFSET, "sqlch.hlp"),
+        value_field(9, 42, &r.power_lo_low, LOW_POWER, "pwrlvl.hlp"),
+        value_field(9, 56, &r.power_lo_mid, LOW_POWER, "pwrlvl.hlp"),
+        value_field(9, 71, &r.power_lo_high, LOW_POWER, "pwrlvl.hlp"),
+        value_field(10, 42, &r.power_hi_low, HIGH_POWER, "pwrlvl.hlp"),
+        value_field(10, 56, &r.power_hi_mid, HIGH_POWER, "pwrlvl.hlp"),
+        value_field(10, 71, &r.power_hi_high, HIGH_POWER, "pwrlvl.hlp"),
+        value_field(11, 42, &r.tx_dev_low, DEVIATION, "txdev.hlp"),
+        value_field(11, 56, &r.tx_dev_mid, DEVIATION, "txdev.hlp"),
+        value_field(11, 71, &r.tx_dev_high, DEVIATION, "txdev.hlp"),
+        value_field(13, 36, &r.ref_osc_adjust, "Enter the Ref Oscillator Adjust (0-255)",
+                    "refosc.hlp"),
+        value_field(13, 72, &r.adj_squelch_offset,
+                    "Enter the Adjustable Squelch Offset (0-255)", "sqoffset.hlp"),
+        value_field(14, 22, &r.low_voltage_cutoff, "Enter the Low Voltage Cutoff (0-255)",
+                    "lowvolt.hlp"),
+    };
+    for (int i = 0; i < DATA_FIELD_COUNT; ++i)
+        data_fields[i] = fields[i];
+    point_fields(data_fields, data_ptrs);
+}
+
+// --- Save File dialog ------------------------------------------------------------
+
+int save_name_check(WINDOW*, void*, char* buffer, int key, int)
+{
+    if (!is_yes(key))
+        return 1;
+    return check_name(buffer);
+}
+
+constexpr int SAVE_NAME_FIELD = 2;
+FormField save_fields[5] = {
+    label(1, 13, "Save  File"),
+    label(4, 7, "File to be saved:"),
+    input(FIELD_UPPER | FIELD_TRIM, 4, 26, 8, 'C', nullptr, nullptr, nullptr, save_name_check),
+    label(6, 6, "Are you sure?  Yes - Press F1"),
+    label(7, 21, "No  - Press F2"),
+};
+FormField* save_ptrs[5];
+Form save_form = {nullptr, nullptr, 8, 20, 17, 60, 5, YES_NO_LABELS, nullptr, save_ptrs,
+                  "savfile.hlp", nullptr};
+
+bool tables_built = false;
+
+void build_tables()
+{
+    if (tables_built)
+        return;
+    point_fields(warning_fields, warning_ptrs);
+    build_grid_fields();
+    point_fields(edit_fields, edit_ptrs);
+    point_fields(band_fields, band_ptrs);
+    build_data_fields();
+    point_fields(save_fields, save_ptrs);
+    tables_built = true;
+}
+
+// The warning screen; true when the user chose to go on.
+bool warning_confirmed()
+{
+    if (!form_open(&warning_form))
+        return false;
+    key_map[SCAN_F1] = K_YES;
+    key_map[SCAN_F10] = K_BACK;
+    form_draw(&warning_form);
+    form_load(&warning_form);
+    int code = form_run(&warning_form, 0);
+    key_map[SCAN_F1] = K_F1;
+    form_close(&warning_form);
+    return code != K_BACK;
+}
+
+void maintenance_screen()
+{
+    set_text(maint.dir, shell.program_dir.c_str());
+    std::snprintf(maint.ext, sizeof maint.ext, "%s", TRACKING_EXTENSION);
+    maint.band = shell.config.band < BAND_COUNT ? shell.config.band : 0;
+    if (!form_open(&grid_form))
+        return;
+    redraw_grid();
+    while (form_run(&grid_form, NAME_FIRST_SLOT) != K_BACK) {
+    }
+    form_close(&grid_form);
+}
+
+}  // namespace
+
+// --- Entry ---------------------------------------------------------------------------
+
+int maintenance(char*, int, Form* form, int)
+{
+    build_tables();
+    SavedKeys saved = save_function_keys();
+    set_standard_keys();
+    show_title("Maintenance", "L3-B");
+    if (warning_confirmed())
+        maintenance_screen();
+    restore_function_keys(saved);
+    show_title("Utility", "L1-C");
+    if (form) {
+        form_draw(form);
+        draw_key_bar(form->key_labels);
+    }
+    return 1;
+}
+
+// --- Files ---------------------------------------------------------------------------
+
+bool tracking_load(const char* name)
+{
+    std::string path = make_tracking_path(maint.dir, name, maint.ext);
+    const char* problem =
+        path.empty() ? "File does not exist." : tracking_file_problem(path, maint.record);
+    if (!problem)
+        return true;
+    message_box(MESSAGE_ATTR, problem, BOX_WAIT, nullptr);
+    return false;
+}
+
+int tracking_value_check(WINDOW*, void*, char* buffer, int, int)
+{
+    if (tracking_value_valid(buffer))
+        return 1;
+    message_box(MESSAGE_ATTR, "Valid range is 0 to 255", BOX_WAIT, nullptr);
+    return 0;
+}
+
+int save_tracking_dialog(const char* name, const std::string& dir, const char* ext)
+{
+    build_tables();
+    if (!form_open(&save_form))
+        return 0;
+    SavedKeys saved = save_function_keys();
+    set_dialog_keys(K_NO);
+    form_clear(&save_form);
+    std::snprintf(save_fields[SAVE_NAME_FIELD].buffer, sizeof save_fields[SAVE_NAME_FIELD].buffer,
+                  "%.8s", name ? name : "");
+    form_draw(&save_form);
+
+    int result = 0;
+    for (;;) {
+        int code = form_run(&save_form, 0);
+        if (code == K_NO) {
+            result = 1;
+            break;
+        }
+        if (code == K_BACK)
+            break;
+        if (code != K_YES)
+            continue;
+        std::string path = make_tracking_path(dir, save_fields[SAVE_NAME_FIELD].buffer, ext);
+        if (!check_tracking_path(path))
+            continue;
+        if (file_exists(path)) {
+            message_box(MESSAGE_ATTR, FILE_EXISTS_QUESTION, BOX_CHOICE, nullptr);
+            if (!read_yes_no())
+                continue;
+        }
+        const char* problem =
+            record_save_problem(path, &maint.record, sizeof maint.record);
+        if (problem) {
+            message_box(MESSAGE_ATTR, problem, BOX_WAIT, nullptr);
+            continue;
+        }
+        result = 1;
+        break;
+    }
+    form_close(&save_form);
+    restore_function_keys(saved);
+    return result;
+}
+
+void tracking_edit_loop()
+{
+    build_tables();
+    if (form_open(&data_form)) {
+        do {
+            form_draw(&data_form);
+            form_load(&data_form);
+            while (form_run(&data_form, 0) != K_BACK) {
+            }
+        } while (!save_tracking_dialog(maint.name, maint.dir, maint.ext));
+        form_close(&data_form);
+    }
+    redraw_grid();
+}
+
+// --- Function keys of the maintenance screen ----------------------------------------
+
+int tracking_edit(char* buffer, int, Form*, int)
+{
+    if (!form_open(&edit_form))
+        return 1;
+    key_map[SCAN_F1] = K_YES;
+    key_map[SCAN_F1 + 1] = K_NO;
+    form_clear(&edit_form);
+    std::snprintf(edit_fields[EDIT_NAME_FIELD].buffer, sizeof edit_fields[EDIT_NAME_FIELD].buffer,
+                  "%.8s", buffer ? buffer : "");
+    form_draw(&edit_form);
+    int code;
+    do
+        code = form_run(&edit_form, EDIT_NAME_FIELD);
+    while (code != K_YES && code != K_NO && code != K_BACK);
+    if (code == K_YES) {
+        std::snprintf(maint.name, sizeof maint.name, "%s", edit_fields[EDIT_NAME_FIELD].buffer);
+        if (tracking_load(maint.name))
+            tracking_edit_loop();
+    }
+    form_close(&edit_form);
+    key_map[SCAN_F1] = K_F1;
+    key_map[SCAN_F1 + 1] = K_F2;
+    return 1;
+}
+
+int tracking_new(char*, int, Form*, int)
+{
+    maint.name[0] = '\0';
+    std::memset(&maint.record, 0, sizeof maint.record);
+    if (choose_band()) {
+        tracking_defaults(maint.band, maint.record);
+        tracking_edit_loop();
+    } else {
+        redraw_grid();
+    }
+    return 1;
+}

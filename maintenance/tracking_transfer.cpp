@@ -1,0 +1,129 @@
+// Reading a radio's tracking values onto the tracking data screen, and
+// writing a tracking file's values into a radio.
+#include <cstdio>
+#include <cstring>
+
+#include "comm_port.h"
+#include "maintenance.h"
+#include "platform.h"
+#include "radio_link.h"
+#include "shell.h"
+#include "shell_forms.h"
+#include "tool_config.h"
+
+// Together the records cover exactly the twenty tracking bytes of the image.
+const TrackingWriteRecord tracking_write_records[TRACKING_WRITE_RECORDS] = {
+    {288, 3}, {301, 2}, {314, 6}, {333, 1}, {362, 4}, {394, 4},
+};
+
+namespace {
+
+// The port of the tracking transfers: the tools' rule on qvr.ovr, kept apart
+// from the main program's own configuration.
+int tracking_port_index()
+{
+    return read_port_config();
+}
+
+// --- Program Tracking Data dialog ------------------------------------------------
+
+constexpr int WRITE_NAME_FIELD = 2;
+char shown_port[2] = "1";
+
+FormField write_fields[10] = {
+    label(1, 10, "Program Tracking Data"),
+    label(3, 4, "Selected Filename:"),
+    input(FIELD_UPPER | FIELD_TRIM, 3, 24, 8, 'C', nullptr, "mntprog.hlp", nullptr,
+          tracking_write_send),
+    label(5, 4, "Are you sure:  Yes - Press F1"),
+    label(6, 19, "No  - Press F2"),
+    label(8, 2, "Please be sure the radio is connected"),
+    label(9, 2, "to COMM"),
+    label(9, 11, "and that the radio is turned"),
+    input(FIELD_SKIP, 9, 9, 1, 'C', shown_port, nullptr, nullptr, nullptr),
+    label(10, 2, "on before pressing F1 'Yes'"),
+};
+FormField* write_ptrs[10];
+Form write_form = {nullptr, nullptr, 9, 20, 19, 60, 10, YES_NO_LABELS, nullptr, write_ptrs,
+                   "prog_win.hlp", nullptr};
+
+}  // namespace
+
+int tracking_write_send(WINDOW*, void*, char* buffer, int key, int)
+{
+    if (!is_yes(key))
+        return 1;
+    std::snprintf(maint.name, sizeof maint.name, "%s", buffer);
+    if (!tracking_load(maint.name))
+        return 0;
+    image_clear(maint.image);
+    int port = tracking_port_index();
+    if (!comm_open_checked(port + 1))
+        return 0;
+    message_box(MESSAGE_ATTR, "Writing tracking data.", BOX_BUSY, nullptr);
+    if (link_begin_read(maint.image.bytes, IMAGE_SIZE, port, 1) <= 0) {
+        comm_close_checked(port + 1);
+        return 0;
+    }
+    tracking_to_image(maint.record, maint.image);
+    bool complete = true;
+    for (const TrackingWriteRecord& rec : tracking_write_records) {
+        int sent = link_write_record(maint.image.bytes + rec.address, rec.count, rec.address, port);
+        if (sent != 8 + 2 * rec.count) {
+            complete = false;
+            break;
+        }
+        delay_cs(2);
+    }
+    if (!complete)
+        message_box(MESSAGE_ATTR, "Error. Tracking data not written", BOX_BUSY, nullptr);
+    link_end(port);
+    delay_cs(75);
+    comm_close_checked(port + 1);
+    return complete ? 1 : 0;
+}
+
+int tracking_write(char* buffer, int, Form*, int)
+{
+    for (int i = 0; i < 10; ++i)
+        write_ptrs[i] = &write_fields[i];
+    if (!form_open(&write_form))
+        return 1;
+    shown_port[0] = static_cast<char>('0' + (shell.config.comm_port == 2 ? 2 : 1));
+    form_clear(&write_form);
+    std::snprintf(write_fields[WRITE_NAME_FIELD].buffer,
+                  sizeof write_fields[WRITE_NAME_FIELD].buffer, "%.8s", buffer ? buffer : "");
+    form_draw(&write_form);
+    form_load(&write_form);
+    key_map[SCAN_F1] = K_YES;
+    key_map[SCAN_F1 + 1] = K_NO;
+    int code;
+    do
+        code = form_run(&write_form, WRITE_NAME_FIELD);
+    while (code != K_YES && code != K_NO && code != K_BACK);
+    key_map[SCAN_F1] = K_F1;
+    key_map[SCAN_F1 + 1] = K_F2;
+    form_close(&write_form);
+    return 1;
+}
+
+int tracking_read(char*, int, Form*, int)
+{
+    image_clear(maint.image);
+    int port = tracking_port_index();
+    maint.name[0] = '\0';
+    if (!comm_open_checked(port + 1))
+        return 1;
+    message_box(MESSAGE_ATTR, "Beginning radio handshake sequence.", BOX_BUSY, nullptr);
+    if (link_begin_read(maint.image.bytes, IMAGE_SIZE, port, 2) > 0) {
+        tracking_from_image(maint.image, maint.record);
+        tracking_edit_loop();
+    } else {
+        message_box(MESSAGE_ATTR, "Error - Check Connections. Recycle power on radio.", BOX_WAIT,
+                    nullptr);
+    }
+    delay_cs(50);
+    link_end(port);
+    comm_close_checked(port + 1);
+    return 1;
+}

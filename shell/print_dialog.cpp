@@ -1,0 +1,283 @@
+#include "print_dialog.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "checks.h"
+#include "help_viewer.h"
+#include "platform.h"
+#include "ports.h"
+#include "printer_port.h"
+#include "printing.h"
+#include "shell.h"
+#include "shell_forms.h"
+
+namespace {
+
+constexpr int NAME_FIELD = 2;
+constexpr int OUTPUT_FIELD = 4;
+constexpr int FILE_FIELD = 5;
+constexpr int PRINTER_LABEL = 6;
+constexpr int PRINTER_FIELD = 7;
+constexpr int PORTS_LABEL_1 = 8;
+constexpr int PORTS_LABEL_2 = 9;
+
+const char* const OUTPUT_WORDS[3] = {"Printer", "Screen", "File"};
+
+// The dialog's state while it is open.
+PrintOutput output = PRINT_TO_PRINTER;
+std::string dialog_dir;
+
+FormField print_fields[12] = {
+    label(1, 12, "Print Personality"),
+    label(3, 4, "Personality:"),
+    input(FIELD_UPPER, 3, 18, 8, 'C', nullptr, "printper.hlp", "Enter the personality to print",
+          nullptr),
+    label(4, 6, "Output to:"),
+    input(FIELD_RO, 4, 18, 7, 'C', nullptr, "prntdst.hlp", "Press TAB to toggle, F9 for help",
+          output_toggle),
+    // A path: typed letters keep their case, as in every directory field.
+    input(FIELD_TRIM, 6, 3, 35, 'C', nullptr, "prnfile.hlp", "Enter name of file to be generated",
+          nullptr),
+    label(8, 5, "Printer No:"),
+    input(FIELD_FKEYCHECK, 8, 18, 1, 'C', nullptr, "pr_num.hlp", "Enter number of printer to use",
+          check_printer_number),
+    label(9, 11, "1 - LPT1     3 - COM1"),
+    label(10, 11, "2 - LPT2     4 - COM2"),
+    label(12, 4, "Are you sure?  Yes - Press F1"),
+    label(13, 20, "No - Press F2"),
+};
+FormField* print_ptrs[12];
+Form print_form = {nullptr, nullptr, 5, 20, 20, 60, 12, YES_NO_LABELS, nullptr, print_ptrs,
+                   "printwn.hlp", nullptr};
+
+void set_label_shown(FormField& f, bool shown)
+{
+    f.attr = shown ? LABEL_ATTR : 0;
+}
+
+void set_input_shown(FormField& f, bool shown)
+{
+    f.attr = shown ? FIELD_ATTR : 0;
+    f.attr_extra = shown ? FIELD_BRIGHT : 0;
+    if (shown)
+        f.flags = static_cast<uint8_t>(f.flags & ~FIELD_SKIP);
+    else
+        f.flags |= FIELD_SKIP;
+}
+
+// Which fields the output choice shows: the file name for File, the
+// printer number with its labels for Printer, neither for Screen.
+void apply_visibility()
+{
+    bool printer = output == PRINT_TO_PRINTER;
+    set_input_shown(print_fields[FILE_FIELD], output == PRINT_TO_FILE);
+    set_label_shown(print_fields[PRINTER_LABEL], printer);
+    set_input_shown(print_fields[PRINTER_FIELD], printer);
+    set_label_shown(print_fields[PORTS_LABEL_1], printer);
+    set_label_shown(print_fields[PORTS_LABEL_2], printer);
+}
+
+void set_buffer(FormField& f, const std::string& text)
+{
+    std::snprintf(f.buffer, sizeof f.buffer, "%.*s", field_width(&f), text.c_str());
+}
+
+int field_printer_number()
+{
+    return printer_number(print_fields[PRINTER_FIELD].buffer);
+}
+
+void show(const char* text, int mode)
+{
+    message_box(MESSAGE_ATTR, text, mode, nullptr);
+}
+
+// "Printout being generated" while the printer program runs; "Problem with
+// Print" when it cannot be started. True when it ran.
+bool generate(const std::string& tool_path, const std::string& personality_path,
+              const std::string& output_path)
+{
+    show("Printout being generated", BOX_BUSY);
+    if (run_printer(tool_path, personality_path, output_path) != -1)
+        return true;
+    show("Problem with Print", BOX_WAIT);
+    return false;
+}
+
+}  // namespace
+
+int output_toggle(WINDOW*, void*, char*, int key, int)
+{
+    if ((key & 0xFF) != K_TAB)
+        return 1;
+    output = static_cast<PrintOutput>((output + 1) % 3);
+    set_buffer(print_fields[OUTPUT_FIELD], OUTPUT_WORDS[output]);
+    apply_visibility();
+    if (output == PRINT_TO_FILE) {
+        std::string path = dialog_dir;
+        if (path.empty() || path.back() != '/')
+            path += '/';
+        path += print_fields[NAME_FIELD].buffer;
+        path += ".LST";
+        set_buffer(print_fields[FILE_FIELD], path);
+    }
+    // Fields that went dark are blanked before everything is drawn again.
+    if (print_form.window) {
+        for (int i : {FILE_FIELD, PRINTER_FIELD})
+            print_at(print_form.window, 0, print_fields[i].row, print_fields[i].col, "%*s",
+                     field_width(&print_fields[i]), "");
+        form_draw(&print_form);
+    }
+    return 0;
+}
+
+int check_printer_number(WINDOW*, void*, char* buffer, int, int)
+{
+    int n = printer_number(buffer);
+    if (n < 1 || n > 4) {
+        show("Invalid Device Number", BOX_WAIT);
+        return 0;
+    }
+    if (n == 3)
+        return check_comm_port('1');
+    if (n == 4)
+        return check_comm_port('2');
+    return 1;
+}
+
+int printer_status_ok(int port)
+{
+    const char* problem =
+        printer_status_problem(printer_status_byte(port_device(port == 2 ? PORT_LPT2 : PORT_LPT1)));
+    if (!problem)
+        return 1;
+    show(problem, BOX_WAIT);
+    return 0;
+}
+
+int check_printer_ready(int number)
+{
+    if (number == 1 || number == 2)
+        return printer_status_ok(number);
+    if (number == 3 || number == 4)
+        return 1;
+    show("GENERAL ERROR", BOX_WAIT);
+    return 0;
+}
+
+int check_free_space()
+{
+    const char* problem = free_space_problem(shell.help_dir);
+    if (!problem)
+        return 1;
+    show(problem, BOX_WAIT);
+    return 0;
+}
+
+void send_to_device(const std::string& text_path)
+{
+    static const PortName DEVICES[4] = {PORT_LPT1, PORT_LPT2, PORT_COM1, PORT_COM2};
+    int n = field_printer_number();
+    if (n < 1 || n > 4)
+        return;
+    if (n <= 2 && !printer_status_ok(n))
+        return;
+    const char* problem = copy_printout(text_path, port_device(DEVICES[n - 1]));
+    if (problem)
+        show(problem, BOX_WAIT);
+}
+
+int produce_printout(const std::string& tool_path, const std::string& personality_path)
+{
+    if (output == PRINT_TO_FILE) {
+        std::string out = print_fields[FILE_FIELD].buffer;
+        if (!check_path(out) || !check_free_space())
+            return 0;
+        if (file_exists(out)) {
+            show("The file already exists!...Overwrite?! (Y/N)", BOX_CHOICE);
+            if (!read_yes_no())
+                return 0;
+        }
+        return generate(tool_path, personality_path, out) ? 1 : 0;
+    }
+
+    if (output == PRINT_TO_PRINTER && !check_printer_ready(field_printer_number()))
+        return 0;
+    if (!is_directory(shell.help_dir))
+        make_directory(shell.help_dir);
+    if (!check_free_space())
+        return 0;
+    std::string temp;
+    if (!printout_temp_create(shell.help_dir, temp)) {
+        show("Could not open temporary file.", BOX_WAIT);
+        return 0;
+    }
+    bool made = generate(tool_path, personality_path, temp);
+    // Without the printer program the file holds no printout: it goes at
+    // once, so that nothing empty is printed or shown.
+    if (!made)
+        file_delete(temp);
+    if (output == PRINT_TO_PRINTER)
+        send_to_device(temp);
+    else if (made)
+        help_show(print_form.window, path_name(temp).c_str(), K_WINDOW_HELP);
+    file_delete(temp);
+    return made ? 1 : 0;
+}
+
+void print_dialog(const char* name, const std::string& dir, const char* ext,
+                  const std::string& tool_dir, const char* tool_name)
+{
+    for (int i = 0; i < 12; ++i)
+        print_ptrs[i] = &print_fields[i];
+    output = PRINT_TO_PRINTER;
+    set_buffer(print_fields[OUTPUT_FIELD], OUTPUT_WORDS[output]);
+    apply_visibility();
+    dialog_dir = dir;
+
+    SavedKeys saved = save_function_keys();
+    set_dialog_keys(K_NO);
+    if (!form_open(&print_form)) {
+        restore_function_keys(saved);
+        show("Unable to open print window", BOX_WAIT);
+        return;
+    }
+    set_buffer(print_fields[NAME_FIELD], name ? name : "");
+    set_buffer(print_fields[PRINTER_FIELD], "1");
+    print_fields[FILE_FIELD].buffer[0] = '\0';
+    form_load(&print_form);
+    form_draw(&print_form);
+
+    for (;;) {
+        int code = form_run(&print_form, OUTPUT_FIELD);
+        if (code == K_NO || code == K_BACK)
+            break;
+        if (code != K_YES)
+            continue;
+        std::string personality = make_path(dir, print_fields[NAME_FIELD].buffer, ext);
+        if (!check_path(personality))
+            continue;
+        if (!file_exists(personality)) {
+            show("File does not exist.", BOX_WAIT);
+            continue;
+        }
+        std::string tool = tool_dir;
+        if (tool.empty() || tool.back() != '/')
+            tool += '/';
+        produce_printout(tool + tool_name, personality);
+        break;
+    }
+    form_close(&print_form);
+    restore_function_keys(saved);
+}
+
+int print_utility(char* buffer, int, Form* form, int)
+{
+    show_title("Print", "L2-J");
+    print_dialog(buffer, shell.current_dir, shell.extension, shell.program_dir, "qvrpt");
+    show_title("Utility", "L1-C");
+    if (form)
+        form_draw(form);
+    return 1;
+}

@@ -1,0 +1,185 @@
+// The Print dialog of the real qvr on a terminal.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "../qvr_program.h"
+#include "term_harness.h"
+
+namespace {
+
+using testutil::QvrProgram;
+
+// Screen places of the dialog (window rows 5..20, columns 20..60).
+constexpr int OUTPUT_ROW = 5 + 4, OUTPUT_COL = 20 + 18;
+constexpr int FILE_ROW = 5 + 6, FILE_COL = 20 + 3;
+
+bool is_printout_temp(const std::string& name)
+{
+    return name.size() == 8 && name.compare(0, 2, "\x9C\xEC") == 0;
+}
+
+class PrintDialog : public ::testing::Test {
+protected:
+    explicit PrintDialog(bool with_printer = true) : qvr(with_printer) {}
+
+    void SetUp() override
+    {
+        qvr.write_ovr("QVR", 1, 0);
+        testutil::write_file(qvr.work("UNIT1.QVR"),
+                             testutil::read_file(PRINTER_FIXTURE_DIR "/new.QVR"));
+        ASSERT_TRUE(qvr.start(t)) << t.screen_dump();
+        ASSERT_TRUE(t.wait_text_anywhere("UNIT1")) << t.screen_dump();
+        t.send_key("F3");
+        ASSERT_TRUE(t.wait_text_anywhere("Print ")) << t.screen_dump();
+        t.send_key("F6");
+        ASSERT_TRUE(t.wait_text_anywhere("Print Personality")) << t.screen_dump();
+        ASSERT_TRUE(t.wait_text(OUTPUT_ROW, OUTPUT_COL, "Printer")) << t.screen_dump();
+        EXPECT_TRUE(t.has_text_at(5 + 3, 20 + 18, "UNIT1"));
+    }
+
+    // What qvrpt writes for the personality qvr passes it.
+    std::string printout()
+    {
+        testutil::RunResult r =
+            testutil::run_program(qvr.program("qvrpt"), {qvr.work("UNIT1.QVR")});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_FALSE(r.out.empty());
+        return r.out;
+    }
+
+    void expect_no_temporary_file()
+    {
+        for (const std::string& name : qvr.help_names())
+            EXPECT_FALSE(is_printout_temp(name)) << "temporary printout left in HELP";
+    }
+
+    // F1, then the dialog has closed.
+    void print_now()
+    {
+        t.send_key("F1");
+        ASSERT_TRUE(t.wait_text_gone("Print Personality")) << t.screen_dump();
+    }
+
+    QvrProgram qvr;
+    term::Terminal t;
+};
+
+class PrintWithoutPrinterProgram : public PrintDialog {
+protected:
+    PrintWithoutPrinterProgram() : PrintDialog(false) {}
+};
+
+TEST_F(PrintDialog, TabStepsThroughTheOutputsAndBack)
+{
+    EXPECT_TRUE(t.has_text_at(5 + 8, 20 + 5, "Printer No:"));
+    t.send_key("Tab");
+    ASSERT_TRUE(t.wait_text(OUTPUT_ROW, OUTPUT_COL, "Screen ")) << t.screen_dump();
+    EXPECT_TRUE(t.wait_text_gone("Printer No:"));
+    EXPECT_EQ(t.find_text("1 - LPT1").first, -1);
+    t.send_key("Tab");
+    ASSERT_TRUE(t.wait_text(OUTPUT_ROW, OUTPUT_COL, "File   ")) << t.screen_dump();
+    std::string filled = (qvr.work_dir() + "/UNIT1.LST").substr(0, 35);
+    EXPECT_TRUE(t.wait_text(FILE_ROW, FILE_COL, filled)) << t.screen_dump();
+    EXPECT_EQ(t.find_text("Printer No:").first, -1);
+    t.send_key("Tab");
+    ASSERT_TRUE(t.wait_text(OUTPUT_ROW, OUTPUT_COL, "Printer")) << t.screen_dump();
+    EXPECT_TRUE(t.wait_text(5 + 8, 20 + 5, "Printer No:")) << t.screen_dump();
+    EXPECT_TRUE(t.wait_text_gone(filled));
+    t.send_key("F2");
+    ASSERT_TRUE(t.wait_text_gone("Print Personality"));
+}
+
+TEST_F(PrintDialog, FileOutputIsWhatThePrinterProgramWrites)
+{
+    t.send_key("Tab");
+    t.send_key("Tab");
+    ASSERT_TRUE(t.wait_text(OUTPUT_ROW, OUTPUT_COL, "File   ")) << t.screen_dump();
+    t.send_key("Enter");
+    t.send_key("Ctrl-X");
+    t.type("Out.lst");
+    print_now();
+    EXPECT_EQ(testutil::read_file(qvr.work("Out.lst")), printout());
+    expect_no_temporary_file();
+}
+
+TEST_F(PrintDialog, ExistingFileAndNoLeavesItAsItWas)
+{
+    testutil::write_file(qvr.work("OLD.LST"), "keep this");
+    t.send_key("Tab");
+    t.send_key("Tab");
+    ASSERT_TRUE(t.wait_text(OUTPUT_ROW, OUTPUT_COL, "File   ")) << t.screen_dump();
+    t.send_key("Enter");
+    t.send_key("Ctrl-X");
+    t.type("OLD.LST");
+    t.send_key("F1");
+    ASSERT_TRUE(t.wait_text_anywhere("The file already exists!...Overwrite?! (Y/N)"))
+        << t.screen_dump();
+    t.type("n");
+    ASSERT_TRUE(t.wait_text_gone("Print Personality")) << t.screen_dump();
+    EXPECT_EQ(testutil::read_file(qvr.work("OLD.LST")), "keep this");
+}
+
+TEST_F(PrintDialog, PrinterNumberFiveIsRefused)
+{
+    t.send_key("Enter");   // to "Printer No:"
+    t.send_key("Ctrl-X");
+    t.type("5");
+    t.send_key("Enter");
+    ASSERT_TRUE(t.wait_text_anywhere("Invalid Device Number")) << t.screen_dump();
+    t.send_key("Enter");
+    ASSERT_TRUE(t.wait_text_gone("Invalid Device Number"));
+    EXPECT_TRUE(t.wait_text_anywhere("Print Personality")) << "the dialog stays";
+}
+
+TEST_F(PrintDialog, PrinterMappedToAFileGetsCarriageReturns)
+{
+    testutil::write_file(qvr.work("lpt1"), "");   // the device is there
+    print_now();
+    std::string expected;
+    for (char c : printout()) {
+        if (c == '\n')
+            expected += '\r';
+        expected += c;
+    }
+    EXPECT_EQ(testutil::read_file(qvr.work("lpt1")), expected);
+    expect_no_temporary_file();
+}
+
+TEST_F(PrintDialog, MissingPrinterIsNamed)
+{
+    t.send_key("F1");
+    ASSERT_TRUE(t.wait_text_anywhere("Device not present.")) << t.screen_dump();
+    t.send_key("Enter");
+    ASSERT_TRUE(t.wait_text_gone("Print Personality")) << t.screen_dump();
+    expect_no_temporary_file();
+}
+
+TEST_F(PrintDialog, ScreenOutputShowsThePrintoutAndLeavesNoFile)
+{
+    t.send_key("Tab");
+    ASSERT_TRUE(t.wait_text(OUTPUT_ROW, OUTPUT_COL, "Screen ")) << t.screen_dump();
+    t.send_key("F1");
+    ASSERT_TRUE(t.wait_text_anywhere("Personality: " + qvr.work("UNIT1.QVR").substr(0, 40)))
+        << t.screen_dump();
+    t.send_key("Esc");
+    ASSERT_TRUE(t.wait_text_gone("Personality: ")) << t.screen_dump();
+    EXPECT_TRUE(t.wait_text_anywhere("Current Personalities"));
+    expect_no_temporary_file();
+}
+
+TEST_F(PrintWithoutPrinterProgram, ProblemIsReportedAndNoTemporaryFileRemains)
+{
+    testutil::write_file(qvr.work("lpt1"), "");
+    t.send_key("F1");
+    ASSERT_TRUE(t.wait_text_anywhere("Problem with Print")) << t.screen_dump();
+    t.send_key("Enter");
+    ASSERT_TRUE(t.wait_text_anywhere("Could not open temporary file.")) << t.screen_dump();
+    t.send_key("Enter");
+    ASSERT_TRUE(t.wait_text_gone("Print Personality")) << t.screen_dump();
+    expect_no_temporary_file();
+    EXPECT_EQ(testutil::read_file(qvr.work("lpt1")), "");
+}
+
+}  // namespace
