@@ -87,8 +87,8 @@ void build_grid_fields()
 void redraw_grid()
 {
     show_title("Maintenance", "L3-B");
-    form_draw(&grid_form);
     form_load(&grid_form);
+    form_draw(&grid_form);
     list_tracking_files(&grid_form, maint.dir, maint.ext);
 }
 
@@ -317,8 +317,8 @@ bool warning_confirmed()
         return false;
     key_map[SCAN_F1] = K_YES;
     key_map[SCAN_F10] = K_BACK;
-    form_draw(&warning_form);
     form_load(&warning_form);
+    form_draw(&warning_form);
     int code = form_run(&warning_form, 0);
     key_map[SCAN_F1] = K_F1;
     form_close(&warning_form);
@@ -430,8 +430,8 @@ void tracking_edit_loop()
     build_tables();
     if (form_open(&data_form)) {
         do {
-            form_draw(&data_form);
             form_load(&data_form);
+            form_draw(&data_form);
             while (form_run(&data_form, 0) != K_BACK) {
             }
         } while (!save_tracking_dialog(maint.name, maint.dir, maint.ext));
@@ -457,7 +457,7 @@ int tracking_edit(char* buffer, int, Form*, int)
         code = form_run(&edit_form, EDIT_NAME_FIELD);
     while (code != K_YES && code != K_NO && code != K_BACK);
     if (code == K_YES) {
-        std::snprintf(maint.name, sizeof maint.name, "%s", edit_fields[EDIT_NAME_FIELD].buffer);
+        std::snprintf(maint.name, sizeof maint.name, "%.8s", edit_fields[EDIT_NAME_FIELD].buffer);
         if (tracking_load(maint.name))
             tracking_edit_loop();
     }

@@ -53,7 +53,7 @@ int tracking_write_send(WINDOW*, void*, char* buffer, int key, int)
 {
     if (!is_yes(key))
         return 1;
-    std::snprintf(maint.name, sizeof maint.name, "%s", buffer);
+    std::snprintf(maint.name, sizeof maint.name, "%.8s", buffer);
     if (!tracking_load(maint.name))
         return 0;
     image_clear(maint.image);
@@ -93,8 +93,8 @@ int tracking_write(char* buffer, int, Form*, int)
     form_clear(&write_form);
     std::snprintf(write_fields[WRITE_NAME_FIELD].buffer,
                   sizeof write_fields[WRITE_NAME_FIELD].buffer, "%.8s", buffer ? buffer : "");
-    form_draw(&write_form);
     form_load(&write_form);
+    form_draw(&write_form);
     key_map[SCAN_F1] = K_YES;
     key_map[SCAN_F1 + 1] = K_NO;
     int code;

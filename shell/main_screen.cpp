@@ -4,7 +4,9 @@
 #include "checks.h"
 #include "directory.h"
 #include "help_viewer.h"
+#include "maintenance.h"
 #include "platform.h"
+#include "print_dialog.h"
 #include "shell.h"
 #include "shell_forms.h"
 #include "tool_run.h"
@@ -32,9 +34,9 @@ const KeyHandler directory_handlers[10] = {setup_handler, change_handler, toggle
                                            nullptr};
 const char* const utility_labels[10] = {" Port ", "Maint ", " Dir  ", nullptr, "Delete",
                                          "Print ", " Ext  ", nullptr,  " Help ", " Back "};
-const KeyHandler utility_handlers[10] = {port_utility, nullptr,     dir_utility, nullptr,
-                                         delete_utility, nullptr,   ext_utility, nullptr,
-                                         nullptr,      toggle_utility_keys};
+const KeyHandler utility_handlers[10] = {port_utility,   maintenance,   dir_utility, nullptr,
+                                         delete_utility, print_utility, ext_utility, nullptr,
+                                         nullptr,        toggle_utility_keys};
 
 void build_main_fields()
 {

@@ -51,19 +51,38 @@ FormField* print_ptrs[12];
 Form print_form = {nullptr, nullptr, 5, 20, 20, 60, 12, YES_NO_LABELS, nullptr, print_ptrs,
                    "printwn.hlp", nullptr};
 
-void set_label_shown(FormField& f, bool shown)
+// A hidden field is never visited and shows nothing: its colour is 0 and
+// its text blanks (the screen would still show text drawn in colour 0). The
+// label texts and the printer number come back when it is shown again.
+const char* const BLANKS = "                                   ";
+const char* label_text[12];
+char printer_digits[FIELD_MAX_WIDTH + 1] = "1";
+
+void set_label_shown(int index, bool shown)
 {
+    FormField& f = print_fields[index];
+    if (!label_text[index])
+        label_text[index] = f.text;
     f.attr = shown ? LABEL_ATTR : 0;
+    f.text = shown ? label_text[index] : BLANKS + (35 - std::strlen(label_text[index]));
 }
 
-void set_input_shown(FormField& f, bool shown)
+void set_input_shown(FormField& f, bool shown, char* keep)
 {
+    bool was_shown = !(f.flags & FIELD_SKIP);
     f.attr = shown ? FIELD_ATTR : 0;
     f.attr_extra = shown ? FIELD_BRIGHT : 0;
-    if (shown)
+    if (shown) {
         f.flags = static_cast<uint8_t>(f.flags & ~FIELD_SKIP);
-    else
+        if (!was_shown && keep)
+            std::snprintf(f.buffer, sizeof f.buffer, "%s", keep);
+    } else {
         f.flags |= FIELD_SKIP;
+        if (was_shown && keep)
+            std::snprintf(keep, FIELD_MAX_WIDTH + 1, "%s", f.buffer);
+        std::memset(f.buffer, ' ', field_width(&f));
+        f.buffer[field_width(&f)] = '\0';
+    }
 }
 
 // Which fields the output choice shows: the file name for File, the
@@ -71,11 +90,11 @@ void set_input_shown(FormField& f, bool shown)
 void apply_visibility()
 {
     bool printer = output == PRINT_TO_PRINTER;
-    set_input_shown(print_fields[FILE_FIELD], output == PRINT_TO_FILE);
-    set_label_shown(print_fields[PRINTER_LABEL], printer);
-    set_input_shown(print_fields[PRINTER_FIELD], printer);
-    set_label_shown(print_fields[PORTS_LABEL_1], printer);
-    set_label_shown(print_fields[PORTS_LABEL_2], printer);
+    set_input_shown(print_fields[FILE_FIELD], output == PRINT_TO_FILE, nullptr);
+    set_label_shown(PRINTER_LABEL, printer);
+    set_input_shown(print_fields[PRINTER_FIELD], printer, printer_digits);
+    set_label_shown(PORTS_LABEL_1, printer);
+    set_label_shown(PORTS_LABEL_2, printer);
 }
 
 void set_buffer(FormField& f, const std::string& text)
@@ -122,13 +141,8 @@ int output_toggle(WINDOW*, void*, char*, int key, int)
         path += ".LST";
         set_buffer(print_fields[FILE_FIELD], path);
     }
-    // Fields that went dark are blanked before everything is drawn again.
-    if (print_form.window) {
-        for (int i : {FILE_FIELD, PRINTER_FIELD})
-            print_at(print_form.window, 0, print_fields[i].row, print_fields[i].col, "%*s",
-                     field_width(&print_fields[i]), "");
+    if (print_form.window)
         form_draw(&print_form);
-    }
     return 0;
 }
 
@@ -233,6 +247,7 @@ void print_dialog(const char* name, const std::string& dir, const char* ext,
         print_ptrs[i] = &print_fields[i];
     output = PRINT_TO_PRINTER;
     set_buffer(print_fields[OUTPUT_FIELD], OUTPUT_WORDS[output]);
+    std::snprintf(printer_digits, sizeof printer_digits, "1");
     apply_visibility();
     dialog_dir = dir;
 
@@ -245,7 +260,6 @@ void print_dialog(const char* name, const std::string& dir, const char* ext,
     }
     set_buffer(print_fields[NAME_FIELD], name ? name : "");
     set_buffer(print_fields[PRINTER_FIELD], "1");
-    print_fields[FILE_FIELD].buffer[0] = '\0';
     form_load(&print_form);
     form_draw(&print_form);
 

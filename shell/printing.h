@@ -35,7 +35,7 @@ const char* free_space_problem(const std::string& dir);
 const char* copy_printout(const std::string& text_path, const std::string& device);
 
 // Runs the printer program at tool_path (no search path, no shell):
-// tool_path personality_path output_path. Its exit status, or -1 when it
-// could not be started.
+// tool_path personality_path output_path, with the terminal left to it.
+// Its exit status, or -1 when it could not be started.
 int run_printer(const std::string& tool_path, const std::string& personality_path,
                 const std::string& output_path);

@@ -120,8 +120,8 @@ TEST_F(MaintenanceRadio, WriteSendsSixRecordsOnThePortOfTheConfiguration)
     ASSERT_TRUE(t.wait_text(ROW + 4, 3, "COUNT")) << t.screen_dump();
     t.send_key("F5");
     ASSERT_TRUE(t.wait_text_anywhere("Program Tracking Data")) << t.screen_dump();
-    EXPECT_TRUE(t.has_text_at(9 + 3, 20 + 24, "COUNT")) << t.screen_dump();
-    EXPECT_TRUE(t.has_text_at(9 + 9, 20 + 2, "to COMM 2")) << t.screen_dump();
+    EXPECT_TRUE(t.wait_text(9 + 3, 20 + 24, "COUNT")) << t.screen_dump();
+    EXPECT_TRUE(t.wait_text(9 + 9, 20 + 2, "to COMM2 and")) << t.screen_dump();
     t.send_key("F1");
     ASSERT_TRUE(t.wait_text_gone("Program Tracking Data", 60000)) << t.screen_dump();
     leave_qvr();

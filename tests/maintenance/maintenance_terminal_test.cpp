@@ -72,8 +72,8 @@ TEST_F(MaintenanceScreen, WarningScreenLeadsOnOnlyWithF1)
     ASSERT_TRUE(t.wait_text_anywhere("W A R N I N G")) << t.screen_dump();
     t.send_key("F1");
     ASSERT_TRUE(t.wait_text(ROW + 1, 29, "QVR Maintenance")) << t.screen_dump();
-    EXPECT_TRUE(t.has_text_at(ROW + 1, 46, "TRK"));
-    EXPECT_TRUE(t.has_text_at(ROW + 2, 29, qvr.program_dir().substr(0, 49)));
+    EXPECT_TRUE(t.wait_text(ROW + 1, 46, "TRK"));
+    EXPECT_TRUE(t.wait_text(ROW + 2, 29, qvr.program_dir().substr(0, 49)));
     t.send_key("F10");
     ASSERT_TRUE(t.wait_text_gone("QVR Maintenance")) << t.screen_dump();
     EXPECT_TRUE(t.wait_text_anywhere("Current Personalities"));
@@ -93,12 +93,12 @@ TEST_F(MaintenanceScreen, NewRecordOfBand2IsSavedAsSeventyBytes)
     ASSERT_TRUE(t.wait_text(ROW + 1, 29, "QVR Tracking Data")) << t.screen_dump();
     // Band 2 values where the screen shows them.
     EXPECT_TRUE(t.wait_text(ROW + 3, 51, "29 ")) << t.screen_dump();
-    EXPECT_TRUE(t.has_text_at(ROW + 4, 51, "33 "));
-    EXPECT_TRUE(t.has_text_at(ROW + 5, 68, "254"));
-    EXPECT_TRUE(t.has_text_at(ROW + 6, 51, "   "));   // 0 is shown empty
-    EXPECT_TRUE(t.has_text_at(ROW + 11, 71, "67 "));
-    EXPECT_TRUE(t.has_text_at(ROW + 13, 36, "116"));
-    EXPECT_TRUE(t.has_text_at(ROW + 14, 22, "122"));
+    EXPECT_TRUE(t.wait_text(ROW + 4, 51, "33 ")) << t.screen_dump();
+    EXPECT_TRUE(t.wait_text(ROW + 5, 68, "254"));
+    EXPECT_TRUE(t.wait_text(ROW + 6, 51, "   "));   // 0 is shown empty
+    EXPECT_TRUE(t.wait_text(ROW + 11, 71, "67 "));
+    EXPECT_TRUE(t.wait_text(ROW + 13, 36, "116"));
+    EXPECT_TRUE(t.wait_text(ROW + 14, 22, "122"));
     t.send_key("F10");
     ASSERT_TRUE(t.wait_text_anywhere("Save  File")) << t.screen_dump();
     t.type("band2");
@@ -184,11 +184,11 @@ TEST_F(MaintenanceScreen, EditKeepsReservedBytesAndRangeIsChecked)
     t.send_key("Ctrl-X");   // the second field left empty stores 0
     t.send_key("F10");
     ASSERT_TRUE(t.wait_text_anywhere("Save  File")) << t.screen_dump();
-    EXPECT_TRUE(t.has_text_at(8 + 4, 20 + 26, "UNIT7")) << t.screen_dump();
+    EXPECT_TRUE(t.wait_text(8 + 4, 20 + 26, "UNIT7")) << t.screen_dump();
     t.send_key("F10");   // No Exit: back on the screen with the values kept
     ASSERT_TRUE(t.wait_text_gone("Save  File"));
     EXPECT_TRUE(t.wait_text(ROW + 3, 51, "200")) << t.screen_dump();
-    EXPECT_TRUE(t.has_text_at(ROW + 3, 68, "   "));
+    EXPECT_TRUE(t.wait_text(ROW + 3, 68, "   "));
     t.send_key("F10");
     ASSERT_TRUE(t.wait_text_anywhere("Save  File"));
     t.send_key("F1");
@@ -231,9 +231,9 @@ TEST_F(MaintenanceScreen, FilesAreListedSortedAndPagedBySeventy)
     write_program_file("ZULU.TRK", std::string(70, '\0'));
     open_maintenance();
     EXPECT_TRUE(t.wait_text(ROW + 4, 3, "ALPHA   ")) << t.screen_dump();
-    EXPECT_TRUE(t.has_text_at(ROW + 4, 14, "MIKE    "));
-    EXPECT_TRUE(t.has_text_at(ROW + 4, 25, "ZULU    "));
-    EXPECT_TRUE(t.has_text_at(ROW + 4, 36, "        "));
+    EXPECT_TRUE(t.wait_text(ROW + 4, 14, "MIKE    "));
+    EXPECT_TRUE(t.wait_text(ROW + 4, 25, "ZULU    "));
+    EXPECT_TRUE(t.wait_text(ROW + 4, 36, "        "));
 }
 
 TEST_F(MaintenanceScreen, HundredFortyFilesPageAtSeventy)
@@ -245,10 +245,10 @@ TEST_F(MaintenanceScreen, HundredFortyFilesPageAtSeventy)
     }
     open_maintenance();
     ASSERT_TRUE(t.wait_text(ROW + 4, 3, "T000")) << t.screen_dump();
-    EXPECT_TRUE(t.has_text_at(ROW + 13, 69, "T069"));
+    EXPECT_TRUE(t.wait_text(ROW + 13, 69, "T069")) << t.screen_dump();
     t.send_key("PgDn");
     ASSERT_TRUE(t.wait_text(ROW + 4, 3, "T070")) << t.screen_dump();
-    EXPECT_TRUE(t.has_text_at(ROW + 13, 69, "T139"));
+    EXPECT_TRUE(t.wait_text(ROW + 13, 69, "T139"));
     t.send_key("PgDn");   // no further page
     t.send_key("PgUp");
     ASSERT_TRUE(t.wait_text(ROW + 4, 3, "T000")) << t.screen_dump();

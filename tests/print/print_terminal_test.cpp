@@ -15,6 +15,27 @@ using testutil::QvrProgram;
 constexpr int OUTPUT_ROW = 5 + 4, OUTPUT_COL = 20 + 18;
 constexpr int FILE_ROW = 5 + 6, FILE_COL = 20 + 3;
 
+// Text at a place that can be seen: drawn, and not in its own background
+// colour (a hidden field is drawn in colour 0, black on black).
+bool visible(term::Terminal& t, int row, int col, const std::string& text)
+{
+    if (!t.has_text_at(row, col, text))
+        return false;
+    term::Cell c = t.cell(row, col);
+    return !(c.fg == c.bg || (c.fg == 0 && c.bg == -1));
+}
+
+// Waits until visible() gives the wanted answer.
+bool wait_visible(term::Terminal& t, int row, int col, const std::string& text, bool wanted)
+{
+    for (int i = 0; i < 400; ++i) {
+        if (visible(t, row, col, text) == wanted)
+            return true;
+        t.pump(50);
+    }
+    return false;
+}
+
 bool is_printout_temp(const std::string& name)
 {
     return name.size() == 8 && name.compare(0, 2, "\x9C\xEC") == 0;
@@ -36,7 +57,7 @@ protected:
         t.send_key("F6");
         ASSERT_TRUE(t.wait_text_anywhere("Print Personality")) << t.screen_dump();
         ASSERT_TRUE(t.wait_text(OUTPUT_ROW, OUTPUT_COL, "Printer")) << t.screen_dump();
-        EXPECT_TRUE(t.has_text_at(5 + 3, 20 + 18, "UNIT1"));
+        EXPECT_TRUE(t.wait_text(5 + 3, 20 + 18, "UNIT1"));
     }
 
     // What qvrpt writes for the personality qvr passes it.
@@ -73,20 +94,23 @@ protected:
 
 TEST_F(PrintDialog, TabStepsThroughTheOutputsAndBack)
 {
-    EXPECT_TRUE(t.has_text_at(5 + 8, 20 + 5, "Printer No:"));
+    const int PRINTER_ROW = 5 + 8, PRINTER_COL = 20 + 5, PORTS_ROW = 5 + 9, PORTS_COL = 20 + 11;
+    EXPECT_TRUE(visible(t, PRINTER_ROW, PRINTER_COL, "Printer No:")) << t.screen_dump();
+    EXPECT_TRUE(visible(t, PRINTER_ROW, 20 + 18, "1"));
     t.send_key("Tab");
     ASSERT_TRUE(t.wait_text(OUTPUT_ROW, OUTPUT_COL, "Screen ")) << t.screen_dump();
-    EXPECT_TRUE(t.wait_text_gone("Printer No:"));
-    EXPECT_EQ(t.find_text("1 - LPT1").first, -1);
+    EXPECT_TRUE(wait_visible(t, PRINTER_ROW, PRINTER_COL, "Printer No:", false)) << t.screen_dump();
+    EXPECT_FALSE(visible(t, PORTS_ROW, PORTS_COL, "1 - LPT1"));
     t.send_key("Tab");
     ASSERT_TRUE(t.wait_text(OUTPUT_ROW, OUTPUT_COL, "File   ")) << t.screen_dump();
     std::string filled = (qvr.work_dir() + "/UNIT1.LST").substr(0, 35);
-    EXPECT_TRUE(t.wait_text(FILE_ROW, FILE_COL, filled)) << t.screen_dump();
-    EXPECT_EQ(t.find_text("Printer No:").first, -1);
+    EXPECT_TRUE(wait_visible(t, FILE_ROW, FILE_COL, filled, true)) << t.screen_dump();
+    EXPECT_FALSE(visible(t, PRINTER_ROW, PRINTER_COL, "Printer No:"));
     t.send_key("Tab");
     ASSERT_TRUE(t.wait_text(OUTPUT_ROW, OUTPUT_COL, "Printer")) << t.screen_dump();
-    EXPECT_TRUE(t.wait_text(5 + 8, 20 + 5, "Printer No:")) << t.screen_dump();
-    EXPECT_TRUE(t.wait_text_gone(filled));
+    EXPECT_TRUE(wait_visible(t, PRINTER_ROW, PRINTER_COL, "Printer No:", true)) << t.screen_dump();
+    EXPECT_TRUE(visible(t, PORTS_ROW, PORTS_COL, "1 - LPT1"));
+    EXPECT_FALSE(visible(t, FILE_ROW, FILE_COL, filled.substr(0, 5)));
     t.send_key("F2");
     ASSERT_TRUE(t.wait_text_gone("Print Personality"));
 }
