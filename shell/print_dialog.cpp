@@ -11,6 +11,7 @@
 #include "printing.h"
 #include "shell.h"
 #include "shell_forms.h"
+#include "tool_run.h"
 
 namespace {
 
@@ -276,10 +277,7 @@ void print_dialog(const char* name, const std::string& dir, const char* ext,
             show("File does not exist.", BOX_WAIT);
             continue;
         }
-        std::string tool = tool_dir;
-        if (tool.empty() || tool.back() != '/')
-            tool += '/';
-        produce_printout(tool + tool_name, personality);
+        produce_printout(tool_path(tool_dir, tool_name), personality);
         break;
     }
     form_close(&print_form);

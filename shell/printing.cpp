@@ -3,13 +3,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 
-#include "child.h"
 #include "platform.h"
 #include "printer_port.h"
-#include "screen.h"
+#include "tool_run.h"
 
 const char* printer_status_problem(uint8_t status)
 {
@@ -101,16 +99,5 @@ const char* copy_printout(const std::string& text_path, const std::string& devic
 int run_printer(const std::string& tool_path, const std::string& personality_path,
                 const std::string& output_path)
 {
-    // The child has the terminal while it runs. Ctrl-C and Ctrl-\ there are
-    // for it: qvr waits on, so that it can remove its temporary file.
-    screen_leave();
-    struct sigaction ignore {}, old_int {}, old_quit {};
-    ignore.sa_handler = SIG_IGN;
-    ::sigaction(SIGINT, &ignore, &old_int);
-    ::sigaction(SIGQUIT, &ignore, &old_quit);
-    int result = run_child(tool_path, {personality_path, output_path});
-    ::sigaction(SIGINT, &old_int, nullptr);
-    ::sigaction(SIGQUIT, &old_quit, nullptr);
-    screen_return();
-    return result;
+    return run_tool_with(tool_path, {personality_path, output_path}, nullptr);
 }

@@ -15,6 +15,12 @@ std::string tool_path(const std::string& program_dir, const char* tool)
 
 int run_tool(const std::string& tool_path, const std::string& file_path)
 {
+    return run_tool_with(tool_path, {file_path}, "");
+}
+
+int run_tool_with(const std::string& tool_path, const std::vector<std::string>& args,
+                  const char* arg0)
+{
     bool was_curses = stdscr != nullptr && !isendwin();
     if (was_curses) {
         def_prog_mode();
@@ -27,7 +33,7 @@ int run_tool(const std::string& tool_path, const std::string& file_path)
     sigaction(SIGINT, &ignore, &old_int);
     sigaction(SIGQUIT, &ignore, &old_quit);
 
-    int result = run_child(tool_path, {file_path}, "");
+    int result = run_child(tool_path, args, arg0);
 
     sigaction(SIGINT, &old_int, nullptr);
     sigaction(SIGQUIT, &old_quit, nullptr);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // Path of a tool in the program's own directory: tools are never looked for
 // along the search path.
@@ -15,3 +16,8 @@ std::string tool_path(const std::string& program_dir, const char* tool);
 // whole screen is repainted. Returns the child's exit code (0 or more), or
 // -1 when it cannot be started.
 int run_tool(const std::string& tool_path, const std::string& file_path);
+
+// As run_tool, with the given arguments; argument 0 is arg0, or the tool
+// path when arg0 is nullptr.
+int run_tool_with(const std::string& tool_path, const std::vector<std::string>& args,
+                  const char* arg0);

@@ -95,22 +95,22 @@ protected:
 TEST_F(PrintDialog, TabStepsThroughTheOutputsAndBack)
 {
     const int PRINTER_ROW = 5 + 8, PRINTER_COL = 20 + 5, PORTS_ROW = 5 + 9, PORTS_COL = 20 + 11;
-    EXPECT_TRUE(visible(t, PRINTER_ROW, PRINTER_COL, "Printer No:")) << t.screen_dump();
-    EXPECT_TRUE(visible(t, PRINTER_ROW, 20 + 18, "1"));
+    EXPECT_TRUE(wait_visible(t, PRINTER_ROW, PRINTER_COL, "Printer No:", true)) << t.screen_dump();
+    EXPECT_TRUE(wait_visible(t, PRINTER_ROW, 20 + 18, "1", true));
     t.send_key("Tab");
     ASSERT_TRUE(t.wait_text(OUTPUT_ROW, OUTPUT_COL, "Screen ")) << t.screen_dump();
     EXPECT_TRUE(wait_visible(t, PRINTER_ROW, PRINTER_COL, "Printer No:", false)) << t.screen_dump();
-    EXPECT_FALSE(visible(t, PORTS_ROW, PORTS_COL, "1 - LPT1"));
+    EXPECT_TRUE(wait_visible(t, PORTS_ROW, PORTS_COL, "1 - LPT1", false));
     t.send_key("Tab");
     ASSERT_TRUE(t.wait_text(OUTPUT_ROW, OUTPUT_COL, "File   ")) << t.screen_dump();
     std::string filled = (qvr.work_dir() + "/UNIT1.LST").substr(0, 35);
     EXPECT_TRUE(wait_visible(t, FILE_ROW, FILE_COL, filled, true)) << t.screen_dump();
-    EXPECT_FALSE(visible(t, PRINTER_ROW, PRINTER_COL, "Printer No:"));
+    EXPECT_TRUE(wait_visible(t, PRINTER_ROW, PRINTER_COL, "Printer No:", false));
     t.send_key("Tab");
     ASSERT_TRUE(t.wait_text(OUTPUT_ROW, OUTPUT_COL, "Printer")) << t.screen_dump();
     EXPECT_TRUE(wait_visible(t, PRINTER_ROW, PRINTER_COL, "Printer No:", true)) << t.screen_dump();
-    EXPECT_TRUE(visible(t, PORTS_ROW, PORTS_COL, "1 - LPT1"));
-    EXPECT_FALSE(visible(t, FILE_ROW, FILE_COL, filled.substr(0, 5)));
+    EXPECT_TRUE(wait_visible(t, PORTS_ROW, PORTS_COL, "1 - LPT1", true));
+    EXPECT_TRUE(wait_visible(t, FILE_ROW, FILE_COL, filled.substr(0, 5), false));
     t.send_key("F2");
     ASSERT_TRUE(t.wait_text_gone("Print Personality"));
 }
