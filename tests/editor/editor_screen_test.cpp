@@ -536,4 +536,85 @@ TEST_F(Editor, ReadOnlyFileIsNotReplaced)
     EXPECT_EQ(testutil::read_file(dir / "LOCKED.QVR"), old);
 }
 
+TEST_F(Editor, BandScreenWrapsAndOnlyBackEndsIt)
+{
+    start();
+    t.send_key("F1");
+    ASSERT_TRUE(t.wait_text(2, 5, "Setup")) << t.screen_dump();
+    ASSERT_TRUE(t.wait_text(11, 37, " 136 - 155 "));
+    ASSERT_TRUE(wait_cursor(11, 37));   // band 0, the current band
+    t.send_key("Up");
+    ASSERT_TRUE(wait_cursor(16, 37));   // band 4 after band 0
+    t.send_key("Right");
+    ASSERT_TRUE(wait_cursor(11, 37));   // band 0 after band 4
+    t.send_key("Enter");
+    ASSERT_TRUE(wait_cursor(12, 37)) << "Enter steps on, it does not end the screen";
+    t.send_key("Down");
+    ASSERT_TRUE(wait_cursor(14, 37));
+    t.send_key("Left");
+    ASSERT_TRUE(wait_cursor(12, 37));
+    t.send_key("Esc");
+    ASSERT_TRUE(t.wait_text(2, 5, "Directory")) << t.screen_dump();
+
+    new_personality();
+    ASSERT_TRUE(t.wait_text(7, 44, "150.8 - 174")) << t.screen_dump();
+    enter("140.0");
+    expect_message("Frequency is out of range.");
+    enter("174.0", "Right");
+    ASSERT_TRUE(wait_cursor(line(0), RX));
+    t.send_key("Esc");
+    ASSERT_TRUE(t.wait_text_anywhere("Save Personality"));
+    t.send_key("F2");
+    ASSERT_TRUE(t.wait_text(2, 5, "Directory")) << t.screen_dump();
+    t.send_key("Esc");
+    ASSERT_TRUE(t.wait_exit()) << t.screen_dump();
+    std::string ovr = testutil::read_file(dir / "qvr.ovr");
+    ASSERT_EQ(ovr.size(), 6u);
+    EXPECT_EQ(ovr[5], 1) << "the band chosen is kept";
+}
+
+TEST_F(Editor, ChangingAFileKeepsItsBandAndNeverCopiesTheTonvex)
+{
+    std::vector<uint8_t> before = new_personality_bytes(1);
+    const std::initializer_list<uint8_t> mhz151 = {0x00, 0x00, 0x00, 0x00, 0x00, 0xE0, 0x62, 0x40};
+    put(before, chan(1, 0), mhz151);
+    put(before, chan(1, 8), mhz151);
+    before[chan(1, 32)] = 1;
+    before[chan(1, 33)] = 1;
+    testutil::write_file(dir / "UNIT.QVR", std::string(before.begin(), before.end()));
+    start();
+    ASSERT_TRUE(t.wait_text(9, 3, "UNIT")) << t.screen_dump();
+    t.send_key("F2");
+    ASSERT_TRUE(t.wait_text_anywhere("Change/Edit a File")) << t.screen_dump();
+    t.send_key("F1");
+    ASSERT_TRUE(t.wait_text(6, 30, "Channel Data Screen")) << t.screen_dump();
+    ASSERT_TRUE(t.wait_text(2, 5, "Change Radio"));
+    ASSERT_TRUE(t.wait_text(7, 44, "150.8 - 174"));
+    ASSERT_TRUE(t.wait_text(line(0), RX, "151.00000"));
+    t.send_key("Enter");
+    t.send_key("Enter");
+    ASSERT_TRUE(wait_cursor(line(0), TX_TONVEX));
+    enter("023");
+    ASSERT_TRUE(wait_cursor(line(0), RX_TONVEX));
+    EXPECT_TRUE(t.wait_text(line(0), RX_TONVEX, "     ")) << "a loaded channel gets no copy\n"
+                                                         << t.screen_dump();
+
+    t.send_key("Esc");
+    ASSERT_TRUE(t.wait_text(13, 43, "UNIT")) << "the name offered\n" << t.screen_dump();
+    t.send_key("F1");
+    ASSERT_TRUE(t.wait_text_anywhere("File exists.")) << t.screen_dump();
+    t.type("y");
+    ASSERT_TRUE(t.wait_text(2, 5, "Directory")) << t.screen_dump();
+    std::vector<uint8_t> want = before;
+    put_text(want, chan(1, 16), "023");
+    want[chan(1, 28)] = 19;
+    want[chan(1, 34)] = 1;
+    want[chan(1, 37)] = 1;   // STE forced by the code
+    EXPECT_TRUE(same_bytes(want, file("UNIT.QVR")));
+
+    t.send_key("Esc");
+    ASSERT_TRUE(t.wait_exit()) << t.screen_dump();
+    EXPECT_EQ(testutil::read_file(dir / "qvr.ovr")[5], 1) << "the band of the file edited";
+}
+
 }  // namespace
