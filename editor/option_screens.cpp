@@ -1,0 +1,578 @@
+// The option screens of the editor. Each is a form over the shell's
+// personality; the carrier control timer, hang time, ANI delay and the home
+// and priority channel numbers are edited through shown copies in user
+// units, which the checks convert back into the record. The other values
+// wider than a byte (tones, ANI code, emergency counts, dialing times) are
+// edited through plain copies too, because the record is packed and the
+// form engine reads and writes its fields through typed pointers; a check
+// that accepts writes the value into the record.
+#include "option_screens.h"
+
+#include <cstring>
+
+#include "channel_rules.h"
+#include "editor_screens.h"
+#include "option_checks.h"
+#include "shell.h"
+#include "shell_forms.h"
+
+namespace {
+
+const char* const SCREEN_NAME = "Change Radio";
+
+constexpr uint8_t SHOWN_ATTR = 6;
+constexpr uint8_t SHOWN_EXTRA = 8;
+
+OptionsShown shown;
+
+// Copies of the record's multi-byte values, loaded when their screen opens.
+struct Edited {
+    double tones[2][4];
+    uint16_t ani_code;
+    int16_t repeats;
+    int16_t gap_s;
+    int16_t dial_ms[DIAL_LOCATIONS][3];   // start gap, digit length, gap
+} edited;
+
+char emergency_text[4];
+char home_text[4];
+char scan_mode_shown[6];
+
+Personality& personality()
+{
+    return shell.personality;
+}
+
+FormField toggle(uint8_t row, uint8_t col, uint8_t width, void* value, uint8_t bit,
+                 const char* text, const char* help, FieldValidator check)
+{
+    FormField f = input(FIELD_TOGGLE, row, col, width, 'C', value, help, text, check);
+    f.toggle_bit = bit;
+    return f;
+}
+
+// A field (or label) shown in its colours and visitable, or hidden: drawn as
+// blanks and never visited. Labels stay never visited either way.
+void set_shown(FormField& f, bool on, uint8_t attr = SHOWN_ATTR, uint8_t extra = SHOWN_EXTRA)
+{
+    if (!(f.flags & FIELD_LABEL)) {
+        if (on)
+            f.flags = static_cast<uint8_t>(f.flags & ~FIELD_SKIP);
+        else
+            f.flags |= FIELD_SKIP;
+    }
+    f.attr = on ? attr : 0;
+    f.attr_extra = on ? extra : 0;
+}
+
+// The form drawn from its labels and buffers; a hidden field or label (no
+// colour) as blanks, so that nothing of its value shows.
+void draw_form(Form* form)
+{
+    if (!form->window)
+        return;
+    for (int i = 0; i < form->field_count; ++i) {
+        const FormField* f = form->fields[i];
+        int width = (f->flags & FIELD_LABEL) ? static_cast<int>(std::strlen(f->text))
+                                             : field_width(f);
+        if (f->attr == 0)
+            print_at(form->window, 0, f->row, f->col, "%*s", width, "");
+        else if (f->flags & FIELD_LABEL)
+            print_at(form->window, f->attr | f->attr_extra, f->row, f->col, "%s", f->text);
+        else
+            print_at(form->window, f->attr | f->attr_extra, f->row, f->col, "%-*.*s", width,
+                     width, f->buffer);
+    }
+    touchwin(form->window);
+    wnoutrefresh(form->window);
+}
+
+void reload(Form* form)
+{
+    form_load(form);
+    draw_form(form);
+}
+
+// A check's refusal shown; 1 when it accepted.
+int conclude(const char* problem)
+{
+    if (!problem)
+        return 1;
+    message_box(MESSAGE_ATTR, problem, BOX_WAIT, nullptr);
+    return 0;
+}
+
+bool is_tab(int key)
+{
+    return (key & 0xFF) == K_TAB;
+}
+
+// Opens the form, shows it and runs it until Back; closes it.
+void run_until_back(Form* form, void (*prepare)())
+{
+    if (!form_open(form))
+        return;
+    if (prepare)
+        prepare();
+    form_load(form);
+    draw_form(form);
+    while (form_run(form, 0) != K_BACK) {
+    }
+    form_close(form);
+}
+
+template <int N>
+void point_fields(FormField (&fields)[N], FormField* (&ptrs)[N])
+{
+    for (int i = 0; i < N; ++i)
+        ptrs[i] = &fields[i];
+}
+
+const char* const BACK_LABELS[10] = {nullptr, nullptr, nullptr, nullptr, nullptr,
+                                     nullptr, nullptr, nullptr, " Help ", " Back "};
+
+// --- Type-K7 tone table --------------------------------------------------------------
+
+enum {
+    TONE_FIRST = 12,       // tones A..D of table 1, then of table 2
+    TONE_FIELDS = TONE_FIRST + 8
+};
+
+FormField tone_fields[TONE_FIELDS];
+FormField* tone_field_ptrs[TONE_FIELDS];
+Form tone_form = {nullptr, nullptr, 5, 20, 20, 60, TONE_FIELDS, BACK_LABELS, nullptr,
+                  tone_field_ptrs, "tone_win.hlp", nullptr};
+
+void tone_d_show()
+{
+    for (int table = 0; table < 2; ++table)
+        set_shown(tone_fields[TONE_FIRST + 4 * table + 3], tone_d_shown(personality(), table));
+}
+
+void tone_screen_open()
+{
+    std::memcpy(edited.tones, personality().k7_tones, sizeof edited.tones);
+    tone_d_show();
+}
+
+int tone_d_availability(WINDOW*, void*, char*, int, int)
+{
+    tone_d_show();
+    reload(&tone_form);
+    return 1;
+}
+
+int tone_range_check(WINDOW*, void*, char*, int, int field_index)
+{
+    int table = (field_index - TONE_FIRST) / 4, tone = (field_index - TONE_FIRST) % 4;
+    double v = edited.tones[table][tone];
+    if (!conclude(tone_range_problem(v)))
+        return 0;
+    personality().k7_tones[table][tone] = v;
+    return 1;
+}
+
+void build_tone_form()
+{
+    Personality& p = personality();
+    FormField* f = tone_fields;
+    f[0] = label(1, 12, "Type-K7 Tone Table");
+    f[1] = label(3, 9, "Power Up Mode");
+    f[2] = toggle(3, 24, 9, &p.powerup_monitor, 0, "Monitor  /Selective", "tk7_mode.hlp",
+                  nullptr);
+    f[3] = label(6, 18, "Table 1");
+    f[4] = label(6, 28, "Table 2");
+    f[5] = label(8, 5, "QJ Format?");
+    f[6] = toggle(8, 20, 3, &p.k7_not_qj[0], 0, "No /Yes", "format.hlp", tone_d_availability);
+    f[7] = toggle(8, 30, 3, &p.k7_not_qj[1], 0, "No /Yes", "format.hlp", tone_d_availability);
+    static const char* const tone_names[4] = {"Tone A", "Tone B", "Tone C", "Tone D"};
+    for (int t = 0; t < 4; ++t)
+        f[8 + t] = label(static_cast<uint8_t>(10 + t), 5, tone_names[t]);
+    for (int table = 0; table < 2; ++table)
+        for (int t = 0; t < 4; ++t)
+            f[TONE_FIRST + 4 * table + t] =
+                input(0, static_cast<uint8_t>(10 + t), table ? 29 : 19, 6, 'D',
+                      &edited.tones[table][t], "tone.hlp", "Enter a Tone Value", tone_range_check);
+    point_fields(tone_fields, tone_field_ptrs);
+}
+
+// --- Radio options ---------------------------------------------------------------------
+
+enum { OPTION_FIELDS = 14 };
+
+FormField option_fields[OPTION_FIELDS];
+FormField* option_field_ptrs[OPTION_FIELDS];
+const char* const OPTION_LABELS[10] = {nullptr,  nullptr,  nullptr,  nullptr,  nullptr,
+                                       " SCAN ", " ANI  ", " DTMF ", " Help ", " Back "};
+const KeyHandler OPTION_HANDLERS[10] = {nullptr, nullptr, nullptr, nullptr, nullptr,
+                                        scan_screen, ani_screen, dial_screen, nullptr, nullptr};
+Form options_form = {nullptr, nullptr, 5, 17, 20, 62, OPTION_FIELDS, OPTION_LABELS,
+                     OPTION_HANDLERS, option_field_ptrs, "opt_win.hlp", nullptr};
+
+int cct_check(WINDOW*, void*, char* buffer, int, int)
+{
+    return conclude(cct_problem(buffer, personality()));
+}
+
+int alt_ref_warning(WINDOW*, void*, char*, int, int)
+{
+    if (const char* warning = alt_ref_warning_text(personality()))
+        message_box(MESSAGE_ATTR, warning, BOX_WAIT, nullptr);
+    return 1;
+}
+
+void build_options_form()
+{
+    Personality& p = personality();
+    FormField* f = option_fields;
+    f[0] = label(1, 18, "Radio Options");
+    f[1] = label(3, 7, "Carrier Control Timer");
+    f[2] = input(0, 3, 36, 3, 'I', &shown.cct_shown, "cct.hlp", "Enter in 15 second increments",
+                 cct_check);
+    f[3] = label(3, 40, "seconds");
+    f[4] = label(4, 7, "Audio Alert Beep");
+    f[5] = toggle(4, 36, 3, &p.option_bits, 0, "Yes/No ", "alert.hlp", nullptr);
+    f[6] = label(5, 7, "Backlight");
+    f[7] = toggle(5, 36, 3, &p.backlight, 0, "Yes/No ", "lite.hlp", nullptr);
+    f[8] = label(7, 7, "Standard REF. OSC.");
+    f[9] = toggle(7, 36, 3, &p.alt_ref_osc, 0, "No /Yes", "ref_osc.hlp", alt_ref_warning);
+    f[10] = label(8, 7, "Tonvex Enable");
+    f[11] = toggle(8, 33, 6, &p.tonvex_auto, 0, "  Auto/Manual", "vx_sw.hlp", nullptr);
+    f[12] = label(10, 7, "Hi/Low Power Button");
+    f[13] = toggle(10, 31, 8, &p.option_bits, 1, "Disabled/ Enabled", "pwrbutt.hlp", nullptr);
+    point_fields(option_fields, option_field_ptrs);
+}
+
+// A sub-screen of the options screen has closed: the channel data screen is
+// drawn beneath, the options screen over it when the key handler returns.
+void back_to_options()
+{
+    redraw_channel_screen();
+    show_title(SCREEN_NAME, "L2-D");
+}
+
+// --- ANI, emergency and home -------------------------------------------------------------
+
+enum {
+    ANI_CODE = 2,
+    ANI_DELAY = 4,
+    EMERGENCY_LABEL = 9,
+    EMERGENCY_KEY = 10,
+    DETAILS_FIRST = 11,    // labels and fields of the three detail lines
+    DETAILS_LAST = 16,
+    HOME_KEY = 18,
+    HOME_LABEL = 19,
+    HOME_CHANNEL = 20,
+    ANI_FIELDS = 21
+};
+
+FormField ani_fields[ANI_FIELDS];
+FormField* ani_field_ptrs[ANI_FIELDS];
+Form ani_form = {nullptr, nullptr, 5, 14, 20, 65, ANI_FIELDS, BACK_LABELS, nullptr,
+                 ani_field_ptrs, "ani.hlp", nullptr};
+
+// Sets the flag texts and which lines show; reloads and redraws the form.
+void ani_screen_show()
+{
+    Personality& p = personality();
+    std::strcpy(emergency_text, flag_text(p.emergency_active));
+    std::strcpy(home_text, flag_text(p.home_active));
+    AniLayout layout = ani_layout(p);
+    set_shown(ani_fields[EMERGENCY_LABEL], layout.emergency_shown, LABEL_ATTR, 0);
+    set_shown(ani_fields[EMERGENCY_KEY], layout.emergency_shown);
+    for (int i = DETAILS_FIRST; i <= DETAILS_LAST; ++i) {
+        bool is_label = ani_fields[i].flags & FIELD_LABEL;
+        set_shown(ani_fields[i], layout.details_shown, is_label ? LABEL_ATTR : SHOWN_ATTR,
+                  is_label ? 0 : SHOWN_EXTRA);
+    }
+    set_shown(ani_fields[HOME_LABEL], layout.home_shown, LABEL_ATTR, 0);
+    set_shown(ani_fields[HOME_CHANNEL], layout.home_shown);
+    reload(&ani_form);
+}
+
+int ani_code_check(WINDOW*, void*, char* buffer, int, int)
+{
+    if (!conclude(ani_code_problem(buffer, personality())))
+        return 0;
+    ani_screen_show();
+    return 1;
+}
+
+int ani_delay_check(WINDOW*, void*, char*, int, int)
+{
+    return conclude(ani_delay_problem(shown.ani_delay_shown, personality()));
+}
+
+// Tab flips the flag and keeps the cursor on the field; other keys leave.
+int flip_on_tab(uint8_t& flag, int key)
+{
+    if (!is_tab(key))
+        return 1;
+    flag = flag ? 0 : 1;
+    ani_screen_show();
+    return 0;
+}
+
+int emergency_key(WINDOW*, void*, char*, int key, int)
+{
+    return flip_on_tab(personality().emergency_active, key);
+}
+
+int home_key(WINDOW*, void*, char*, int key, int)
+{
+    return flip_on_tab(personality().home_active, key);
+}
+
+int repeats_check(WINDOW*, void*, char*, int, int)
+{
+    return conclude(repeats_problem(edited.repeats, personality()));
+}
+
+int gap_check(WINDOW*, void*, char*, int, int)
+{
+    return conclude(gap_problem(edited.gap_s, personality()));
+}
+
+int home_check(WINDOW*, void*, char*, int, int)
+{
+    return conclude(home_problem(shown.home_shown, personality()));
+}
+
+void build_ani_form()
+{
+    Personality& p = personality();
+    const uint8_t flag_field = FIELD_RO | FIELD_FKEYCHECK;
+    const char* const tab_prompt = "Press TAB to toggle, F9 for Help";
+    FormField* f = ani_fields;
+    f[0] = label(1, 13, "A.N.I. Options Programming  ");
+    f[1] = label(3, 8, "A.N.I. Code");
+    f[ANI_CODE] = input(0, 3, 38, 5, 'U', &edited.ani_code, "ani_code.hlp", "Enter A.N.I. code",
+                        ani_code_check);
+    f[3] = label(4, 8, "PTT A.N.I. Delay (msec)");
+    f[ANI_DELAY] = input(0, 4, 38, 4, 'I', &shown.ani_delay_shown, "ani_del.hlp",
+                         "Enter A.N.I. Delay in 100 msec increments", ani_delay_check);
+    f[5] = label(5, 8, "PTT A.N.I. Transmission");
+    f[6] = toggle(5, 38, 5, &p.ani_at_end, 0, "End  /Front", "ani_opt.hlp", nullptr);
+    f[7] = label(6, 8, "PTT A.N.I. End Beep");
+    f[8] = toggle(6, 38, 3, &p.ani_end_beep, 0, "Yes/No ", "ani_bep.hlp", nullptr);
+    f[EMERGENCY_LABEL] = label(8, 8, "Enable Emergency");
+    f[EMERGENCY_KEY] = input(flag_field, 8, 38, 3, 'C', emergency_text, "emer_on.hlp",
+                             tab_prompt, emergency_key);
+    f[11] = label(9, 10, "How many repeat xmits");
+    f[12] = input(0, 9, 38, 2, 'U', &edited.repeats, "emer_rep.hlp",
+                  "Input number of times to repeat auto-transmit", repeats_check);
+    f[13] = label(10, 10, "Delay between repeats");
+    f[14] = input(0, 10, 38, 2, 'U', &edited.gap_s, "emer_gap.hlp",
+                  "Input delay time between auto-tx (sec.)", gap_check);
+    f[15] = label(11, 10, "Beep on transmit");
+    f[16] = toggle(11, 38, 3, &p.emergency_beep, 0, "Yes/No ", "emer_bep.hlp", nullptr);
+    f[17] = label(13, 8, "Home Function Active");
+    f[HOME_KEY] = input(flag_field, 13, 38, 3, 'C', home_text, "home_on.hlp", tab_prompt,
+                        home_key);
+    f[HOME_LABEL] = label(14, 10, "Home Channel");
+    f[HOME_CHANNEL] = input(0, 14, 38, 2, 'I', &shown.home_shown, "home.hlp",
+                            "Enter Channel Number", home_check);
+    point_fields(ani_fields, ani_field_ptrs);
+}
+
+// --- Scan ----------------------------------------------------------------------------------
+
+enum { SCAN_MODE = 12, PRIORITY = 14, SCAN_FIELDS = 15 };
+
+FormField scan_fields[SCAN_FIELDS];
+FormField* scan_field_ptrs[SCAN_FIELDS];
+Form scan_form = {nullptr, nullptr, 7, 17, 17, 62, SCAN_FIELDS, BACK_LABELS, nullptr,
+                  scan_field_ptrs, "scn_win.hlp", nullptr};
+
+// Applies scan mode m: its text, and the priority field editable in fixed
+// mode only. The field shows the priority channel the record holds.
+void scan_mode_show(uint8_t mode)
+{
+    Personality& p = personality();
+    bool fixed = scan_mode_apply(p, mode);
+    std::strcpy(scan_mode_shown, scan_mode_text(mode));
+    set_shown(scan_fields[PRIORITY], fixed);
+    shown.priority_shown = channel_number(p.priority_channel);
+}
+
+int hang_check(WINDOW*, void*, char* buffer, int, int)
+{
+    return conclude(hang_problem(buffer, personality()));
+}
+
+int scan_mode_key(WINDOW*, void*, char*, int key, int)
+{
+    if (!is_tab(key))
+        return 1;
+    scan_mode_show(scan_mode_next(personality().scan_mode));
+    reload(&scan_form);
+    return 0;
+}
+
+// An empty priority field may be left upwards or leftwards, back to the
+// mode field: with no channel in use there would otherwise be no way off
+// it. Leaving the screen in fixed mode without a priority channel is still
+// refused by the check before saving.
+int priority_check(WINDOW*, void*, char* buffer, int key, int)
+{
+    int low = key & 0xFF;
+    if (buffer[0] == '\0' && (low == K_UP || low == K_LEFT))
+        return 1;
+    return conclude(priority_problem(shown.priority_shown, personality()));
+}
+
+void build_scan_form()
+{
+    Personality& p = personality();
+    FormField* f = scan_fields;
+    f[0] = label(1, 17, "Scan Options");
+    f[1] = label(3, 5, "Scan Hang Time (seconds)");
+    f[2] = input(FIELD_FKEYCHECK, 3, 36, 3, 'F', &shown.hang_shown, "hang_vl.hlp",
+                 "Enter Hang Time value in .1 sec increments", hang_check);
+    f[3] = label(4, 5, "Hang after PTT Release");
+    f[4] = toggle(4, 36, 3, &p.hang_after_ptt, 0, "Yes/No ", "ptt_hang.hlp", nullptr);
+    f[5] = label(5, 5, "Scan for Tonvex");
+    f[6] = toggle(5, 36, 3, &p.scan_tonvex, 0, "Yes/No ", "scn_vx.hlp", nullptr);
+    f[7] = label(6, 5, "Transmit Channel in Scan");
+    f[8] = toggle(6, 36, 6, &p.scan_tx_on_receive, 0, "Rec CH/Sel CH", "scn_tx.hlp", nullptr);
+    f[9] = label(7, 5, "Beep on Receiving Priority 1");
+    f[10] = toggle(7, 36, 3, &p.priority_beep, 0, "Yes/No ", "pr1_beep.hlp", nullptr);
+    f[11] = label(8, 5, "Scan Programming Mode");
+    f[SCAN_MODE] = input(FIELD_RO | FIELD_FKEYCHECK, 8, 36, 5, 'C', scan_mode_shown,
+                         "scn_prog.hlp", "Press TAB key to toggle, F9 for help", scan_mode_key);
+    f[13] = label(9, 10, "Priority 1 is Channel");
+    f[PRIORITY] = input(0, 9, 36, 2, 'I', &shown.priority_shown, "fix_pr1.hlp",
+                        "Enter Priority 1 Channel Number", priority_check);
+    point_fields(scan_fields, scan_field_ptrs);
+}
+
+// --- Automatic dialing table -----------------------------------------------------------------
+
+enum { DIAL_FIRST = 3, DIAL_FIELDS_PER_LOCATION = 5, DIAL_FIELDS = 18 };
+
+FormField dial_fields[DIAL_FIELDS];
+FormField* dial_field_ptrs[DIAL_FIELDS];
+Form dial_form = {nullptr, nullptr, 5, 15, 17, 66, DIAL_FIELDS, BACK_LABELS, nullptr,
+                  dial_field_ptrs, "dtmf_win.hlp", nullptr};
+
+int dial_digits_check(WINDOW*, void*, char* buffer, int, int)
+{
+    return conclude(dial_digits_problem(buffer));
+}
+
+int dial_time_check(WINDOW*, void*, char*, int, int field_index)
+{
+    int location = (field_index - (DIAL_FIRST + 1)) / DIAL_FIELDS_PER_LOCATION;
+    int which = (field_index - (DIAL_FIRST + 2)) % DIAL_FIELDS_PER_LOCATION;
+    int16_t ms = edited.dial_ms[location][which];
+    DialEntry& d = personality().dial[location];
+    if (!conclude(dial_time_problem(ms, d)))
+        return 0;
+    if (which == 0)
+        d.start_gap_ms = ms;
+    else if (which == 1)
+        d.digit_ms = ms;
+    else
+        d.gap_ms = ms;
+    return 1;
+}
+
+void dial_screen_open()
+{
+    for (int k = 0; k < DIAL_LOCATIONS; ++k) {
+        const DialEntry& d = personality().dial[k];
+        edited.dial_ms[k][0] = d.start_gap_ms;
+        edited.dial_ms[k][1] = d.digit_ms;
+        edited.dial_ms[k][2] = d.gap_ms;
+    }
+}
+
+void build_dial_form()
+{
+    FormField* f = dial_fields;
+    f[0] = label(1, 14, "Automatic Dialing Table");
+    f[1] = label(4, 3, "Location    Number       Start   Digit   Gap ");
+    f[2] = label(5, 29, "Gap   Length  Length");
+    static const char* const numbers[DIAL_LOCATIONS] = {"1", "2", "3"};
+    for (int k = 0; k < DIAL_LOCATIONS; ++k) {
+        DialEntry& d = personality().dial[k];
+        uint8_t row = static_cast<uint8_t>(7 + 2 * k);
+        FormField* l = f + DIAL_FIRST + DIAL_FIELDS_PER_LOCATION * k;
+        l[0] = label(row, 6, numbers[k]);
+        l[1] = input(0, row, 13, 13, 'C', d.digits, "dial.hlp",
+                     "Enter digits to be stored (0 to 9)", dial_digits_check);
+        l[2] = input(0, row, 28, 4, 'I', &edited.dial_ms[k][0], "strt_gap.hlp",
+                     "Enter gap duration in 100 msec increments", dial_time_check);
+        l[3] = input(0, row, 36, 4, 'I', &edited.dial_ms[k][1], "length.hlp",
+                     "Enter digit length in 100 msec increments", dial_time_check);
+        l[4] = input(0, row, 44, 4, 'I', &edited.dial_ms[k][2], "gap.hlp",
+                     "Enter gap duration in 100 msec increments", dial_time_check);
+    }
+    point_fields(dial_fields, dial_field_ptrs);
+}
+
+void build_forms()
+{
+    static bool built = false;
+    if (built)
+        return;
+    build_tone_form();
+    build_options_form();
+    build_ani_form();
+    build_scan_form();
+    build_dial_form();
+    built = true;
+}
+
+}  // namespace
+
+int tone_screen(char*, int, Form*, int)
+{
+    build_forms();
+    show_title(SCREEN_NAME, "L2-C");
+    run_until_back(&tone_form, tone_screen_open);
+    // A changed format flag moves the Spr/Qck choice of every channel on
+    // that table.
+    column_availability(channel_edit);
+    redraw_channel_screen();
+    return 0;
+}
+
+int options_screen(char*, int, Form*, int)
+{
+    build_forms();
+    options_shown_from(personality(), shown);
+    show_title(SCREEN_NAME, "L2-D");
+    run_until_back(&options_form, nullptr);
+    redraw_channel_screen();
+    return 0;
+}
+
+int scan_screen(char*, int, Form*, int)
+{
+    show_title(SCREEN_NAME, "L3-B");
+    run_until_back(&scan_form, [] { scan_mode_show(personality().scan_mode); });
+    back_to_options();
+    return 0;
+}
+
+int ani_screen(char*, int, Form*, int)
+{
+    const Personality& p = personality();
+    shown.home_shown = channel_number(p.home_channel);
+    edited.ani_code = p.ani_code;
+    edited.repeats = p.emergency_repeats;
+    edited.gap_s = p.emergency_gap_s;
+    show_title(SCREEN_NAME, "L3-C");
+    run_until_back(&ani_form, ani_screen_show);
+    back_to_options();
+    return 0;
+}
+
+int dial_screen(char*, int, Form*, int)
+{
+    show_title(SCREEN_NAME, "L3-D");
+    run_until_back(&dial_form, dial_screen_open);
+    back_to_options();
+    return 0;
+}
