@@ -8,6 +8,7 @@
 #include "editor.h"
 #include "editor_screens.h"
 #include "form.h"
+#include "option_screens.h"
 #include "save_dialog.h"
 #include "shell.h"
 #include "shell_forms.h"
@@ -40,8 +41,8 @@ FormField* view_field_ptrs[2][VIEW_FIELDS];
 const char* const channel_key_labels[10] = {" Swap ", nullptr, nullptr, " Text ", "Progrm",
                                              " Tone ", "Option", nullptr, " Help ", " Back "};
 const KeyHandler channel_key_handlers[10] = {nullptr, nullptr, nullptr, text_screen,
-                                             program_radio_from_editor, nullptr, nullptr,
-                                             nullptr, nullptr, nullptr};
+                                             program_radio_from_editor, tone_screen,
+                                             options_screen, nullptr, nullptr, nullptr};
 
 int page_key(char* buffer, int key, Form* form, int field_index);
 
@@ -279,6 +280,7 @@ void editor_title()
 void redraw_channel_screen()
 {
     editor_title();
+    apply_access();
     draw_view(&views[current_view]);
 }
 
