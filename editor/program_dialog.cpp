@@ -1,6 +1,7 @@
 // Programming a radio straight from the editor: the personality on the
 // screen goes to a temporary file for the writer, which is removed again
 // whatever happens.
+#include <climits>
 #include <cstdio>
 #include <string>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include "platform.h"
 #include "shell.h"
 #include "shell_forms.h"
+#include "terminate.h"
 #include "tool_run.h"
 
 namespace {
@@ -38,12 +40,23 @@ void build_program_form()
         program_field_ptrs[i] = &program_fields[i];
 }
 
+// Name of the temporary file while it exists, so that it is removed also
+// when a signal ends qvr in the middle of programming.
+char live_temp[PATH_MAX];
+
+void remove_live_temp()
+{
+    if (live_temp[0])
+        ::unlink(live_temp);
+    live_temp[0] = '\0';
+}
+
 // Creates the temporary file for the writer: "temp" with the current
 // extension, or, when a file of that name exists already (in any case),
 // another new name, so that no file of the user is ever replaced.
-FILE* create_temp_file(std::string& path)
+FILE* create_temp_file()
 {
-    path = make_path(shell.current_dir, "temp", shell.extension);
+    std::string path = make_path(shell.current_dir, "temp", shell.extension);
     int fd = -1;
     if (!file_exists(path))
         fd = file_create_exclusive(path);
@@ -53,10 +66,12 @@ FILE* create_temp_file(std::string& path)
     }
     if (fd < 0)
         return nullptr;
+    at_termination(remove_live_temp);
+    std::snprintf(live_temp, sizeof live_temp, "%s", path.c_str());
     FILE* f = fdopen(fd, "wb");
     if (!f) {
-        std::remove(path.c_str());
         ::close(fd);
+        remove_live_temp();
     }
     return f;
 }
@@ -65,20 +80,18 @@ int write_temp_and_program(WINDOW*, void*, char*, int key, int)
 {
     if (!is_yes(key))
         return 1;
-    std::string path;
-    FILE* f = create_temp_file(path);
+    FILE* f = create_temp_file();
     bool written = f && std::fwrite(&shell.personality, PERSONALITY_SIZE, 1, f) == 1;
     if (f && std::fclose(f) != 0)
         written = false;
     if (!written) {
-        if (f)
-            std::remove(path.c_str());
+        remove_live_temp();
         message_box(MESSAGE_ATTR, "Not enough room to create temporary file", BOX_WAIT, nullptr);
         return 1;
     }
-    if (run_tool(tool_path(shell.program_dir, "qvrwt"), path) < 0)
+    if (run_tool(tool_path(shell.program_dir, "qvrwt"), live_temp) < 0)
         message_box(MESSAGE_ATTR, "Problem with write", BOX_WAIT, nullptr);
-    std::remove(path.c_str());
+    remove_live_temp();
     return 1;
 }
 

@@ -5,6 +5,8 @@
 
 #include <sys/stat.h>
 
+#include <csignal>
+
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -203,6 +205,25 @@ TEST(ProgramFromDirectory, WritesTheSelectedFileAndNoRunsNothing)
         EXPECT_NEAR(+programmed.channels[c].rx_mhz, +p.channels[c].rx_mhz, 1e-7);
         EXPECT_EQ(+programmed.channels[c].tx_tonvex_word, +p.channels[c].tx_tonvex_word);
     }
+}
+
+TEST(ProgramFromEditor, TemporaryFileGoesAlsoWhenQvrIsEnded)
+{
+    ToolFolder folder;
+    Radio radio(folder, folder.com1(), {"--silent"});
+    term::Terminal t;
+    start_qvr(t, folder.dir());
+    t.send_key("F4");
+    ASSERT_TRUE(t.wait_text(6, 30, "Channel Data Screen")) << t.screen_dump();
+    t.send_key("F5");
+    ASSERT_TRUE(t.wait_text_anywhere("Are you sure: Yes - Press F1")) << t.screen_dump();
+    t.send_key("F1");
+    ASSERT_TRUE(testutil::wait_for([&] { return folder.exists("temp.QVR"); }));
+    ASSERT_TRUE(t.wait_text_gone("Are you sure: Yes - Press F1")) << "the writer runs\n"
+                                                                  << t.screen_dump();
+    t.signal(SIGTERM);
+    ASSERT_TRUE(t.wait_exit()) << t.screen_dump();
+    EXPECT_FALSE(folder.exists("temp.QVR"));
 }
 
 }  // namespace
