@@ -171,4 +171,50 @@ TEST_F(MaintenanceRadio, WriteOfAMissingFileNeverContactsTheRadio)
     EXPECT_FALSE(radio_contacted(testutil::read_file(qvr.work("radio.log"))));
 }
 
+TEST_F(MaintenanceRadio, ReadRefusesTheOlderRadioType)
+{
+    // The tools take radios of type 1D; maintenance does not.
+    qvr.write_ovr("QVR", 1, 0);
+    start_radio("com1", {"--type-code", "0x1D"});
+    open_maintenance();
+    t.send_key("F6");
+    ASSERT_TRUE(t.wait_text_anywhere("Incorrect radio type.")) << t.screen_dump();
+    t.send_key("Enter");
+    ASSERT_TRUE(t.wait_text_anywhere("Error - Check Connections. Recycle power on radio."))
+        << t.screen_dump();
+    t.send_key("Enter");
+    ASSERT_TRUE(t.wait_text_gone("Error - Check Connections.")) << t.screen_dump();
+    EXPECT_EQ(t.find_text("QVR Tracking Data").first, -1);
+    leave_qvr();
+    ASSERT_EQ(radio.stop(), 0);
+    std::string sent = radio_traffic(testutil::read_file(qvr.work("radio.log")));
+    EXPECT_EQ(sent.find("G7"), std::string::npos) << sent;
+    EXPECT_NE(sent.find("G9"), std::string::npos) << sent;
+}
+
+TEST_F(MaintenanceRadio, FailedWriteKeepsTheDialogAndWritesNothing)
+{
+    std::string record(70, '\0');
+    testutil::write_file(qvr.program("UNIT.TRK"), record);
+    qvr.write_ovr("QVR", 1, 0);
+    start_radio("com1", {"--wrong-type"});
+    open_maintenance();
+    t.send_key("F5");
+    ASSERT_TRUE(t.wait_text_anywhere("Program Tracking Data")) << t.screen_dump();
+    t.send_key("F1");
+    ASSERT_TRUE(t.wait_text_anywhere("Incorrect radio type.")) << t.screen_dump();
+    t.send_key("Enter");
+    ASSERT_TRUE(t.wait_text_gone("Incorrect radio type.")) << t.screen_dump();
+    EXPECT_TRUE(t.wait_text_anywhere("Program Tracking Data")) << "the dialog stays open";
+    EXPECT_TRUE(t.wait_text(9 + 3, 20 + 24, "UNIT"));
+    EXPECT_EQ(t.cursor_row(), 9 + 3);
+    t.send_key("F2");
+    ASSERT_TRUE(t.wait_text_gone("Program Tracking Data")) << t.screen_dump();
+    leave_qvr();
+    ASSERT_EQ(radio.stop(), 0);
+    std::string sent = radio_traffic(testutil::read_file(qvr.work("radio.log")));
+    EXPECT_EQ(sent.find("G1"), std::string::npos) << sent;
+    EXPECT_EQ(sent.find("G9"), std::string::npos) << sent;
+}
+
 }  // namespace

@@ -157,6 +157,18 @@ TEST_F(PrintDialog, PrinterNumberFiveIsRefused)
     EXPECT_TRUE(t.wait_text_anywhere("Print Personality")) << "the dialog stays";
 }
 
+TEST_F(PrintDialog, SerialPrinterNeedsAPresentPort)
+{
+    t.send_key("Enter");   // to "Printer No:"; COM1 of this test has no device
+    t.send_key("Ctrl-X");
+    t.type("3");
+    t.send_key("Enter");
+    ASSERT_TRUE(t.wait_text_anywhere("  Invalid port entered")) << t.screen_dump();
+    t.send_key("Enter");
+    ASSERT_TRUE(t.wait_text_gone("Invalid port entered"));
+    EXPECT_TRUE(t.wait_text_anywhere("Print Personality")) << "the dialog stays";
+}
+
 TEST_F(PrintDialog, PrinterMappedToAFileGetsCarriageReturns)
 {
     testutil::write_file(qvr.work("lpt1"), "");   // the device is there
