@@ -226,4 +226,22 @@ TEST(ProgramFromEditor, TemporaryFileGoesAlsoWhenQvrIsEnded)
     EXPECT_FALSE(folder.exists("temp.QVR"));
 }
 
+TEST(ReadFromDirectory, ToolGetsAnEmptyArgumentZeroAndTheFullPath)
+{
+    testutil::TempDir programs;
+    testutil::TempDir work;
+    fs::copy_file(QVR, programs / "qvr");
+    fs::copy_file(ARGV_PROBE, programs / "qvrrd");
+
+    term::Terminal t;
+    start_qvr(t, work.path(), programs / "qvr");
+    t.send_key("F6");
+    ASSERT_TRUE(t.wait_text(2, 5, "Read Radio")) << t.screen_dump();
+    t.type("unit7");
+    t.send_key("F1");
+    ASSERT_TRUE(t.wait_text(2, 5, "Directory")) << t.screen_dump();
+    ASSERT_TRUE(testutil::wait_for([&] { return fs::exists(work / "probe.args"); }));
+    EXPECT_EQ(testutil::read_file(work / "probe.args"), "2\n[]\n[" + work.path() + "/UNIT7.QVR]\n");
+}
+
 }  // namespace
