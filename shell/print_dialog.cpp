@@ -232,12 +232,12 @@ int produce_printout(const std::string& tool_path, const std::string& personalit
     // Without the printer program the file holds no printout: it goes at
     // once, so that nothing empty is printed or shown.
     if (!made)
-        file_delete(temp);
+        printout_temp_remove(temp);
     if (output == PRINT_TO_PRINTER)
         send_to_device(temp);
     else if (made)
         help_show(print_form.window, path_name(temp).c_str(), K_WINDOW_HELP);
-    file_delete(temp);
+    printout_temp_remove(temp);
     return made ? 1 : 0;
 }
 

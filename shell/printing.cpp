@@ -7,6 +7,7 @@
 
 #include "platform.h"
 #include "printer_port.h"
+#include "terminate.h"
 #include "tool_run.h"
 
 const char* printer_status_problem(uint8_t status)
@@ -51,22 +52,47 @@ std::string printout_temp_name(long pid, int candidate)
     return std::string("\x9C\xEC") + digits;
 }
 
+namespace {
+
+// The temporary printout while it exists, so that a program ended by a
+// signal removes it too.
+char pending_temp[4096];
+
+void remove_pending_temp()
+{
+    if (pending_temp[0])
+        ::unlink(pending_temp);
+}
+
+}  // namespace
+
 bool printout_temp_create(const std::string& dir, std::string& path)
 {
     if (!is_directory(dir))
         make_directory(dir);
     for (int candidate = 0; candidate <= 26; ++candidate) {
         std::string p = dir + "/" + printout_temp_name(::getpid(), candidate);
+        if (p.size() >= sizeof pending_temp)
+            return false;
         int fd = file_create_exclusive(p);
         if (fd >= 0) {
             ::close(fd);
             path = p;
+            std::snprintf(pending_temp, sizeof pending_temp, "%s", p.c_str());
+            at_termination(remove_pending_temp);
             return true;
         }
         if (errno != EEXIST)
             return false;
     }
     return false;
+}
+
+void printout_temp_remove(const std::string& path)
+{
+    file_delete(path);
+    if (path == pending_temp)
+        pending_temp[0] = '\0';
 }
 
 const char* free_space_problem(const std::string& dir)

@@ -22,8 +22,10 @@ std::string printout_temp_name(long pid, int candidate);
 
 // Creates the temporary printout file in dir exclusively (never through a
 // link), creating dir when it is missing. Sets path; false when no
-// candidate name could be created.
+// candidate name could be created. Until printout_temp_remove, the file is
+// also removed when a signal ends the program.
 bool printout_temp_create(const std::string& dir, std::string& path);
+void printout_temp_remove(const std::string& path);
 
 // nullptr when the file system of dir has room for a printout, else
 // "Invalid Drive Specification" or "Insufficient Space on Specified Drive.".

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <string>
 
 #include "../testutil.h"
@@ -106,6 +108,29 @@ TEST(PrintoutTemp, CreatedExclusivelyInAFolderMadeForIt)
     ASSERT_TRUE(printout_temp_create(help, third));
     EXPECT_EQ(third, help + "/" + printout_temp_name(::getpid(), 3));
     EXPECT_EQ(testutil::read_file(dir / "victim"), "keep");
+}
+
+TEST(PrintoutTemp, RemovedWhenASignalEndsTheProgram)
+{
+    testutil::TempDir dir;
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        std::string path;
+        if (!printout_temp_create(dir.path(), path))
+            ::_exit(1);
+        ::raise(SIGTERM);
+        ::_exit(2);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    EXPECT_TRUE(dir.names().empty());
+
+    std::string kept;
+    ASSERT_TRUE(printout_temp_create(dir.path(), kept));
+    printout_temp_remove(kept);
+    EXPECT_TRUE(dir.names().empty());
 }
 
 TEST(FreeSpace, AskedOfTheFolderOrTheOneAboveIt)
