@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -242,6 +243,9 @@ TEST(MessageBox, EachModeWithAndWithoutSecondLine) {
         expect_colour(t, bottom, 40, white, red, true);
         expect_colour(t, 12, 30, yellow, black, true);            // attribute 14
         expect_colour(t, prompt_row, c.prompt_col, yellow, black, true);
+        // The cursor waits after the prompt.
+        EXPECT_EQ(t.cursor_row(), prompt_row);
+        EXPECT_EQ(t.cursor_col(), c.prompt_col + static_cast<int>(strlen(c.prompt)));
         EXPECT_FALSE(t.has_text_at(19, 0, "AFTER"));
         t.send_key("Enter");
         ASSERT_TRUE(t.wait_text(19, 0, "AFTER")) << t.screen_dump();
