@@ -20,9 +20,6 @@ namespace {
 
 const char* const SCREEN_NAME = "Change Radio";
 
-constexpr uint8_t SHOWN_ATTR = 6;
-constexpr uint8_t SHOWN_EXTRA = 8;
-
 OptionsShown shown;
 
 // Copies of the record's multi-byte values, loaded when their screen opens.
@@ -53,7 +50,7 @@ FormField toggle(uint8_t row, uint8_t col, uint8_t width, void* value, uint8_t b
 
 // A field (or label) shown in its colours and visitable, or hidden: drawn as
 // blanks and never visited. Labels stay never visited either way.
-void set_shown(FormField& f, bool on, uint8_t attr = SHOWN_ATTR, uint8_t extra = SHOWN_EXTRA)
+void set_shown(FormField& f, bool on, uint8_t attr = FIELD_ATTR, uint8_t extra = FIELD_BRIGHT)
 {
     if (!(f.flags & FIELD_LABEL)) {
         if (on)
@@ -282,8 +279,8 @@ void ani_screen_show()
     set_shown(ani_fields[EMERGENCY_KEY], layout.emergency_shown);
     for (int i = DETAILS_FIRST; i <= DETAILS_LAST; ++i) {
         bool is_label = ani_fields[i].flags & FIELD_LABEL;
-        set_shown(ani_fields[i], layout.details_shown, is_label ? LABEL_ATTR : SHOWN_ATTR,
-                  is_label ? 0 : SHOWN_EXTRA);
+        set_shown(ani_fields[i], layout.details_shown, is_label ? LABEL_ATTR : FIELD_ATTR,
+                  is_label ? 0 : FIELD_BRIGHT);
     }
     set_shown(ani_fields[HOME_LABEL], layout.home_shown, LABEL_ATTR, 0);
     set_shown(ani_fields[HOME_CHANNEL], layout.home_shown);

@@ -259,6 +259,16 @@ TEST_F(OptionScreens, TableTwoOutOfQjFormatOffersQuickCallOnItsChannels)
 TEST_F(OptionScreens, CarrierControlTimerAndTheOscillatorWarning)
 {
     open_options();
+    // Field help beside the form, window help across the screen.
+    t.send_key("F9");
+    ASSERT_TRUE(t.wait_text(6, 22, "CARRIER CONTROL TIMER")) << t.screen_dump();
+    t.send_key("Esc");
+    ASSERT_TRUE(t.wait_text_gone("CARRIER CONTROL TIMER")) << t.screen_dump();
+    t.send_key("Shift-F9");
+    ASSERT_TRUE(t.wait_text(6, 2, "RADIO OPTIONS")) << t.screen_dump();
+    t.send_key("Esc");
+    ASSERT_TRUE(t.wait_text(6, 35, "Radio Options")) << t.screen_dump();
+    ASSERT_TRUE(cursor_at(CCT_ROW, OPT_COL));
     refused("226", "CCT range is 0 to 225 seconds", CCT_ROW, OPT_COL);
     refused("50", "CCT value is not divisable by 15", CCT_ROW, OPT_COL);
     refused("60.5", "Invalid data. Please enter numeric data.", CCT_ROW, OPT_COL);
@@ -439,13 +449,13 @@ TEST_F(OptionScreens, ScanModesHangTimesAndThePriorityChannel)
     ASSERT_TRUE(t.wait_text(MODE_ROW, SCAN_COL, "SELEC")) << t.screen_dump();
     t.send_key("Enter");
     ASSERT_TRUE(cursor_at(HANG_ROW, SCAN_COL)) << "the hidden priority field is passed over";
-    accepted("2.3", PTT_HANG_ROW, SCAN_COL);
+    accepted("0.7", PTT_HANG_ROW, SCAN_COL);
 
     back_to_channels();
     save_as("SCAN");
     std::vector<uint8_t> b = file("SCAN.QVR");
     ASSERT_EQ(b.size(), 1288u);
-    EXPECT_EQ(b[8], 23);    // 2.3 s in tenths
+    EXPECT_EQ(b[8], 7);     // 0.7 s in tenths
     EXPECT_EQ(b[9], 2);     // select
     EXPECT_EQ(b[10], 16);   // no priority channel
 }
