@@ -617,4 +617,36 @@ TEST_F(Editor, ChangingAFileKeepsItsBandAndNeverCopiesTheTonvex)
     EXPECT_EQ(testutil::read_file(dir / "qvr.ovr")[5], 1) << "the band of the file edited";
 }
 
+TEST_F(Editor, ToggledBitsReachTheChannel)
+{
+    start();
+    new_personality();
+    for (int i = 0; i < 4; ++i)
+        t.send_key("Enter");
+    ASSERT_TRUE(wait_cursor(line(0), 40));
+    t.send_key("Tab");
+    ASSERT_TRUE(t.wait_text(line(0), 40, "Lo")) << t.screen_dump();
+    t.send_key("F1");
+    ASSERT_TRUE(t.wait_text(10, 60, "Xtal")) << t.screen_dump();
+    ASSERT_TRUE(wait_cursor(line(0), TX));
+    for (int i = 0; i < 8; ++i)
+        t.send_key("Enter");
+    ASSERT_TRUE(wait_cursor(line(0), RX_XTAL));
+    t.send_key("Tab");
+    t.send_key("Enter");
+    t.send_key("Enter");
+    ASSERT_TRUE(wait_cursor(line(0), 70));
+    t.send_key("Tab");
+    ASSERT_TRUE(t.wait_text(line(0), 70, "12.5")) << t.screen_dump();
+    t.send_key("Enter");
+    ASSERT_TRUE(wait_cursor(line(1), TX));
+    EXPECT_TRUE(t.wait_text(line(0), 40, "Lo"));
+    EXPECT_TRUE(t.wait_text(line(0), RX_XTAL, "Yes"));
+    save_as("BITS");
+
+    std::vector<uint8_t> want = new_personality_bytes(0);
+    want[chan(1, 41)] = 0x0B;   // low power, receive crystal, 12.5 kHz spacing
+    EXPECT_TRUE(same_bytes(want, file("BITS.QVR")));
+}
+
 }  // namespace
