@@ -70,9 +70,10 @@ extern WINDOW* key_bar_window;  // rows 22-24, 80 columns
 int screen_start();
 
 // The radio tools: curses in its default input mode (echo on, Enter read as
-// a line feed), no bars. When standard input or output is not a terminal (or
-// curses cannot start on it) the layer runs in line mode instead: message
-// boxes print one line on standard error and keys come from standard input.
+// a line feed; keys still come one at a time), no bars. When standard input
+// or output is not a terminal, curses cannot start on it, or it is too small
+// for the message box, the layer runs in line mode instead: message boxes
+// print one line on standard error and keys come from standard input.
 // Returns 1.
 int screen_start_tool();
 
@@ -146,6 +147,8 @@ enum {
 // one). It stays on the display until the next refresh of any window; the
 // screen image under it is kept. Returns 1, or 0 when the box cannot be made
 // (before the screen is started its text still goes to standard error).
+// In line mode: text and second line as one line on standard error; mode 0
+// then reads one input line.
 int message_box(int attr, const char* text, int mode, const char* second_line);
 
 // A box drawn over the display without changing any window (rows 10-17);
