@@ -301,18 +301,6 @@ int screen_stop() {
     return result;
 }
 
-void screen_leave() {
-    if (mode == Mode::curses) endwin();
-}
-
-void screen_return() {
-    if (mode != Mode::curses) return;
-    // The first refresh after endwin puts the program's terminal modes back;
-    // clearing the known display contents makes it repaint everything.
-    clearok(curscr, TRUE);
-    doupdate();
-}
-
 // --- Keys and sound ----------------------------------------------------------------
 
 int read_key() {

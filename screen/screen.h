@@ -81,12 +81,6 @@ int screen_start_tool();
 // ended and the terminal as it was before. Harmless when nothing runs.
 int screen_stop();
 
-// Around a child program that uses the terminal: screen_leave gives the
-// terminal back as the shell had it; screen_return takes it again with the
-// layer's input mode and repaints the whole screen. No window changes.
-void screen_leave();
-void screen_return();
-
 // --- Keys and sound ------------------------------------------------------------
 
 // One key as an engine code (see above); 0 for an ignored key. In line mode

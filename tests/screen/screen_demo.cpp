@@ -15,7 +15,6 @@
 //   attrs                  sample attributes on row 20 and frames on rows 5-9
 //   beep                   ring the bell
 //   under                  text on rows 10-17, where the message boxes go
-//   child:TEXT             leave the screen, print TEXT, read a line, return
 //   early:TEXT             (first step only) a message box before the screen starts
 #include <cstdio>
 #include <cstdlib>
@@ -135,13 +134,6 @@ int main(int argc, char** argv) {
             for (int r = 0; r < 8; ++r) print_at(w, 2, r, 0, "under-%d %070d", 10 + r, 0);
             wrefresh(w);
             delwin(w);
-        } else if (what == "child" && p.size() == 2) {
-            screen_leave();
-            printf("%s\n", p[1].c_str());
-            fflush(stdout);
-            char line[100];
-            if (!fgets(line, sizeof line, stdin)) line[0] = 0;
-            screen_return();
         } else if (what == "beep") {
             screen_beep();
         } else {

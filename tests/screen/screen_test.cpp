@@ -467,26 +467,6 @@ TEST(ScreenStart, SignalsRestoreTheTerminal) {
     }
 }
 
-TEST(ScreenStart, AChildProgramGetsTheShellsTerminalAndTheScreenComesBack) {
-    Terminal t;
-    ASSERT_TRUE(t.start(SCREEN_DEMO, with_bars({"refresh", "mark:SHOWN", "child:CHILD RUNS", "mark:BACK",
-                                                "keys:1", "wait"})));
-    ASSERT_TRUE(t.wait_text_anywhere("CHILD RUNS")) << t.screen_dump();
-    EXPECT_FALSE(t.alt_screen());
-    EXPECT_TRUE(t.tty_sane());
-    t.type("line for the child\r");
-    ASSERT_TRUE(t.wait_text(19, 0, "BACK")) << t.screen_dump();
-    EXPECT_TRUE(t.has_text_at(2, 23, title_text)) << t.screen_dump();
-    EXPECT_TRUE(t.has_text_at(24, 15, "Press F9 for field help")) << t.screen_dump();
-    EXPECT_LT(t.find_text("CHILD RUNS").first, 0) << t.screen_dump();
-    EXPECT_FALSE(t.tty_sane());
-    // Single keys without echo again, Enter still a carriage return.
-    EXPECT_EQ(key_code(t, 1, "Enter", false, 0x1E), 0x1E) << t.screen_dump();
-    t.send_key("Enter");
-    ASSERT_TRUE(t.wait_exit());
-    EXPECT_EQ(t.exit_code(), 0);
-}
-
 TEST(ScreenStart, ToolsShowTheirBoxOnAnyTerminalItFitsAndElseUseLines) {
     term::RunOptions o;
     o.rows = 24;
