@@ -10,6 +10,8 @@
 //   above it, both rasters, a table not in QJ format whose tone B is 0.0;
 // - uhf_select: band 4 at both band limits, channels 1 and 16 only, select
 //   scan, all dialing locations used.
+// tests/tools checks the same bytes through qvrwt and qvrrd on a simulated
+// radio.
 #include <gtest/gtest.h>
 
 #include <cstring>
