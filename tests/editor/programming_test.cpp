@@ -96,7 +96,14 @@ TEST(ProgramFromEditor, RadioGetsThePersonalityAndNoTemporaryFileStays)
     EXPECT_EQ(+p.channels[0].ste, 1);
     EXPECT_EQ(+p.channels[1].rx_mhz, 0.0);
 
-    // Leaving the editor afterwards still works as before.
+    // The keys work as before: the cursor keys, and leaving the editor.
+    t.send_key("Down");
+    t.send_key("Down");
+    bool moved = testutil::wait_for([&] {
+        t.pump(20);
+        return t.cursor_row() == 13 && t.cursor_col() == 32;   // channel 3, Rx Tonvex
+    });
+    EXPECT_TRUE(moved) << t.cursor_row() << "," << t.cursor_col() << "\n" << t.screen_dump();
     t.send_key("Esc");
     ASSERT_TRUE(t.wait_text_anywhere("Save Personality")) << t.screen_dump();
     t.send_key("F2");
