@@ -91,6 +91,11 @@ int write_personality(const char* path)
                 result = WRITER_VERIFIED;
             else
                 message_box(TEXT_ATTR, "Error in verify.", BOX_WAIT, nullptr);
+        } else {
+            // The records did not all go out (the line went away): the
+            // radio holds part of them, and the user must know.
+            message_box(TEXT_ATTR, "Error - Check Connections. Recycle power on radio.", BOX_WAIT,
+                        nullptr);
         }
     }
     end_transfer(port_index);

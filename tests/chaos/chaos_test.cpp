@@ -1,0 +1,405 @@
+// Chaos runs: qvrwt and qvrrd, in both of their modes, against qvrsim with
+// a fault chosen at random for every run: a radio that stays silent,
+// answers the sync with zeros, is of the wrong type, cuts or corrupts its
+// read-back, drops the written records or vanishes in the middle of the
+// transfer, or a port that another program holds. Every run must end within
+// the protocol's time-outs with the message and exit code of its fault, and
+// leave the user's file either as it was or whole in its new form.
+//
+// QVR_CHAOS_SEED fixes the random choices (the seed of a failed run is in
+// its failure message), QVR_CHAOS_RUNS sets the runs of each test;
+// tests/chaos/run_long.sh runs many.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <algorithm>
+#include <filesystem>
+#include <random>
+#include <sys/file.h>
+#include <thread>
+#include <unistd.h>
+
+#include "decoder.h"
+#include "encoder.h"
+#include "../tools/tool_harness.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+const char* const CHECK_CONNECTIONS = "Error - Check Connections. Recycle power on radio.";
+const char* const WRONG_TYPE = "Incorrect radio type.";
+const char* const READ_FAILED = "Read failed. Check Connection.";
+const char* const VERIFY_ERROR = "Error in verify.";
+const char* const PORT_FAILED = "Failed to initialize Comm Port.";
+
+// Longest a run may take: a silent radio costs the sync time-out, four
+// identify time-outs and the pauses, a full write about fifteen seconds at
+// the protocol's pacing. Far beyond that the tool hangs.
+constexpr int WATCHDOG_S = 120;
+
+enum class Tool { write, write_raw, read, read_raw };
+
+enum class FaultKind {
+    none, silent, few_zero_syncs, all_zero_syncs, wrong_type, cut_readback, corrupt_byte,
+    ignore_records, vanish, port_locked, count
+};
+
+struct Fault {
+    FaultKind kind = FaultKind::none;
+    long value = 0;   // characters of the cut, address of the corrupted byte, ms before vanishing
+    std::string describe() const
+    {
+        static const char* const names[] = {"none",          "silent",       "few zero syncs",
+                                            "all zero syncs", "wrong type",   "cut read-back",
+                                            "corrupt byte",  "ignore records", "vanish",
+                                            "port locked"};
+        return std::string(names[static_cast<int>(kind)]) + " " + std::to_string(value);
+    }
+    std::vector<std::string> sim_options() const
+    {
+        switch (kind) {
+        case FaultKind::silent: return {"--silent"};
+        case FaultKind::few_zero_syncs: return {"--sync-zeros", std::to_string(value)};
+        case FaultKind::all_zero_syncs: return {"--sync-zeros", "2000"};
+        case FaultKind::wrong_type: return {"--wrong-type"};
+        case FaultKind::cut_readback: return {"--cut-readback", std::to_string(value)};
+        case FaultKind::corrupt_byte: return {"--corrupt-byte", std::to_string(value)};
+        case FaultKind::ignore_records: return {"--ignore-records"};
+        default: return {};
+        }
+    }
+};
+
+// A fault of the given kind with a value chosen at random.
+Fault make_fault(FaultKind kind, std::mt19937& rng)
+{
+    Fault f;
+    f.kind = kind;
+    switch (f.kind) {
+    case FaultKind::few_zero_syncs: f.value = 1 + rng() % 60; break;
+    case FaultKind::cut_readback: f.value = rng() % 1026; break;
+    case FaultKind::corrupt_byte: f.value = rng() % 512; break;
+    case FaultKind::vanish: f.value = rng() % 16000; break;
+    default: break;
+    }
+    return f;
+}
+
+// What the radio holds before the run.
+Bytes radio_memory()
+{
+    return patterned_memory();
+}
+
+Bytes bytes_of(const Personality& p)
+{
+    const uint8_t* b = reinterpret_cast<const uint8_t*>(&p);
+    return Bytes(b, b + sizeof p);
+}
+
+// The personality file qvrwt is given, and what it becomes once the radio
+// took it: the date of programming, and tone D copied as the encoder does.
+Personality writer_input()
+{
+    Personality p = sample_personality();
+    set_slot_text(p.last_programmed, "01/02/03");
+    return p;
+}
+
+Bytes writer_output()
+{
+    Personality p = writer_input();
+    set_slot_text(p.last_programmed, today());
+    RadioImage image;
+    image_clear(image);
+    encode_personality(p, image);
+    return bytes_of(p);
+}
+
+// The personality qvrrd makes of a radio memory (software level 16).
+Bytes reader_output(const Bytes& memory)
+{
+    RadioImage image;
+    std::memcpy(image.bytes, memory.data(), IMAGE_SIZE);
+    Personality p;
+    personality_clear(p);
+    decode_image(image, p);
+    decode_software_level("16", p);
+    return bytes_of(p);
+}
+
+// The raw image qvrwt /h sends: not what the radio holds, so that a write
+// the radio dropped shows in the read-back.
+Bytes raw_input()
+{
+    Bytes b(512);
+    for (size_t i = 0; i < b.size(); ++i)
+        b[i] = static_cast<uint8_t>(i * 13 + 5);
+    return b;
+}
+
+// The file a reader run starts with (the user agrees to replace it).
+Bytes old_reader_file(Tool tool)
+{
+    Bytes b(tool == Tool::read ? PERSONALITY_SIZE : IMAGE_SIZE);
+    for (size_t i = 0; i < b.size(); ++i)
+        b[i] = static_cast<uint8_t>(i ^ 0x5A);
+    return b;
+}
+
+struct RunRecord {
+    ToolRun run;
+    Bytes before;
+    Bytes after;
+    std::vector<std::string> leftovers;   // files of the folder nobody expects
+    double seconds = 0;
+};
+
+RunRecord run_once(Tool tool, const Fault& fault)
+{
+    ToolFolder folder;
+    folder.write_file("com1.memory", radio_memory());
+    RunRecord r;
+    std::string file = tool == Tool::write || tool == Tool::read ? "UNIT.QVR" : "UNIT.IMG";
+    switch (tool) {
+    case Tool::write: r.before = bytes_of(writer_input()); break;
+    case Tool::write_raw: r.before = raw_input(); break;
+    default: r.before = old_reader_file(tool); break;
+    }
+    folder.write_file(file, r.before);
+
+    testutil::SimProcess sim;
+    std::vector<std::string> args{"--link", folder.com1(), "--memory", folder.path("com1.memory"),
+                                  "--log", folder.path("com1.log")};
+    for (const std::string& o : fault.sim_options())
+        args.push_back(o);
+    if (!sim.start(args, folder.com1(), folder.path("com1.out"))) {
+        ADD_FAILURE() << "qvrsim did not start";
+        return r;
+    }
+
+    int lock_fd = -1;
+    if (fault.kind == FaultKind::port_locked) {
+        lock_fd = ::open(folder.com1().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        EXPECT_TRUE(lock_fd >= 0 && ::flock(lock_fd, LOCK_EX | LOCK_NB) == 0);
+    }
+    std::thread vanish;
+    if (fault.kind == FaultKind::vanish) {
+        pid_t pid = sim.pid;
+        vanish = std::thread([pid, ms = fault.value] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+            ::kill(pid, SIGKILL);
+        });
+    }
+
+    std::vector<std::string> tool_args{file};
+    if (tool == Tool::write_raw || tool == Tool::read_raw)
+        tool_args.push_back("/h");
+    auto start = std::chrono::steady_clock::now();
+    r.run = folder.run(tool == Tool::write || tool == Tool::write_raw ? "qvrwt" : "qvrrd",
+                       tool_args, "y\n", WATCHDOG_S);
+    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (vanish.joinable())
+        vanish.join();
+    if (lock_fd >= 0)
+        ::close(lock_fd);
+    sim.stop();
+
+    r.after = folder.read_file(file);
+    for (const auto& e : std::filesystem::directory_iterator(folder.dir())) {
+        std::string name = e.path().filename().string();
+        static const char* const known[] = {"qvr.ports", "com1.memory", "com1.log", "com1.out",
+                                            "com1"};
+        bool expected = name == file;
+        for (const char* k : known)
+            expected = expected || name == k;
+        if (!expected)
+            r.leftovers.push_back(name);
+    }
+    return r;
+}
+
+bool has_text(const std::string& text, const char* part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+// What a run of the tool must have shown and left for its fault.
+void check_run(Tool tool, const Fault& fault, const RunRecord& r, const std::string& where)
+{
+    SCOPED_TRACE(where + " (" + fault.describe() + ", " + std::to_string(r.seconds) + " s)\n" +
+                 r.run.err);
+    ASSERT_NE(r.run.exit_code, -1) << "the tool did not end within " << WATCHDOG_S << " s";
+    EXPECT_TRUE(r.leftovers.empty()) << "left in the folder: " << r.leftovers.front();
+    const std::string& err = r.run.err;
+    EXPECT_FALSE(has_text(err, "Sanitizer") || has_text(err, "runtime error"));
+
+    const Bytes memory = radio_memory();
+    bool writes = tool == Tool::write || tool == Tool::write_raw;
+    bool raw = tool == Tool::write_raw || tool == Tool::read_raw;
+    Bytes fresh;   // the file as a successful run leaves it
+    if (tool == Tool::write)
+        fresh = writer_output();
+    else if (tool == Tool::write_raw)
+        fresh = r.before;   // the raw writer only reads its file
+    else {
+        Bytes m = memory;
+        if (fault.kind == FaultKind::corrupt_byte)
+            m[static_cast<size_t>(fault.value)] ^= 0x01;   // no reader can tell
+        fresh = raw ? m : reader_output(m);
+    }
+    bool unchanged = r.after == r.before;
+    bool renewed = r.after == fresh;
+    EXPECT_TRUE(unchanged || renewed) << "the file is neither the old one nor the new one ("
+                                      << r.after.size() << " bytes)";
+
+    // Outcome: success, and the messages of a failure.
+    bool success = false;
+    std::vector<const char*> messages;
+    switch (fault.kind) {
+    case FaultKind::none:
+    case FaultKind::few_zero_syncs:
+        success = true;
+        break;
+    case FaultKind::silent:
+        if (tool == Tool::write_raw)
+            messages = {READ_FAILED, VERIFY_ERROR, CHECK_CONNECTIONS};
+        else
+            messages = {WRONG_TYPE};
+        break;
+    case FaultKind::wrong_type:
+        // The raw writer does not ask the radio for its type.
+        success = tool == Tool::write_raw;
+        if (!success)
+            messages = {WRONG_TYPE};
+        break;
+    case FaultKind::all_zero_syncs:
+        messages = {CHECK_CONNECTIONS};
+        break;
+    case FaultKind::cut_readback:
+        // The last of the 1025 characters is dropped unread anyway.
+        success = fault.value >= 1024;
+        if (!success)
+            messages = writes ? std::vector<const char*>{READ_FAILED, VERIFY_ERROR}
+                              : std::vector<const char*>{READ_FAILED};
+        break;
+    case FaultKind::corrupt_byte:
+    case FaultKind::ignore_records:
+        success = !writes;
+        if (!success)
+            messages = {VERIFY_ERROR};
+        break;
+    case FaultKind::port_locked:
+        messages = {PORT_FAILED};
+        break;
+    case FaultKind::vanish:
+    case FaultKind::count:
+        break;
+    }
+    if (!writes && !success && fault.kind != FaultKind::vanish)
+        messages.push_back(CHECK_CONNECTIONS);
+    if (tool == Tool::write_raw && !success && fault.kind != FaultKind::vanish)
+        messages.push_back(CHECK_CONNECTIONS);
+
+    if (fault.kind == FaultKind::vanish) {
+        // Whenever the radio went, the run ends as a success or a failure
+        // that says so, and the file is whole.
+        if (writes) {
+            EXPECT_TRUE(r.run.exit_code == 0 || r.run.exit_code == 1);
+            if (r.run.exit_code == 0) {
+                EXPECT_TRUE(has_text(err, "Error") || has_text(err, "failed"));
+            }
+        } else {
+            EXPECT_EQ(r.run.exit_code, 1);
+        }
+        if (tool == Tool::write && r.run.exit_code == 1) {
+            EXPECT_TRUE(renewed);
+        }
+        return;
+    }
+    for (const char* m : messages)
+        EXPECT_TRUE(has_text(err, m)) << "missing message: " << m;
+    if (writes) {
+        EXPECT_EQ(r.run.exit_code, success ? 1 : 0);
+    } else {
+        EXPECT_EQ(r.run.exit_code, 1);   // the reader's only exit code
+    }
+    if (success) {
+        EXPECT_TRUE(renewed);
+        EXPECT_FALSE(has_text(err, "Error") || has_text(err, "failed")) << "a success reported a failure";
+    } else if (tool == Tool::write) {
+        // The file gets its date only once the records went out; a failed
+        // verify comes after that.
+        bool records_sent = fault.kind == FaultKind::cut_readback ||
+                            fault.kind == FaultKind::corrupt_byte ||
+                            fault.kind == FaultKind::ignore_records;
+        EXPECT_TRUE(records_sent ? renewed : unchanged);
+    } else {
+        EXPECT_TRUE(unchanged);
+    }
+}
+
+unsigned base_seed()
+{
+    static const unsigned seed = [] {
+        const char* s = std::getenv("QVR_CHAOS_SEED");
+        return s ? static_cast<unsigned>(std::strtoul(s, nullptr, 10))
+                 : static_cast<unsigned>(std::random_device{}());
+    }();
+    return seed;
+}
+
+int runs_per_test(int default_runs)
+{
+    const char* s = std::getenv("QVR_CHAOS_RUNS");
+    return s ? std::atoi(s) : default_runs;
+}
+
+// The runs of one test. The fault kinds follow an order drawn once per
+// tool, each test of the tool taking the next few, so that the tests of a
+// tool together meet every kind; the values are drawn for every run.
+void chaos(Tool tool, unsigned shard, int default_runs)
+{
+    int runs = runs_per_test(default_runs);
+    std::mt19937 order_rng(base_seed() + static_cast<unsigned>(tool));
+    std::vector<FaultKind> order;
+    for (int k = 0; k < static_cast<int>(FaultKind::count); ++k)
+        order.push_back(static_cast<FaultKind>(k));
+    std::shuffle(order.begin(), order.end(), order_rng);
+    std::mt19937 rng(base_seed() * 31 + static_cast<unsigned>(tool) * 7 + shard);
+    double longest = 0;
+    for (int i = 0; i < runs; ++i) {
+        Fault fault = make_fault(order[(shard * static_cast<unsigned>(runs) + static_cast<unsigned>(i)) %
+                                       order.size()],
+                                 rng);
+        RunRecord r = run_once(tool, fault);
+        longest = std::max(longest, r.seconds);
+        check_run(tool, fault, r,
+                  "QVR_CHAOS_SEED=" + std::to_string(base_seed()) + " run " + std::to_string(i));
+        if (::testing::Test::HasFatalFailure())
+            return;
+    }
+    std::printf("%d runs, seed %u, longest %.1f s\n", runs, base_seed(), longest);
+}
+
+// A write takes a quarter of a minute at the protocol's pacing: the runs are
+// split into tests that run side by side.
+TEST(Chaos, WriterNormalMode1) { chaos(Tool::write, 0, 3); }
+TEST(Chaos, WriterNormalMode2) { chaos(Tool::write, 1, 3); }
+TEST(Chaos, WriterNormalMode3) { chaos(Tool::write, 2, 3); }
+TEST(Chaos, WriterNormalMode4) { chaos(Tool::write, 3, 3); }
+TEST(Chaos, WriterRawMode1) { chaos(Tool::write_raw, 0, 3); }
+TEST(Chaos, WriterRawMode2) { chaos(Tool::write_raw, 1, 3); }
+TEST(Chaos, WriterRawMode3) { chaos(Tool::write_raw, 2, 3); }
+TEST(Chaos, WriterRawMode4) { chaos(Tool::write_raw, 3, 3); }
+TEST(Chaos, ReaderNormalMode1) { chaos(Tool::read, 0, 5); }
+TEST(Chaos, ReaderNormalMode2) { chaos(Tool::read, 1, 5); }
+TEST(Chaos, ReaderRawMode1) { chaos(Tool::read_raw, 0, 5); }
+TEST(Chaos, ReaderRawMode2) { chaos(Tool::read_raw, 1, 5); }
+
+}  // namespace

@@ -1,0 +1,202 @@
+// The tools ended from outside: killed (SIGKILL) at the moment they save a
+// file, and stopped by SIGINT or SIGTERM in the middle of a transfer on a
+// terminal.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+
+#include "decoder.h"
+#include "term_harness.h"
+#include "../tools/tool_harness.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes bytes_of(const Personality& p)
+{
+    const uint8_t* b = reinterpret_cast<const uint8_t*>(&p);
+    return Bytes(b, b + sizeof p);
+}
+
+// Starts a tool in the folder without a terminal ("y" on its input) and
+// returns its process id.
+pid_t spawn_tool(const ToolFolder& folder, const std::string& tool,
+                 const std::vector<std::string>& args)
+{
+    int in[2];
+    if (::pipe(in) != 0)
+        return -1;
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(in[0], 0);
+        int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        if (::chdir(folder.dir().c_str()) != 0)
+            ::_exit(126);
+        std::string path = std::string(QVR_BIN_DIR) + "/" + tool;
+        std::vector<char*> argv{const_cast<char*>(path.c_str())};
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(path.c_str(), argv.data());
+        ::_exit(127);
+    }
+    ::close(in[0]);
+    if (::write(in[1], "y\n", 2) != 2)
+        ADD_FAILURE() << "could not answer the tool";
+    ::close(in[1]);
+    return pid;
+}
+
+// Waits until a file whose name starts with prefix is created in the
+// folder (the new file of an atomic save), then kills the tool at once.
+// True when the kill came while the tool was still running.
+bool kill_at_save(pid_t pid, const ToolFolder& folder, const std::string& prefix)
+{
+    int fd = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    int wd = ::inotify_add_watch(fd, folder.dir().c_str(), IN_CREATE);
+    EXPECT_GE(wd, 0);
+    bool killed = false;
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(180);
+    while (!killed && std::chrono::steady_clock::now() < end) {
+        struct pollfd p = {fd, POLLIN, 0};
+        if (::poll(&p, 1, 100) <= 0) {
+            if (::waitpid(pid, nullptr, WNOHANG) == pid)
+                break;   // ended without saving
+            continue;
+        }
+        alignas(struct inotify_event) char buf[4096];
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        for (ssize_t off = 0; off < n;) {
+            auto* ev = reinterpret_cast<struct inotify_event*>(buf + off);
+            if (ev->len > 0 && std::strncmp(ev->name, prefix.c_str(), prefix.size()) == 0) {
+                killed = ::kill(pid, SIGKILL) == 0;
+                break;
+            }
+            off += static_cast<ssize_t>(sizeof(struct inotify_event) + ev->len);
+        }
+    }
+    ::close(fd);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return killed && WIFSIGNALED(status);
+}
+
+TEST(KilledWhileSaving, TheOldFileSurvivesOrTheNewOneIsWhole)
+{
+    // The reader saves the personality it read, the writer the programmed
+    // one; a kill between creating the new file and putting it in place
+    // must leave the old file as it was.
+    for (const char* tool : {"qvrrd", "qvrwt"}) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            SCOPED_TRACE(std::string(tool) + " attempt " + std::to_string(attempt));
+            ToolFolder folder;
+            Bytes memory = patterned_memory();
+            folder.write_file("com1.memory", memory);
+            Radio radio(folder, folder.com1());
+            Personality old = sample_personality();
+            set_slot_text(old.last_programmed, "01/02/03");
+            folder.write_personality("UNIT.QVR", old);
+
+            pid_t pid = spawn_tool(folder, tool, {"UNIT.QVR"});
+            ASSERT_GT(pid, 0);
+            bool killed = kill_at_save(pid, folder, ".UNIT.QVR.");
+            Bytes after = folder.read_file("UNIT.QVR");
+            ASSERT_EQ(after.size(), PERSONALITY_SIZE);
+            Personality p = personality_of(after);
+            if (after == bytes_of(old))
+                continue;   // killed before the new file replaced it
+            // Replaced: then by a whole record of the run.
+            EXPECT_TRUE(killed) << "the tool ended before it was killed";
+            if (std::string(tool) == "qvrwt") {
+                EXPECT_EQ(slot_text(p.last_programmed), today());
+                EXPECT_EQ(slot_text(p.radio_text[0]), "Fleet 7, unit 12");
+            } else {
+                RadioImage image;
+                std::memcpy(image.bytes, memory.data(), IMAGE_SIZE);
+                Personality read;
+                personality_clear(read);
+                decode_image(image, read);
+                decode_software_level("16", read);
+                EXPECT_EQ(after, bytes_of(read));
+            }
+        }
+    }
+}
+
+// The line of a simulated radio is not left in exclusive mode.
+bool line_exclusive(const std::string& link)
+{
+    int fd = ::open(link.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return true;   // refused: someone holds it
+    int exclusive = 0;
+    ::ioctl(fd, TIOCGEXCL, &exclusive);
+    ::close(fd);
+    return exclusive != 0;
+}
+
+struct StopCase {
+    const char* tool;
+    std::vector<std::string> args;
+    const char* busy_text;   // shown while the transfer runs
+    int signal;
+};
+
+TEST(StoppedBySignal, TerminalAndPortArePutBackAtOnce)
+{
+    const StopCase cases[] = {
+        {"qvrrd", {"NEW.QVR"}, "Reading radio personality.", SIGINT},
+        {"qvrrd", {"NEW.IMG", "/h"}, "Reading radio personality.", SIGTERM},
+        {"qvrwt", {"UNIT.QVR"}, "Writing radio personality.", SIGTERM},
+        {"qvrwt", {"UNIT.QVR"}, "verifying the write.", SIGINT},
+    };
+    for (const StopCase& c : cases) {
+        SCOPED_TRACE(std::string(c.tool) + " " + c.args[0] + " " + strsignal(c.signal));
+        ToolFolder folder;
+        folder.write_file("com1.memory", patterned_memory());
+        Radio radio(folder, folder.com1(), {"--line-rate"});
+        Personality p = sample_personality();
+        folder.write_personality("UNIT.QVR", p);
+        Bytes before = folder.read_file("UNIT.QVR");
+
+        term::Terminal t;
+        term::RunOptions options;
+        options.cwd = folder.dir();
+        ASSERT_TRUE(t.start(std::string(QVR_BIN_DIR) + "/" + c.tool, c.args, options));
+        ASSERT_TRUE(t.wait_text_anywhere(c.busy_text, 120000)) << t.screen_dump();
+        t.signal(c.signal);
+        ASSERT_TRUE(t.wait_exit(30000)) << t.screen_dump();
+        EXPECT_TRUE(t.signaled() && t.term_signal() == c.signal);
+        EXPECT_TRUE(t.tty_sane());
+        EXPECT_FALSE(t.alt_screen());
+        EXPECT_TRUE(t.cursor_visible());
+
+        // The port was closed, not merely dropped by the system: its
+        // exclusive mode is off, and the next program opens it at once.
+        EXPECT_FALSE(line_exclusive(folder.com1()));
+        ToolRun again = folder.run("qvrrd", {"AGAIN.IMG", "/h"}, "y\n");
+        EXPECT_EQ(again.exit_code, 1);
+        EXPECT_EQ(folder.read_file("AGAIN.IMG").size(), IMAGE_SIZE) << again.err;
+        EXPECT_FALSE(has(again.err, "Failed to initialize Comm Port.")) << again.err;
+        // Nothing was saved half-way: the reader had not got the whole
+        // image, and the writer's file is whole either way.
+        EXPECT_FALSE(folder.exists("NEW.QVR") || folder.exists("NEW.IMG"));
+        EXPECT_EQ(folder.read_file("UNIT.QVR").size(), PERSONALITY_SIZE);
+        EXPECT_FALSE(has(radio.log(), "released"));
+    }
+}
+
+}  // namespace
