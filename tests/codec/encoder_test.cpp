@@ -341,6 +341,18 @@ TEST(Encoder, AlignmentAreasAreNeverWritten)
 // give every channel block a valid checksum.
 TEST(Encoder, GarbagePersonalitiesAreEncodedSafely)
 {
+    // Bits the layout leaves unused, which must stay 0 whatever the record
+    // holds (byte 29 is 0 or 1).
+    struct UnusedBits {
+        int offset;
+        uint8_t mask;
+    };
+    const UnusedBits header_unused[] = {{0, 0xE0}, {2, 0x20}, {5, 0xE0}, {7, 0xE0},
+                                        {8, 0xE0}, {10, 0xF0}, {26, 0xC2}, {28, 0xF8},
+                                        {29, 0xFE}};
+    const UnusedBits channel_unused[] = {{0, 0x7E}, {1, 0xF8}, {3, 0x80}, {6, 0x60},
+                                         {7, 0x7E}, {8, 0xF8}, {10, 0x80}, {13, 0x7E},
+                                         {14, 0xFC}};
     const double specials[] = {
         std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
         -std::numeric_limits<double>::infinity(), 1e300, -1e300, 1e-310, -1e-310, 5e9,
@@ -375,12 +387,25 @@ TEST(Encoder, GarbagePersonalitiesAreEncodedSafely)
         for (int off : {1, 20, 30, 31, 311, 312, 313, 391, 392, 393, 462, 463})
             ASSERT_EQ(image.bytes[off], 0) << off;
         ASSERT_EQ(image.bytes[6], 0x10);
+        for (const UnusedBits& u : header_unused)
+            ASSERT_EQ(image.bytes[u.offset] & u.mask, 0) << u.offset;
+        ASSERT_EQ(image.bytes[21] & 0xF8, 0x70);
+        ASSERT_EQ(image.bytes[23] & 0x1F, 0);
+        ASSERT_EQ(image.bytes[24] & 0xC0, 0x40);
         for (int n = 1; n <= 16; ++n) {
             const uint8_t* b = image_channel(image, n);
             unsigned sum = 0;
             for (int i = 0; i < 16; ++i)
                 sum += b[i];
             ASSERT_EQ(sum % 256, 0u) << n;
+            for (const UnusedBits& u : channel_unused)
+                ASSERT_EQ(b[u.offset] & u.mask, 0) << n << " " << u.offset;
         }
+        for (int t = 0; t < 2; ++t)
+            for (int j = 0; j < 4; ++j) {
+                const uint8_t* e = image.bytes + K7_TONE_SLOT_BASE[t] + K7_TONE_SLOT_SIZE * j;
+                // Unprogrammed (0xFF), or k 0..6 in bits 4-7 and bits 0-3 clear.
+                ASSERT_TRUE(e[9] == 0xFF || (e[9] <= 0x60 && (e[9] & 0x0F) == 0)) << t << j;
+            }
     }
 }
