@@ -108,7 +108,10 @@ TEST(IndependentVectors, EncodingTwiceGivesTheSameImage)
 
 TEST(IndependentVectors, DecoderReadsTheDerivedImages)
 {
-    for (std::string name : cases) {
+    // "odd" is an image this system never writes: every field at its widest,
+    // values no table holds, negative tone counts, dialing bytes that are no
+    // dialing characters.
+    for (std::string name : {"uhf16", "vhf3", "uhf_select", "odd"}) {
         Personality p;
         personality_clear(p);
         decode_image(image_fixture(name + ".img"), p);
