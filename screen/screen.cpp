@@ -61,8 +61,8 @@ void set_default_key_map() {
     key_map[SCAN_F1 + 8] = K_FIELD_HELP;
     key_map[SCAN_F10] = K_BACK;
     key_map[SCAN_SHIFT_F1 + 8] = K_WINDOW_HELP;
-    key_map['+'] = '+';
-    key_map['-'] = '-';
+    key_map[static_cast<unsigned char>('+')] = '+';
+    key_map[static_cast<unsigned char>('-')] = '-';
 }
 
 const bool key_map_ready = (set_default_key_map(), true);
