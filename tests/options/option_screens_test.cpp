@@ -197,8 +197,8 @@ TEST_F(OptionScreens, ToneRangeAndToneDOfATableOutOfQjFormat)
     ASSERT_TRUE(t.wait_text(QJ_ROW, QJ1_COL, "No ")) << t.screen_dump();
     t.send_key("Enter");
     ASSERT_TRUE(cursor_at(QJ_ROW, QJ2_COL));
-    EXPECT_EQ(t.text_at(TONE_A_ROW + 3, TONE1_COL, 6), "      ") << t.screen_dump();
-    EXPECT_TRUE(t.has_text_at(TONE_A_ROW + 3, 25, "Tone D"));
+    EXPECT_TRUE(t.wait_text(TONE_A_ROW + 3, TONE1_COL, "      ")) << t.screen_dump();
+    EXPECT_TRUE(t.wait_text(TONE_A_ROW + 3, 25, "Tone D"));
     t.send_key("Left");
     ASSERT_TRUE(cursor_at(QJ_ROW, QJ1_COL));
     t.send_key("Tab");
@@ -247,9 +247,9 @@ TEST_F(OptionScreens, TableTwoOutOfQjFormatOffersQuickCallOnItsChannels)
 
     // Row 1 (table 2): Qck instead of Spr; row 2 (table 1) unchanged.
     ASSERT_TRUE(t.wait_text(CH_ROW, CH_QCK, "No ")) << t.screen_dump();
-    EXPECT_EQ(t.text_at(CH_ROW, CH_SPR, 3), "   ");
-    EXPECT_EQ(t.text_at(CH_ROW + 1, CH_SPR, 3), "No ");
-    EXPECT_EQ(t.text_at(CH_ROW + 1, CH_QCK, 3), "   ");
+    EXPECT_TRUE(t.wait_text(CH_ROW, CH_SPR, "   "));
+    EXPECT_TRUE(t.wait_text(CH_ROW + 1, CH_SPR, "No "));
+    EXPECT_TRUE(t.wait_text(CH_ROW + 1, CH_QCK, "   "));
     ASSERT_TRUE(cursor_at(CH_ROW, CH_IND));
     t.send_key("Enter");
     t.send_key("Enter");
@@ -277,14 +277,14 @@ TEST_F(OptionScreens, CarrierControlTimerAndTheOscillatorWarning)
     ASSERT_TRUE(cursor_at(LIGHT_ROW, OPT_COL));
     t.send_key("Enter");
     ASSERT_TRUE(cursor_at(REF_ROW, OPT_COL));
-    EXPECT_TRUE(t.has_text_at(REF_ROW, OPT_COL, "Yes"));
+    EXPECT_TRUE(t.wait_text(REF_ROW, OPT_COL, "Yes"));
 
     t.send_key("Tab");
     ASSERT_TRUE(t.wait_text(REF_ROW, OPT_COL, "No ")) << t.screen_dump();
     t.send_key("Enter");
     expect_message("Alt REF.OSC is selected. Be sure Alt REF.OSC is installed.");
     ASSERT_TRUE(cursor_at(VX_ROW, VX_COL));
-    EXPECT_TRUE(t.has_text_at(REF_ROW, OPT_COL, "No ")) << "the new value is kept";
+    EXPECT_TRUE(t.wait_text(REF_ROW, OPT_COL, "No ")) << "the new value is kept";
 
     t.send_key("Up");
     ASSERT_TRUE(cursor_at(REF_ROW, OPT_COL));
@@ -292,7 +292,7 @@ TEST_F(OptionScreens, CarrierControlTimerAndTheOscillatorWarning)
     ASSERT_TRUE(t.wait_text(REF_ROW, OPT_COL, "Yes")) << t.screen_dump();
     t.send_key("Enter");
     ASSERT_TRUE(cursor_at(VX_ROW, VX_COL)) << "no warning for the standard oscillator";
-    EXPECT_EQ(t.find_text("Alt REF.OSC").first, -1) << t.screen_dump();
+    EXPECT_TRUE(t.wait_text_gone("Alt REF.OSC")) << t.screen_dump();
 
     t.send_key("Esc");
     ASSERT_TRUE(title_code("L1-B")) << t.screen_dump();
@@ -309,9 +309,9 @@ TEST_F(OptionScreens, AniDelaysEmergencyLinesAndHomeChannel)
     ASSERT_TRUE(cursor_at(ANI_CODE_ROW, ANI_COL));
     // A new personality has an ANI code, the emergency function off: its
     // three lines are hidden.
-    EXPECT_TRUE(t.has_text_at(EMERGENCY_ROW, 22, "Enable Emergency")) << t.screen_dump();
-    EXPECT_TRUE(t.has_text_at(EMERGENCY_ROW, ANI_COL, " No"));
-    EXPECT_EQ(t.find_text("How many repeat xmits").first, -1) << t.screen_dump();
+    EXPECT_TRUE(t.wait_text(EMERGENCY_ROW, 22, "Enable Emergency")) << t.screen_dump();
+    EXPECT_TRUE(t.wait_text(EMERGENCY_ROW, ANI_COL, " No"));
+    EXPECT_TRUE(t.wait_text_gone("How many repeat xmits")) << t.screen_dump();
 
     refused("16384", "Maximum value is 16383", ANI_CODE_ROW, ANI_COL);
     refused("65537", "Maximum value is 16383", ANI_CODE_ROW, ANI_COL);
@@ -331,13 +331,13 @@ TEST_F(OptionScreens, AniDelaysEmergencyLinesAndHomeChannel)
     t.send_key("Tab");
     ASSERT_TRUE(t.wait_text(EMERGENCY_ROW, ANI_COL, "Yes")) << t.screen_dump();
     ASSERT_TRUE(t.wait_text(REPEATS_ROW, DETAIL_LABEL_COL, "How many repeat xmits"));
-    EXPECT_TRUE(t.has_text_at(GAP_ROW, DETAIL_LABEL_COL, "Delay between repeats"));
-    EXPECT_TRUE(t.has_text_at(EMER_BEEP_ROW, DETAIL_LABEL_COL, "Beep on transmit"));
-    EXPECT_TRUE(t.has_text_at(EMER_BEEP_ROW, ANI_COL, "No ")) << "cleared while hidden";
+    EXPECT_TRUE(t.wait_text(GAP_ROW, DETAIL_LABEL_COL, "Delay between repeats"));
+    EXPECT_TRUE(t.wait_text(EMER_BEEP_ROW, DETAIL_LABEL_COL, "Beep on transmit"));
+    EXPECT_TRUE(t.wait_text(EMER_BEEP_ROW, ANI_COL, "No ")) << "cleared while hidden";
     t.send_key("Tab");
     ASSERT_TRUE(t.wait_text(EMERGENCY_ROW, ANI_COL, " No")) << t.screen_dump();
     ASSERT_TRUE(t.wait_text_gone("How many repeat xmits")) << t.screen_dump();
-    EXPECT_EQ(t.find_text("Beep on transmit").first, -1);
+    EXPECT_TRUE(t.wait_text_gone("Beep on transmit"));
     t.send_key("Tab");
     ASSERT_TRUE(t.wait_text(REPEATS_ROW, DETAIL_LABEL_COL, "How many repeat xmits"));
     ASSERT_TRUE(cursor_at(EMERGENCY_ROW, ANI_COL));
@@ -353,7 +353,7 @@ TEST_F(OptionScreens, AniDelaysEmergencyLinesAndHomeChannel)
 
     // Home function: its channel line follows the flag; an unused channel
     // is refused, 0 clears it.
-    EXPECT_EQ(t.find_text("Home Channel").first, -1);
+    EXPECT_TRUE(t.wait_text_gone("Home Channel"));
     t.send_key("Tab");
     ASSERT_TRUE(t.wait_text(HOME_ON_ROW, ANI_COL, "Yes")) << t.screen_dump();
     ASSERT_TRUE(t.wait_text(HOME_ROW, DETAIL_LABEL_COL, "Home Channel"));
@@ -365,7 +365,7 @@ TEST_F(OptionScreens, AniDelaysEmergencyLinesAndHomeChannel)
     // Without an ANI code the emergency function leaves the screen.
     accepted("", ANI_DELAY_ROW, ANI_COL);
     ASSERT_TRUE(t.wait_text_gone("Enable Emergency")) << t.screen_dump();
-    EXPECT_EQ(t.find_text("How many repeat xmits").first, -1);
+    EXPECT_TRUE(t.wait_text_gone("How many repeat xmits"));
     t.send_key("Up");
     ASSERT_TRUE(cursor_at(ANI_CODE_ROW, ANI_COL));
     accepted("7", ANI_DELAY_ROW, ANI_COL);
@@ -397,7 +397,7 @@ TEST_F(OptionScreens, ScanModesHangTimesAndThePriorityChannel)
     use_channel_1();
     open_from_options("F6", 8, 34, "Scan Options", "L3-B");
     ASSERT_TRUE(cursor_at(HANG_ROW, SCAN_COL));
-    EXPECT_TRUE(t.has_text_at(HANG_ROW, SCAN_COL, "2.0")) << t.screen_dump();
+    EXPECT_TRUE(t.wait_text(HANG_ROW, SCAN_COL, "2.0")) << t.screen_dump();
 
     const std::string hang = "Incorrect Hang Time value. Enter between 0.3 and 5.0 sec";
     refused("0.2", hang, HANG_ROW, SCAN_COL);
@@ -415,7 +415,7 @@ TEST_F(OptionScreens, ScanModesHangTimesAndThePriorityChannel)
     }
 
     // FRONT, FIXED, SELEC, FRONT; the priority field only in fixed mode.
-    EXPECT_TRUE(t.has_text_at(MODE_ROW, SCAN_COL, "FRONT")) << t.screen_dump();
+    EXPECT_TRUE(t.wait_text(MODE_ROW, SCAN_COL, "FRONT")) << t.screen_dump();
     t.send_key("Tab");
     ASSERT_TRUE(t.wait_text(MODE_ROW, SCAN_COL, "FIXED")) << t.screen_dump();
     ASSERT_TRUE(cursor_at(MODE_ROW, SCAN_COL));
@@ -429,17 +429,17 @@ TEST_F(OptionScreens, ScanModesHangTimesAndThePriorityChannel)
     for (int row = PTT_HANG_ROW; row <= MODE_ROW; ++row)
         t.send_key("Enter");
     ASSERT_TRUE(cursor_at(MODE_ROW, SCAN_COL));
-    EXPECT_TRUE(t.has_text_at(PRIORITY_ROW, SCAN_COL, "1 "));
+    EXPECT_TRUE(t.wait_text(PRIORITY_ROW, SCAN_COL, "1 "));
 
     // Leaving fixed mode drops the priority channel.
     t.send_key("Tab");
     ASSERT_TRUE(t.wait_text(MODE_ROW, SCAN_COL, "SELEC")) << t.screen_dump();
-    EXPECT_EQ(t.text_at(PRIORITY_ROW, SCAN_COL, 2), "  ");
+    EXPECT_TRUE(t.wait_text(PRIORITY_ROW, SCAN_COL, "  "));
     t.send_key("Tab");
     ASSERT_TRUE(t.wait_text(MODE_ROW, SCAN_COL, "FRONT")) << t.screen_dump();
     t.send_key("Tab");
     ASSERT_TRUE(t.wait_text(MODE_ROW, SCAN_COL, "FIXED")) << t.screen_dump();
-    EXPECT_EQ(t.text_at(PRIORITY_ROW, SCAN_COL, 2), "  ") << "no priority channel any more";
+    EXPECT_TRUE(t.wait_text(PRIORITY_ROW, SCAN_COL, "  ")) << "no priority channel any more";
     // An empty priority field can be left upwards, back to the mode.
     t.send_key("Enter");
     ASSERT_TRUE(cursor_at(PRIORITY_ROW, SCAN_COL));
