@@ -206,7 +206,7 @@ TEST_F(Sim, LogsEveryCommandWithATimestamp)
     line.send("G2");
     line.receive(4);
     line.send("G9");
-    ASSERT_TRUE(wait_for([&] { return read_file(log).find("G9") != std::string::npos; }));
+    ASSERT_TRUE(wait_for([&] { return read_file(log).find(" G9 ") != std::string::npos; }));
     std::string text = read_file(log);
     std::regex stamp(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} )");
     for (const char* command : {"<00> wake", "<55> sync", "G2 ", "G9 "}) {

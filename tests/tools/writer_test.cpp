@@ -191,7 +191,7 @@ TEST(WriterRawMode, SendsTheFileAsItIsAlignmentBytesIncluded)
     EXPECT_FALSE(has(w.err, "Error")) << w.err;
     EXPECT_EQ(folder.read_file("RADIO.IMG"), image);
     std::string log = radio.log();
-    EXPECT_FALSE(has(log, "G2")) << "raw mode does not identify\n" << log;
+    EXPECT_FALSE(has(radio_traffic(log), "G2")) << "raw mode does not identify\n" << log;
     std::vector<uint8_t> expected = image;
     expected.resize(512, 0);
     EXPECT_EQ(radio.memory(), expected);
