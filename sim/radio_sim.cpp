@@ -46,14 +46,19 @@ const char help_text[] =
     "  --wrong-type        answer G2 with type code 00\n"
     "  --corrupt-byte ADDR send the byte at ADDR (0..511) altered in G7 answers\n"
     "  --cut-readback N    stop G7 answers after N of their 1025 characters\n"
+    "  --cut-block N       stop G4 answers after N characters\n"
     "  --ignore-records    take G1 records without storing them\n"
+    "  --unplug-after N    after N G1 records leave the line, as a cable pulled\n"
+    "                      out: the memory is saved and qvrsim ends\n"
     "  --help              this text\n"
     "\n"
-    "Protocol: 00 (at 300 baud) wakes the radio; 55 is answered with 55 once awake\n"
-    "and puts it into programming mode; then G2 -> type code and level (4 hex\n"
-    "characters); G4 CC AAAA -> CC bytes from AAAA in hex; G7 -> the 512 bytes in\n"
-    "hex and a carriage return; G1 CC AAAA + data -> stored; G9 ends programming\n"
-    "mode. A count of 00 means 256. Numbers may be given in decimal or as 0x...\n"
+    "Protocol: 00 sent at 300 baud wakes the radio (a 00 at 1200 baud does not,\n"
+    "and anything else that does not come at 1200 baud is noise to it); 55 is\n"
+    "answered with 55 once awake and puts it into programming mode; then G2 ->\n"
+    "type code and level (4 hex characters); G4 CC AAAA -> CC bytes from AAAA in\n"
+    "hex; G7 -> the 512 bytes in hex and a carriage return; G1 CC AAAA + data ->\n"
+    "stored; G9 ends programming mode. A count of 00 means 256. Numbers may be\n"
+    "given in decimal or as 0x...\n"
     "Stops on SIGTERM, SIGINT or SIGHUP and removes its link.\n";
 
 // Record bytes 0..19 of the tracking values and their places in memory.
@@ -155,7 +160,8 @@ private:
     long sync_zeros_left = 0;
     std::string command;    // command being received, from its "G"
     long last_byte_cs = 0;
-    bool finished = false;  // --once: the first G9 was handled
+    bool finished = false;  // --once: the first G9 was handled (or the cable pulled)
+    long records_taken = 0; // write records stored, for --unplug-after
 
     void log(const std::string& text);
     bool load_memory();
@@ -363,8 +369,7 @@ void Radio::release_stale_exclusive()
     }
 }
 
-// The speed the PC has set on its side of the line (the wake byte is meant
-// to go at 300 baud).
+// The speed the PC has set on its side of the line.
 std::string Radio::line_speed() const
 {
     static const struct {
@@ -407,24 +412,38 @@ void Radio::receive(uint8_t byte)
     }
     last_byte_cs = now;
 
-    if (!command.empty()) {
-        if (byte == 0x00) {   // a wake byte in the middle: the PC started over
+    // The radio listens at 1200 baud. The wake byte is the one character
+    // that comes at 300 baud: to a 1200-baud receiver it is the line held
+    // low for several characters, which nothing at 1200 baud looks like.
+    // Anything else at another speed reaches the radio as noise.
+    std::string speed = line_speed();
+    if (speed == "300" && byte == 0x00) {
+        if (!command.empty()) {   // the PC started over
             log(printable(command) + " | incomplete, dropped");
             command.clear();
-        } else {
-            command += static_cast<char>(byte);
-            size_t length = command_length();
-            if (length > 0 && command.size() >= length) {
-                execute();
-                command.clear();
-            }
-            return;
         }
+        awake = true;
+        log("<00> wake | line at 300 baud");
+        return;
+    }
+    if (speed != "1200") {
+        log(printable(std::string(1, static_cast<char>(byte))) + " | sent at " + speed +
+            " baud, garbled, ignored");
+        return;
+    }
+
+    if (!command.empty()) {
+        command += static_cast<char>(byte);
+        size_t length = command_length();
+        if (length > 0 && command.size() >= length) {
+            execute();
+            command.clear();
+        }
+        return;
     }
 
     if (byte == 0x00) {
-        awake = true;
-        log("<00> wake | line at " + line_speed() + " baud");
+        log("<00> at 1200 baud | no wake, ignored");
         return;
     }
     if (byte == 0x55) {
@@ -482,6 +501,8 @@ void Radio::execute()
         std::string answer;
         for (int i = 0; i < count; ++i)
             append_hex(answer, address + i < SIM_MEMORY_SIZE ? memory[address + i] : 0xFF);
+        if (opt.cut_block >= 0 && static_cast<size_t>(opt.cut_block) < answer.size())
+            answer.resize(static_cast<size_t>(opt.cut_block));
         log(text + " | answered " + std::to_string(answer.size()) + " characters");
         send(answer);
         return;
@@ -516,6 +537,10 @@ void Radio::execute()
         dirty = true;
         log(text + " | stored" +
             (outside ? ", " + std::to_string(outside) + " bytes beyond the memory dropped" : ""));
+        if (opt.unplug_after >= 0 && ++records_taken >= opt.unplug_after) {
+            log("cable pulled out after " + std::to_string(records_taken) + " records");
+            finished = true;
+        }
         return;
     }
     case '9':
@@ -671,6 +696,14 @@ int sim_parse_args(int argc, char** argv, SimOptions& o, std::string& message)
             if (!need(0, 1025))
                 return 2;
             o.cut_readback = n;
+        } else if (arg == "--cut-block") {
+            if (!need(0, 512))
+                return 2;
+            o.cut_block = n;
+        } else if (arg == "--unplug-after") {
+            if (!need(1, 1000000))
+                return 2;
+            o.unplug_after = n;
         } else if (arg == "--once") {
             o.once = true;
         } else if (arg == "--line-rate") {

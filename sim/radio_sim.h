@@ -25,7 +25,9 @@ struct SimOptions {
     bool wrong_type = false;      // answer identify with type code 0x00
     int corrupt_byte = -1;        // image read answers this address altered
     long cut_readback = -1;       // image read answer stops after this many characters
+    long cut_block = -1;          // block read answers stop after this many characters
     bool ignore_records = false;  // take write records without storing them
+    long unplug_after = -1;       // leave the line (end) after this many write records
 };
 
 // Parses the command line. Returns 0 to run, 1 when --help was asked (the

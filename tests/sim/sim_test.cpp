@@ -9,6 +9,7 @@
 #include <chrono>
 #include <poll.h>
 #include <regex>
+#include <sstream>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -17,15 +18,19 @@ using namespace testutil;
 
 namespace {
 
-// One end of the programming cable, driven byte by byte.
+// One end of the programming cable, driven byte by byte. The radio's log
+// tells when it has taken a character sent at 300 baud, so that the line
+// goes back to 1200 baud only then.
 class Line {
 public:
-    explicit Line(const std::string& path)
+    Line(const std::string& path, const std::string& log) : log_path(log)
     {
         fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
         termios t{};
         if (fd >= 0 && ::tcgetattr(fd, &t) == 0) {
             ::cfmakeraw(&t);
+            ::cfsetispeed(&t, B1200);
+            ::cfsetospeed(&t, B1200);
             ::tcsetattr(fd, TCSANOW, &t);
         }
     }
@@ -38,6 +43,27 @@ public:
     {
         ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
     }
+    void set_speed(speed_t speed)
+    {
+        termios t{};
+        ASSERT_EQ(::tcgetattr(fd, &t), 0);
+        ::cfsetispeed(&t, speed);
+        ::cfsetospeed(&t, speed);
+        ASSERT_EQ(::tcsetattr(fd, TCSANOW, &t), 0);
+    }
+    // Sends one character at 300 baud; the line is at 1200 baud again once
+    // the radio has logged it.
+    void send_at_300(char c)
+    {
+        std::string logged = c == '\0' ? "<00>" : std::string(1, c);
+        size_t before = log_lines_starting(logged);
+        set_speed(B300);
+        send(std::string(1, c));
+        ASSERT_TRUE(wait_for([&] { return log_lines_starting(logged) > before; }))
+            << read_file(log_path);
+        set_speed(B1200);
+    }
+    void wake() { send_at_300('\0'); }
     // Up to n characters, waiting at most quiet_ms for each.
     std::string receive(size_t n, int quiet_ms = 3000)
     {
@@ -57,11 +83,24 @@ public:
     // Wake and sync: the radio is then in programming mode.
     void enter_programming()
     {
-        send(std::string(1, '\0'));
+        wake();
         send("U");
         ASSERT_EQ(receive(1), "U");
     }
     int fd = -1;
+
+private:
+    std::string log_path;
+    // Log lines that report a character logged as text (after the
+    // 24-character timestamp).
+    size_t log_lines_starting(const std::string& text)
+    {
+        size_t n = 0;
+        std::istringstream in(read_file(log_path));
+        for (std::string line; std::getline(in, line);)
+            n += line.size() > 24 && line.compare(24, text.size() + 1, text + " ") == 0;
+        return n;
+    }
 };
 
 std::string hex_of(const uint8_t* bytes, size_t n)
@@ -132,7 +171,7 @@ TEST_F(Sim, NewMemoryFileStartsAsFactoryRadioOfTheBand)
 TEST_F(Sim, AnswersWakeSyncIdentifyAndReads)
 {
     start({"--band", "2"});
-    Line line(link);
+    Line line(link, log);
     ASSERT_GE(line.fd, 0);
     // Before the wake byte the radio does not take the sync byte.
     line.send("U");
@@ -157,7 +196,7 @@ TEST_F(Sim, AnswersWakeSyncIdentifyAndReads)
 TEST_F(Sim, StoresRecordsAndWritesMemoryBackAtEnd)
 {
     start();
-    Line line(link);
+    Line line(link, log);
     line.enter_programming();
     line.send("G10401E0" "0A1B2C3D");
     line.send("G40601DF");
@@ -188,7 +227,7 @@ TEST_F(Sim, StoresRecordsAndWritesMemoryBackAtEnd)
 TEST_F(Sim, RecordsTakenBeforeAStopAreKept)
 {
     start();
-    Line line(link);
+    Line line(link, log);
     line.enter_programming();
     line.send("G1010000" "42");
     ASSERT_TRUE(wait_for([&] { return read_file(log).find("G101000042") != std::string::npos; }));
@@ -201,7 +240,7 @@ TEST_F(Sim, RecordsTakenBeforeAStopAreKept)
 TEST_F(Sim, LogsEveryCommandWithATimestamp)
 {
     start();
-    Line line(link);
+    Line line(link, log);
     line.enter_programming();
     line.send("G2");
     line.receive(4);
@@ -221,7 +260,7 @@ TEST_F(Sim, MemoryFileIsFoundIgnoringCase)
     std::string bytes(512, '\x33');
     write_file(dir / "RADIO.MEM", bytes);
     start();   // --memory radio.mem
-    Line line(link);
+    Line line(link, log);
     line.enter_programming();
     line.send("G4010000");
     EXPECT_EQ(line.receive(2), "33");
@@ -232,7 +271,7 @@ TEST_F(Sim, MemoryFileIsFoundIgnoringCase)
 TEST_F(Sim, OnceEndsAfterTheFirstEnd)
 {
     start({"--once"});
-    Line line(link);
+    Line line(link, log);
     line.enter_programming();
     line.send("G9");
     EXPECT_EQ(sim.wait_exit(), 0);
@@ -243,7 +282,7 @@ TEST_F(Sim, OnceEndsAfterTheFirstEnd)
 TEST_F(Sim, TypeCodeAndLevelOptions)
 {
     start({"--type-code", "0x1D", "--level", "7"});
-    Line line(link);
+    Line line(link, log);
     line.enter_programming();
     line.send("G2");
     EXPECT_EQ(line.receive(4), "1D07");
@@ -258,12 +297,13 @@ TEST_F(Sim, Faults)
     } cases[] = {
         {{"--silent"},
          [](Line& l) {
-             l.send(std::string(1, '\0') + "U");
+             l.wake();
+             l.send("U");
              EXPECT_EQ(l.receive(1, 500), "");
          }},
         {{"--sync-zeros", "2"},
          [](Line& l) {
-             l.send(std::string(1, '\0'));
+             l.wake();
              std::string answers;
              for (int i = 0; i < 3; ++i) {
                  l.send("U");
@@ -293,6 +333,12 @@ TEST_F(Sim, Faults)
              l.send("G7");
              EXPECT_EQ(l.receive(1025, 500).size(), 10u);
          }},
+        {{"--cut-block", "5"},
+         [](Line& l) {
+             l.enter_programming();
+             l.send("G4100120");
+             EXPECT_EQ(l.receive(32, 500), "85373");   // band 0: 133, 55, ...
+         }},
         {{"--ignore-records"},
          [](Line& l) {
              l.enter_programming();
@@ -306,10 +352,11 @@ TEST_F(Sim, Faults)
         TempDir d;
         SimProcess s;
         std::string path = (d / "radio");
-        std::vector<std::string> args = {"--link", path, "--memory", (d / "m")};
+        std::vector<std::string> args = {"--link", path, "--memory", (d / "m"), "--log",
+                                         (d / "log")};
         args.insert(args.end(), c.options.begin(), c.options.end());
         ASSERT_TRUE(s.start(args, path, (d / "out")));
-        Line line(path);
+        Line line(path, (d / "log"));
         c.check(line);
         EXPECT_EQ(s.stop(), 0);
     }
@@ -318,7 +365,7 @@ TEST_F(Sim, Faults)
 TEST_F(Sim, LineRatePacesAnswersAt1200Baud)
 {
     start({"--line-rate"});
-    Line line(link);
+    Line line(link, log);
     line.enter_programming();
     auto t0 = std::chrono::steady_clock::now();
     line.send("G4200000");
@@ -351,13 +398,13 @@ TEST_F(Sim, UsageErrorsAndHelp)
     std::string help = read_file((dir / "out"));
     for (const char* option : {"--link", "--memory", "--band", "--type-code", "--level", "--log",
                                "--once", "--silent", "--sync-zeros", "--wrong-type",
-                               "--corrupt-byte", "--cut-readback", "--ignore-records",
-                               "--line-rate"})
+                               "--corrupt-byte", "--cut-readback", "--cut-block",
+                               "--ignore-records", "--unplug-after", "--line-rate"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
 
     for (std::vector<std::string> bad : std::vector<std::vector<std::string>>{
              {}, {"--link"}, {"--link", link, "--band", "5"}, {"--link", link, "--frob"},
-             {"--link", link, "--level", "x"}}) {
+             {"--link", link, "--level", "x"}, {"--link", link, "--unplug-after", "0"}}) {
         ASSERT_TRUE(sim.start(bad, "", (dir / "out")));
         EXPECT_EQ(sim.wait_exit(), 2);
         EXPECT_NE(read_file((dir / "out")).find("qvrsim:"), std::string::npos);
@@ -377,7 +424,7 @@ TEST_F(Sim, StopSignalsEndItCleanlyEvenMidAnswer)
     for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(sig);
         start({"--line-rate"});
-        Line line(link);
+        Line line(link, log);
         line.enter_programming();
         line.send("G7");   // about 8.5 s of answer at 1200 baud
         ASSERT_EQ(line.receive(4).size(), 4u);
@@ -431,12 +478,66 @@ TEST_F(Sim, ReleasesTheLineWhenItsExclusiveOwnerIsGone)
 TEST_F(Sim, AWakeByteAbandonsAHalfReceivedCommand)
 {
     start();
-    Line line(link);
+    Line line(link, log);
     line.enter_programming();
     line.send("G410");   // the PC gave up in the middle of a command
+    // and starts over some time later (a wake's pause at least): the radio
+    // hears the line at the speed it has when a character arrives.
+    delay_cs(50);
     line.enter_programming();
     line.send("G2");
     EXPECT_EQ(line.receive(4), "2110");
     EXPECT_NE(read_file(log).find("G410 | incomplete, dropped"), std::string::npos);
     EXPECT_EQ(sim.stop(), 0);
+}
+
+TEST_F(Sim, WakesOnlyOnAZeroAt300BaudAndHearsEverythingElseOnlyAt1200)
+{
+    start();
+    Line line(link, log);
+    // A 00 at 1200 baud is no wake: the sync byte after it goes unanswered.
+    line.send(std::string(1, '\0'));
+    line.send("U");
+    EXPECT_EQ(line.receive(1, 300), "");
+    ASSERT_TRUE(wait_for([&] { return read_file(log).find("<55> sync | not awake") !=
+                                      std::string::npos; }));
+    // Woken, the radio does not hear a sync byte sent at 300 baud, only one
+    // at 1200 baud.
+    line.wake();
+    line.send_at_300('U');
+    EXPECT_EQ(line.receive(1, 300), "");
+    line.send("U");
+    EXPECT_EQ(line.receive(1), "U");
+    // Nor a command at another speed.
+    line.set_speed(B2400);
+    line.send("G2");
+    ASSERT_TRUE(wait_for([&] { return read_file(log).find("2 | sent at 2400 baud") !=
+                                      std::string::npos; }));
+    line.set_speed(B1200);
+    EXPECT_EQ(line.receive(4, 300), "");
+    line.send("G2");
+    EXPECT_EQ(line.receive(4), "2110");
+    std::string text = read_file(log);
+    EXPECT_NE(text.find("<00> at 1200 baud | no wake, ignored"), std::string::npos) << text;
+    EXPECT_NE(text.find("U | sent at 300 baud, garbled, ignored"), std::string::npos) << text;
+    EXPECT_NE(text.find("<00> wake | line at 300 baud"), std::string::npos) << text;
+    EXPECT_EQ(sim.stop(), 0);
+}
+
+TEST_F(Sim, UnpluggedAfterRecordsTheLineIsGoneAndTheRecordsKept)
+{
+    start({"--unplug-after", "2"});
+    Line line(link, log);
+    line.enter_programming();
+    line.send("G1010000" "42");
+    line.send("G1010001" "43");
+    EXPECT_EQ(sim.wait_exit(), 0);
+    // The PC's side of a pulled cable: nothing to read, every write fails.
+    char c;
+    EXPECT_LE(::read(line.fd, &c, 1), 0);
+    EXPECT_EQ(::write(line.fd, "G", 1), -1);
+    EXPECT_EQ(read_file(memory).substr(0, 3), "\x42\x43\xFF");
+    struct stat st;
+    EXPECT_NE(::lstat(link.c_str(), &st), 0) << "the link must be removed";
+    EXPECT_NE(read_file(log).find("cable pulled out after 2 records"), std::string::npos);
 }
