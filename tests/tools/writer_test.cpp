@@ -123,6 +123,41 @@ TEST(WriterNormalMode, LinkFailuresLeaveFileAndRadioAlone)
     }
 }
 
+// The cable pulled out while the image goes out: the write stops, the user
+// is told, and the file is not saved (the radio holds only part of it).
+TEST(WriterNormalMode, LineLostDuringTheWriteIsReportedAndTheFileKept)
+{
+    for (bool raw : {false, true}) {
+        SCOPED_TRACE(raw ? "raw image" : "personality");
+        ToolFolder folder;
+        folder.write_file("com1.memory", patterned_memory());
+        Radio radio(folder, folder.com1(), {"--unplug-after", "3"});
+        Personality p = sample_personality();
+        set_slot_text(p.last_programmed, "01/02/03");
+        std::vector<uint8_t> bytes(reinterpret_cast<const uint8_t*>(&p),
+                                   reinterpret_cast<const uint8_t*>(&p) + 1288);
+        if (raw)
+            bytes.resize(512);
+        folder.write_file("FLEET.QVR", bytes);
+        long long mtime = folder.mtime_ns("FLEET.QVR");
+
+        std::vector<std::string> args{"FLEET.QVR"};
+        if (raw)
+            args.push_back("/h");
+        ToolRun w = folder.run("qvrwt", args);
+        EXPECT_EQ(w.exit_code, 0) << w.err;
+        size_t writing = w.err.find(raw ? "Writing hex file to radio." : "Writing radio personality.");
+        ASSERT_NE(writing, std::string::npos) << w.err;
+        EXPECT_NE(w.err.find("Error - Check Connections. Recycle power on radio.", writing),
+                  std::string::npos)
+            << w.err;
+        EXPECT_FALSE(has(w.err, "erifying the write.")) << w.err;
+        EXPECT_EQ(folder.mtime_ns("FLEET.QVR"), mtime);
+        EXPECT_EQ(folder.read_file("FLEET.QVR"), bytes);
+        EXPECT_TRUE(has(radio.log(), "cable pulled out after 3 records"));
+    }
+}
+
 TEST(WriterNormalMode, NoToTheOscillatorQuestionSendsOnlyTheEnd)
 {
     // n, N, an ignored key before n, and the end of input (read as N).
