@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "option_checks.h"
 #include "tables.h"
 
 namespace {
@@ -402,5 +403,19 @@ const char* personality_problem(const Personality& p)
         return MSG_HOME;
     if (p.scan_mode == 1 && p.priority_channel + 1 > n)
         return MSG_PRIORITY;
+    // A number whose times were never filled in (Back before the time
+    // fields were visited) would reach the radio with times of 0.
+    static const char* const dial_messages[DIAL_LOCATIONS] = {
+        "Dialing location 1 needs its times (F7 Option, F8 DTMF).",
+        "Dialing location 2 needs its times (F7 Option, F8 DTMF).",
+        "Dialing location 3 needs its times (F7 Option, F8 DTMF).",
+    };
+    for (int k = 0; k < DIAL_LOCATIONS; ++k) {
+        const DialEntry& d = p.dial[k];
+        bool times_ok = !dial_time_problem(d.start_gap_ms, d) &&
+                        !dial_time_problem(d.digit_ms, d) && !dial_time_problem(d.gap_ms, d);
+        if (d.digits[0] != '\0' && !times_ok)
+            return dial_messages[k];
+    }
     return k7_decode_problem(p);
 }

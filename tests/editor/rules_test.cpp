@@ -444,6 +444,19 @@ TEST_F(ChannelRules, PersonalityCheck)
     EXPECT_STREQ(personality_problem(p), "Invalid Priority 1 Channel.");
     p.priority_channel = 3;
     EXPECT_EQ(personality_problem(p), nullptr);
+    p.scan_mode = 0;
+
+    // A dialing number left with a time of 0 never reaches a radio.
+    set_slot_text(p.dial[1].digits, "911");
+    p.dial[1].start_gap_ms = 100;
+    p.dial[1].digit_ms = 0;
+    p.dial[1].gap_ms = 100;
+    EXPECT_STREQ(personality_problem(p), "Dialing location 2 needs its times (F7 Option, F8 DTMF).");
+    p.dial[1].digit_ms = 5000;
+    EXPECT_EQ(personality_problem(p), nullptr);
+    set_slot_text(p.dial[1].digits, "");
+    p.dial[1].start_gap_ms = 0;
+    EXPECT_EQ(personality_problem(p), nullptr) << "an unused location keeps any times of 0";
 
     // No channel in use counts as one channel.
     personality_new(p, 0);
