@@ -407,21 +407,40 @@ TEST_F(RadioLinkTest, WrongRadioTypeStopsTheWrite)
 
 TEST_F(RadioLinkTest, AlignmentAreaNotAnsweredInFullStopsTheWrite)
 {
-    // The radio falls silent in the middle of the first block: writing the
-    // image now would put wrong alignment values into the radio.
-    start({"--level", "1"});
-    enter_programming();
-    comm_close(1);
-    sim.stop();
-    SimProcess cut;
-    ASSERT_TRUE(cut.start({"--link", link, "--log", log, "--silent"}, link, (dir / "o2")));
-    ASSERT_EQ(comm_open(1), 1);
+    // The radio stops in the middle of the first block, in the middle of
+    // its fifth byte: writing an image now would put wrong alignment values
+    // into the radio.
+    start({"--cut-block", "9"});
     uint8_t image[512] = {};
-    EXPECT_EQ(link_read_block(288, image, 16, 0, 20), -3);
-    for (int i = 288; i < 304; ++i)
+    EXPECT_EQ(link_begin_write(image, 0), -3);
+    EXPECT_EQ(shown_texts(), (std::vector<std::string>{
+                                 "Beginning radio handshake sequence.",
+                                 "Preparing radio personality.",
+                                 "Error - Check Connections. Recycle power on radio."}));
+    EXPECT_EQ(shown_messages[2].mode, 0);
+    // What had arrived whole is kept, the rest is not touched.
+    for (int i = 288; i < 292; ++i)
+        EXPECT_EQ(image[i], memory_byte(i)) << i;
+    for (int i = 292; i < 304; ++i)
         EXPECT_EQ(image[i], 0) << i;
-    shown_messages.clear();
-    EXPECT_EQ(link_begin_write(image, 0), -2);   // silent: identify fails first
+    // No further area was asked for.
+    EXPECT_EQ(commands_starting("G4"), (std::vector<std::string>{"G4100120"}));
+}
+
+// Answers that come at the pace of the real line are read in full: every
+// wait is per character, not for a whole answer.
+TEST_F(RadioLinkTest, AnswersPacedAtTheLineRateAreReadInFull)
+{
+    start({"--line-rate"});
+    uint8_t image[512] = {};
+    EXPECT_EQ(link_begin_read(image, 512, 0, 0), 512);   // 1025 characters, about 8.5 s
+    for (int i = 0; i < 512; ++i)
+        ASSERT_EQ(image[i], memory_byte(i)) << i;
+    uint8_t areas[512] = {};
+    EXPECT_EQ(link_prepare_image(areas, 0), 6);
+    EXPECT_EQ(areas[415], memory_byte(415));
+    EXPECT_EQ(shown_texts(), (std::vector<std::string>{"Beginning radio handshake sequence.",
+                                                       "Reading radio personality."}));
 }
 
 TEST_F(RadioLinkTest, PortThatDidNotOpenFailsTheTransferWithoutHanging)

@@ -102,6 +102,8 @@ TEST(WriterNormalMode, LinkFailuresLeaveFileAndRadioAlone)
         {"wrong radio type", {"--wrong-type"}, "Incorrect radio type."},
         {"sync always answered 00", {"--sync-zeros", "100000"},
          "Error - Check Connections. Recycle power on radio."},
+        {"alignment area cut short", {"--cut-block", "9"},
+         "Error - Check Connections. Recycle power on radio."},
     };
     for (const auto& c : cases) {
         ToolFolder folder;
