@@ -195,7 +195,7 @@ void build_tone_form()
 
 // --- Radio options ---------------------------------------------------------------------
 
-enum { OPTION_FIELDS = 14 };
+enum { OPTION_FIELDS = 13 };
 
 FormField option_fields[OPTION_FIELDS];
 FormField* option_field_ptrs[OPTION_FIELDS];
@@ -226,17 +226,16 @@ void build_options_form()
     f[1] = label(3, 7, "Carrier Control Timer");
     f[2] = input(0, 3, 36, 3, 'I', &shown.cct_shown, "cct.hlp", "Enter in 15 second increments",
                  cct_check);
-    f[3] = label(3, 40, "seconds");
-    f[4] = label(4, 7, "Audio Alert Beep");
-    f[5] = toggle(4, 36, 3, &p.option_bits, 0, "Yes/No ", "alert.hlp", nullptr);
-    f[6] = label(5, 7, "Backlight");
-    f[7] = toggle(5, 36, 3, &p.backlight, 0, "Yes/No ", "lite.hlp", nullptr);
-    f[8] = label(7, 7, "Standard REF. OSC.");
-    f[9] = toggle(7, 36, 3, &p.alt_ref_osc, 0, "No /Yes", "ref_osc.hlp", alt_ref_warning);
-    f[10] = label(8, 7, "Tonvex Enable");
-    f[11] = toggle(8, 33, 6, &p.tonvex_auto, 0, "  Auto/Manual", "vx_sw.hlp", nullptr);
-    f[12] = label(10, 7, "Hi/Low Power Button");
-    f[13] = toggle(10, 31, 8, &p.option_bits, 1, "Disabled/ Enabled", "pwrbutt.hlp", nullptr);
+    f[3] = label(4, 7, "Audio Alert Beep");
+    f[4] = toggle(4, 36, 3, &p.option_bits, 0, "Yes/No ", "alert.hlp", nullptr);
+    f[5] = label(5, 7, "Backlight");
+    f[6] = toggle(5, 36, 3, &p.backlight, 0, "Yes/No ", "lite.hlp", nullptr);
+    f[7] = label(7, 7, "Standard REF. OSC.");
+    f[8] = toggle(7, 36, 3, &p.alt_ref_osc, 0, "No /Yes", "ref_osc.hlp", alt_ref_warning);
+    f[9] = label(8, 7, "Tonvex Enable");
+    f[10] = toggle(8, 33, 6, &p.tonvex_auto, 0, "  Auto/Manual", "vx_sw.hlp", nullptr);
+    f[11] = label(10, 7, "Hi/Low Power Button");
+    f[12] = toggle(10, 31, 8, &p.option_bits, 1, "Disabled/ Enabled", "pwrbutt.hlp", nullptr);
     point_fields(option_fields, option_field_ptrs);
 }
 
