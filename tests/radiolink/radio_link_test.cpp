@@ -118,8 +118,11 @@ TEST(HexAddress, FourUpperCaseDigits)
 TEST_F(RadioLinkTest, HandshakeAndIdentifySetTheLevel)
 {
     start({"--level", "0x10"});
+    long t0 = now_cs();
     enter_programming();
+    EXPECT_GE(now_cs() - t0, 50);   // the pause after the wake byte
     EXPECT_STREQ(radio_level, "16");
+    EXPECT_NE(read_file(log).find("<00> wake | line at 300 baud"), std::string::npos);
     std::vector<std::string> c = commands();
     // One wake byte, one sync byte (answered), then G2.
     ASSERT_GE(c.size(), 3u);
@@ -338,7 +341,11 @@ TEST_F(RadioLinkTest, WriteImageThenVerify)
     uint8_t image[512], scratch[512];
     for (int i = 0; i < 512; ++i)
         image[i] = static_cast<uint8_t>(255 - i);
+    long t0 = now_cs();
     EXPECT_EQ(link_write_image(image, 512, 0), 1);
+    // Paced for the radio: 1 cs after each of the 72 characters of a record
+    // and 2 cs after each record.
+    EXPECT_GE(now_cs() - t0, 16 * (72 + 2));
     await_commands("G1", 16);
     std::vector<std::string> records = commands_starting("G1");
     ASSERT_EQ(records.size(), 16u);
