@@ -212,9 +212,14 @@ std::string invalid_personality_report(const char* path_arg)
 
 int printout_main(int argc, char** argv)
 {
+    const char* usage = "usage: qvrpt personality [output]\n";
     if (argc < 2) {
-        std::fputs("usage: qvrpt personality [output]\n", stderr);
+        std::fputs(usage, stderr);
         return 2;
+    }
+    if (std::strcmp(argv[1], "--help") == 0) {   // not a personality file to look for
+        std::fputs(usage, stdout);
+        return 0;
     }
     const char* path = argv[1];
     static Personality p;

@@ -107,12 +107,17 @@ TEST(Qvrpt, PersonalityThatCannotBeOpenedWritesNothing)
     }
 }
 
-TEST(Qvrpt, NoArgumentPrintsUsage)
+TEST(Qvrpt, NoArgumentOrHelpPrintsUsage)
 {
     auto r = run_program(qvrpt, {});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "usage: qvrpt personality [output]\n");
+
+    r = run_program(qvrpt, {"--help"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "usage: qvrpt personality [output]\n");
+    EXPECT_EQ(r.err, "");
 }
 
 TEST(Qvrpt, OutputThatCannotBeCreatedIsAnError)

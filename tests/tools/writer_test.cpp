@@ -272,4 +272,20 @@ TEST(ToolsCommandLine, NoArgumentGivesTheUsage)
     }
 }
 
+TEST(ToolsCommandLine, HelpGivesTheUsageAndLeavesTheRadioAlone)
+{
+    ToolFolder folder;
+    Radio radio(folder, folder.com1());
+    for (const char* tool : {"qvrwt", "qvrrd"}) {
+        ToolRun t = folder.run(tool, {"--help"}, "y\n");
+        EXPECT_EQ(t.exit_code, 0) << tool;
+        EXPECT_TRUE(has(t.out, std::string("usage: ") + tool)) << t.out;
+        EXPECT_EQ(t.err, "") << tool;
+    }
+    EXPECT_FALSE(folder.exists("--help"));
+    std::string log = radio.log();
+    EXPECT_FALSE(radio_contacted(log)) << log;
+    EXPECT_FALSE(end_sent(log)) << log;
+}
+
 }  // namespace
