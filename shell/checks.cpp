@@ -122,6 +122,13 @@ const char* name_problem(const std::string& name)
     return nullptr;
 }
 
+const char* new_file_problem(const std::string& name, const std::string& ext)
+{
+    if (name.find('/') != std::string::npos)
+        return MSG_BAD_CHARS;
+    return path_problem(ext.empty() ? name : name + "." + ext);
+}
+
 const char* directory_problem(const std::string& path)
 {
     if (path.empty())

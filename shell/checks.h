@@ -18,6 +18,9 @@ const char* path_problem(const std::string& path);
 const char* name_problem(const std::string& name);
 const char* directory_problem(const std::string& path);
 const char* extension_problem(const std::string& ext);
+// A new file of the current directory named in a dialog (name, extension):
+// the rules of a path's last part, and no directory in the name.
+const char* new_file_problem(const std::string& name, const std::string& ext);
 
 // The checks: 1 when valid; otherwise the reason is shown (message box in
 // wait mode; check_tracking_path uses the direct message box) and 0 returned.

@@ -201,8 +201,11 @@ int read_radio_into_file(WINDOW*, void*, char* buffer, int key, int)
 {
     if (!is_yes(key))
         return 1;
-    if (buffer[0] == '\0') {
-        message_box(MESSAGE_ATTR, "Must specify a file name", BOX_WAIT, nullptr);
+    // The reader makes the file: it must be one the directory lists and
+    // Change opens again, so a period, a blank or a folder in the name is
+    // refused here.
+    if (const char* problem = new_file_problem(buffer, shell.extension)) {
+        message_box(MESSAGE_ATTR, problem, BOX_WAIT, nullptr);
         return 0;
     }
     if (run_tool(tool_path(shell.program_dir, "qvrrd"), personality_path(buffer)) < 0)

@@ -76,6 +76,35 @@ TEST(NameCheck, Messages)
     expect_table(name_problem, cases, std::size(cases));
 }
 
+TEST(NewFileCheck, Messages)
+{
+    struct NewFileCase {
+        const char* name;
+        const char* ext;
+        const char* message;   // nullptr = valid
+    };
+    const NewFileCase cases[] = {
+        {"UNIT1", "QVR", nullptr},
+        {"UNIT1", "", nullptr},
+        {"A-B_C", "QVR", nullptr},
+        {"", "QVR", "Must specify a file name"},
+        {"", "", "Must specify a file name"},
+        {"BAD.NAME", "QVR", "Multiple periods not allowed"},
+        {"MY UNIT", "QVR", "Invalid characters in file name."},
+        {"../UNIT", "QVR", "Invalid characters in file name."},
+        {"SUB/UNIT", "QVR", "Invalid characters in file name."},
+        {"CON", "QVR", "Invalid file name."},
+        {"UNIT12345", "QVR", "File name invalid, too many chars."},
+    };
+    for (const NewFileCase& c : cases) {
+        const char* got = new_file_problem(c.name, c.ext);
+        if (c.message == nullptr)
+            EXPECT_EQ(got, nullptr) << "'" << c.name << "' refused with " << got;
+        else
+            EXPECT_STREQ(got ? got : "(valid)", c.message) << "'" << c.name << "'";
+    }
+}
+
 TEST(DirectoryCheck, Messages)
 {
     const Case cases[] = {

@@ -228,6 +228,13 @@ TEST_F(QvrScreen, ProgramAndReadShowThePortByTheCardRules)
     t.send_key("F1");
     wait_message("Must specify a file name");
     dismiss("Must specify a file name");
+    // A name the directory could not list as typed is refused before the
+    // reader runs.
+    t.type("BAD.NAME");
+    t.send_key("F1");
+    wait_message("Multiple periods not allowed");
+    dismiss("Multiple periods not allowed");
+    t.send_key("Ctrl-X");
     t.type("new1");   // typed in upper case
     ASSERT_TRUE(t.wait_text(12, 46, "NEW1")) << t.screen_dump();
     t.send_key("Esc");
