@@ -25,7 +25,9 @@
 
 #include "decoder.h"
 #include "encoder.h"
+#include "../qvr_program.h"
 #include "../tools/tool_harness.h"
+#include "term_harness.h"
 
 namespace {
 
@@ -401,5 +403,229 @@ TEST(Chaos, ReaderNormalMode1) { chaos(Tool::read, 0, 5); }
 TEST(Chaos, ReaderNormalMode2) { chaos(Tool::read, 1, 5); }
 TEST(Chaos, ReaderRawMode1) { chaos(Tool::read_raw, 0, 5); }
 TEST(Chaos, ReaderRawMode2) { chaos(Tool::read_raw, 1, 5); }
+
+// --- Maintenance: the tracking data transfers of qvr --------------------------------
+
+bool shows(term::Terminal& t, const char* text)
+{
+    return t.find_text(text).first >= 0;
+}
+
+const char* const PROMPT = "Press enter to continue.";
+const char* const BUSY = "Please Stand By.";
+
+// After a key that starts a transfer: waits for the transfer to show, then
+// answers every message box that waits for a key until the screen settles
+// (no box left) or shows settled_text. The texts of the boxes answered, and
+// "<hang>" when the screen did not settle in time.
+std::vector<std::string> answer_boxes(term::Terminal& t, const char* settled_text)
+{
+    std::vector<std::string> texts;
+    auto started = [&] { return shows(t, BUSY) || shows(t, PROMPT) || shows(t, settled_text); };
+    if (!t.wait_text_anywhere(BUSY, 10000) && !started()) {
+        texts.push_back("<no transfer>");
+        return texts;
+    }
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(WATCHDOG_S);
+    int quiet = 0;
+    while (std::chrono::steady_clock::now() < end) {
+        t.pump(50);
+        if (shows(t, PROMPT)) {
+            quiet = 0;
+            texts.push_back(t.row_text(12));
+            t.send_key("Enter");
+            t.wait_text_gone(PROMPT, 3000);
+            continue;
+        }
+        bool settled = shows(t, settled_text) || !shows(t, BUSY);
+        quiet = settled ? quiet + 1 : 0;
+        if (quiet >= 6)
+            return texts;
+    }
+    texts.push_back("<hang>");
+    return texts;
+}
+
+// Whether one of the boxes showed the text.
+bool contains(const std::vector<std::string>& texts, const char* text)
+{
+    for (const std::string& x : texts)
+        if (x.find(text) != std::string::npos)
+            return true;
+    return false;
+}
+
+std::string joined(const std::vector<std::string>& texts)
+{
+    std::string s;
+    for (const std::string& x : texts)
+        s += "[" + x + "] ";
+    return s;
+}
+
+// What a failed start of the transfer shows for a fault; empty for a fault
+// the transfer cannot see (it succeeds).
+std::vector<const char*> link_start_messages(const Fault& f)
+{
+    switch (f.kind) {
+    case FaultKind::silent:
+    case FaultKind::wrong_type: return {WRONG_TYPE};
+    case FaultKind::all_zero_syncs: return {CHECK_CONNECTIONS};
+    case FaultKind::cut_readback:
+        if (f.value < 1024)
+            return {READ_FAILED};
+        return {};
+    case FaultKind::port_locked: return {PORT_FAILED};
+    default: return {};
+    }
+}
+
+void maintenance_run(const Fault& fault, const std::string& where)
+{
+    SCOPED_TRACE(where + " (" + fault.describe() + ")");
+    testutil::QvrProgram qvr(false);
+    qvr.write_ovr("QVR", 1, 0);
+    Bytes memory = radio_memory();
+    testutil::write_file(qvr.work("memory"), std::string(memory.begin(), memory.end()));
+    std::string record;
+    for (int i = 0; i < 20; ++i)
+        record += static_cast<char>(200 - i);
+    record.append(50, '\0');
+    testutil::write_file(qvr.program("COUNT.TRK"), record);
+
+    testutil::SimProcess sim;
+    std::vector<std::string> args{"--link", qvr.work("com1"), "--memory", qvr.work("memory"),
+                                  "--log", qvr.work("radio.log")};
+    for (const std::string& o : fault.sim_options())
+        args.push_back(o);
+    ASSERT_TRUE(sim.start(args, qvr.work("com1"), qvr.work("radio.out")));
+    int lock_fd = -1;
+    if (fault.kind == FaultKind::port_locked) {
+        lock_fd = ::open(qvr.work("com1").c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_TRUE(lock_fd >= 0 && ::flock(lock_fd, LOCK_EX | LOCK_NB) == 0);
+    }
+
+    term::Terminal t;
+    ASSERT_TRUE(qvr.start(t)) << t.screen_dump();
+    t.send_key("F3");
+    ASSERT_TRUE(t.wait_text_anywhere("Maint ")) << t.screen_dump();
+    t.send_key("F2");
+    ASSERT_TRUE(t.wait_text_anywhere("W A R N I N G")) << t.screen_dump();
+    t.send_key("F1");
+    ASSERT_TRUE(t.wait_text_anywhere("QVR Maintenance")) << t.screen_dump();
+    ASSERT_TRUE(t.wait_text_anywhere("COUNT")) << t.screen_dump();
+
+    std::thread vanish;
+    auto arm_vanish = [&] {
+        if (fault.kind == FaultKind::vanish)
+            vanish = std::thread([pid = sim.pid, ms = fault.value % 4000] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+                ::kill(pid, SIGKILL);
+            });
+    };
+    std::vector<const char*> expected = link_start_messages(fault);
+    bool radio_there = fault.kind != FaultKind::vanish;
+
+    // Read (F6): the tracking data screen, or the messages of the failure.
+    if (fault.kind == FaultKind::vanish)
+        arm_vanish();
+    t.send_key("F6");
+    std::vector<std::string> boxes = answer_boxes(t, "QVR Tracking Data");
+    ASSERT_FALSE(contains(boxes, "<hang>") || contains(boxes, "<no transfer>"))
+        << joined(boxes) << t.screen_dump();
+    bool read_shown = shows(t, "QVR Tracking Data");
+    if (radio_there) {
+        EXPECT_EQ(read_shown, expected.empty()) << joined(boxes) << t.screen_dump();
+        for (const char* m : expected)
+            EXPECT_TRUE(contains(boxes, m)) << "missing " << m << ": " << joined(boxes);
+        if (!expected.empty() && fault.kind != FaultKind::port_locked) {
+            EXPECT_TRUE(contains(boxes, CHECK_CONNECTIONS)) << joined(boxes);
+        }
+    }
+    if (read_shown) {
+        t.send_key("F10");
+        ASSERT_TRUE(t.wait_text_anywhere("Save  File")) << t.screen_dump();
+        t.send_key("F2");   // exit without save
+        ASSERT_TRUE(t.wait_text_gone("QVR Tracking Data")) << t.screen_dump();
+    }
+    if (vanish.joinable())
+        vanish.join();
+
+    // Write (F5) of COUNT.TRK: the dialog closes when the six records went
+    // out, and stays open after a failure. (The radio's zero answers to the
+    // sync were all used up by the read.)
+    if (fault.kind == FaultKind::all_zero_syncs)
+        expected.clear();
+    t.send_key("F5");
+    ASSERT_TRUE(t.wait_text_anywhere("Program Tracking Data")) << t.screen_dump();
+    t.send_key("F1");
+    boxes = answer_boxes(t, "\x01");
+    ASSERT_FALSE(contains(boxes, "<hang>")) << joined(boxes) << t.screen_dump();
+    bool written = !shows(t, "Program Tracking Data");
+    if (radio_there) {
+        EXPECT_EQ(written, expected.empty()) << joined(boxes) << t.screen_dump();
+        for (const char* m : expected)
+            EXPECT_TRUE(contains(boxes, m)) << "missing " << m << ": " << joined(boxes);
+    }
+    if (!written) {
+        t.send_key("F10");
+        ASSERT_TRUE(t.wait_text_gone("Program Tracking Data")) << t.screen_dump();
+    }
+    t.send_key("F10");   // maintenance
+    ASSERT_TRUE(t.wait_text_gone("QVR Maintenance")) << t.screen_dump();
+    t.send_key("F10");   // utility keys
+    t.send_key("F10");   // the program
+    ASSERT_TRUE(t.wait_exit(30000)) << t.screen_dump();
+    EXPECT_EQ(t.exit_code(), 1);
+    EXPECT_TRUE(t.tty_sane());
+    if (lock_fd >= 0)
+        ::close(lock_fd);
+    sim.stop();
+
+    // The radio: the twenty values of the file after a write it took,
+    // nothing else changed, and nothing at all after a failure.
+    Bytes after = testutil::read_file(qvr.work("memory")).empty()
+                      ? Bytes()
+                      : [&] {
+                            std::string m = testutil::read_file(qvr.work("memory"));
+                            return Bytes(m.begin(), m.end());
+                        }();
+    Bytes programmed = memory;
+    static const int offsets[20] = {289, 301, 290, 302, 394, 395, 396, 397, 314, 315,
+                                    316, 317, 318, 319, 362, 363, 364, 333, 288, 365};
+    for (int i = 0; i < 20; ++i)
+        programmed[offsets[i]] = static_cast<uint8_t>(200 - i);
+    if (!radio_there) {
+        EXPECT_TRUE(after == memory || after == programmed);
+    } else if (written && fault.kind != FaultKind::ignore_records) {
+        EXPECT_EQ(after, programmed);
+    } else {
+        EXPECT_EQ(after, memory);
+    }
+}
+
+void maintenance_chaos(unsigned shard, int default_runs)
+{
+    int runs = runs_per_test(default_runs);
+    std::mt19937 order_rng(base_seed() + 10);
+    std::vector<FaultKind> order;
+    for (int k = 0; k < static_cast<int>(FaultKind::count); ++k)
+        order.push_back(static_cast<FaultKind>(k));
+    std::shuffle(order.begin(), order.end(), order_rng);
+    std::mt19937 rng(base_seed() * 31 + 1000 + shard);
+    for (int i = 0; i < runs; ++i) {
+        Fault fault = make_fault(order[(shard * static_cast<unsigned>(runs) + static_cast<unsigned>(i)) %
+                                       order.size()],
+                                 rng);
+        maintenance_run(fault, "QVR_CHAOS_SEED=" + std::to_string(base_seed()) + " run " +
+                                   std::to_string(i));
+        if (::testing::Test::HasFatalFailure())
+            return;
+    }
+}
+
+TEST(Chaos, MaintenanceTransfers1) { maintenance_chaos(0, 4); }
+TEST(Chaos, MaintenanceTransfers2) { maintenance_chaos(1, 3); }
+TEST(Chaos, MaintenanceTransfers3) { maintenance_chaos(2, 3); }
 
 }  // namespace
