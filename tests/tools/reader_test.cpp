@@ -2,10 +2,25 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sstream>
 
 #include "tool_harness.h"
 
 namespace {
+
+// Milliseconds of the day at which the radio logged the first line that
+// reports the command, -1 when none does.
+long logged_ms(const std::string& log, const std::string& command)
+{
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        // "YYYY-MM-DD HH:MM:SS.mmm command | ..."
+        if (line.size() > 24 && line.compare(24, command.size() + 1, command + " ") == 0)
+            return ((std::stol(line.substr(11, 2)) * 60 + std::stol(line.substr(14, 2))) * 60 +
+                    std::stol(line.substr(17, 2))) * 1000 + std::stol(line.substr(20, 3));
+    }
+    return -1;
+}
 
 TEST(ReaderRawMode, SavesTheRadiosFiveHundredTwelveBytes)
 {
@@ -19,7 +34,16 @@ TEST(ReaderRawMode, SavesTheRadiosFiveHundredTwelveBytes)
         EXPECT_TRUE(has(r.err, m)) << m << "\n" << r.err;
     EXPECT_FALSE(has(r.err, "Converting Channel Data")) << r.err;
     EXPECT_EQ(folder.read_file("RADIO.IMG"), patterned_memory());
-    EXPECT_TRUE(end_sent(radio.log()));
+    std::string log = radio.log();
+    EXPECT_TRUE(end_sent(log));
+    // The radio is given 50 cs after its image before the end: from G7
+    // (logged before the answer went out) to G9.
+    long image = logged_ms(log, "G7"), end = logged_ms(log, "G9");
+    ASSERT_GE(image, 0) << log;
+    ASSERT_GE(end, 0) << log;
+    if (end < image)
+        end += 24L * 3600 * 1000;   // past midnight
+    EXPECT_GE(end - image, 500) << log;
 }
 
 TEST(ReaderNormalMode, NamesTheSoftwareVersionOfTheLevel)
