@@ -326,9 +326,12 @@ void channel_screen(int new_personality)
             form_load(&views[DECODE_VIEW]);
             draw_view(&views[DECODE_VIEW]);
 
-            uint8_t f1 = key_map[SCAN_F1];
+            // The editor's own keys, whatever its caller had mapped (the
+            // Change dialog maps F2 to No): F1 ends the view as Swap, F2
+            // goes to its handler slot, which has none.
+            SavedKeys saved = save_function_keys();
             for (;;) {
-                key_map[SCAN_F1] = K_YES;
+                set_dialog_keys(K_F2);
                 int code = form_run(&views[current_view], 0);
                 if (code == K_YES) {
                     current_view = current_view == DECODE_VIEW ? CRYSTAL_VIEW : DECODE_VIEW;
@@ -336,7 +339,6 @@ void channel_screen(int new_personality)
                     continue;
                 }
                 store_rows(channel_edit);
-                key_map[SCAN_F1] = f1;
                 if (save_personality_dialog(shell.personality_name, shell.current_dir,
                                             shell.extension, &shell.personality,
                                             PERSONALITY_SIZE, personality_check, nullptr)) {
@@ -344,7 +346,7 @@ void channel_screen(int new_personality)
                 }
                 redraw_channel_screen();
             }
-            key_map[SCAN_F1] = K_F1;
+            restore_function_keys(saved);
             form_close(&views[CRYSTAL_VIEW]);
         }
         form_close(&views[DECODE_VIEW]);

@@ -591,6 +591,15 @@ TEST_F(Editor, ChangingAFileKeepsItsBandAndNeverCopiesTheTonvex)
     ASSERT_TRUE(t.wait_text(2, 5, "Change Radio"));
     ASSERT_TRUE(t.wait_text(7, 44, "150.8 - 174"));
     ASSERT_TRUE(t.wait_text(line(0), RX, "151.00000"));
+    // F2 has no label and does nothing here, also when the Change dialog
+    // that opened the file maps it to No: it does not leave the editor.
+    t.send_key("F2");
+    t.send_key("F4");
+    ASSERT_TRUE(t.wait_text(6, 34, "Text Window")) << t.screen_dump();
+    EXPECT_EQ(t.find_text("Save Personality").first, -1) << t.screen_dump();
+    t.send_key("Esc");
+    ASSERT_TRUE(t.wait_text_gone("Text Window")) << t.screen_dump();
+    ASSERT_TRUE(wait_cursor(line(0), TX));
     t.send_key("Enter");
     t.send_key("Enter");
     ASSERT_TRUE(wait_cursor(line(0), TX_TONVEX));
