@@ -358,7 +358,13 @@ bool Terminal::wait_text_gone(const std::string& text, int timeout_ms) {
 }
 
 bool Terminal::wait_exit(int timeout_ms) {
-    return wait_for([&] { return ended_; }, timeout_ms);
+    if (!wait_for([&] { return ended_; }, timeout_ms)) return false;
+    // What the program wrote last may still be on its way through the
+    // pseudo-terminal when it is reaped: read on until the terminal is
+    // closed. A process it left behind may keep it open; that one is given
+    // a little while only.
+    wait_for([&] { return eof_; }, 2000);
+    return true;
 }
 
 Cell Terminal::cell(int row, int col) {

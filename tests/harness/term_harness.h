@@ -81,7 +81,8 @@ public:
     bool wait_text_gone(const std::string& text, int timeout_ms = default_timeout_ms);
     // Until pred() holds; pred reads the screen through this terminal.
     bool wait_for(const std::function<bool()>& pred, int timeout_ms = default_timeout_ms);
-    // Until the program has ended (its status is then available).
+    // Until the program has ended (its status is then available) and what it
+    // wrote last is on the screen.
     bool wait_exit(int timeout_ms = default_timeout_ms);
     // Reads whatever output is pending, waiting at most timeout_ms for the
     // first byte (use wait_* to synchronise; this is for draining).

@@ -207,7 +207,7 @@ TEST_F(MaintenanceRadio, FailedWriteKeepsTheDialogAndWritesNothing)
     ASSERT_TRUE(t.wait_text_gone("Incorrect radio type.")) << t.screen_dump();
     EXPECT_TRUE(t.wait_text_anywhere("Program Tracking Data")) << "the dialog stays open";
     EXPECT_TRUE(t.wait_text(9 + 3, 20 + 24, "UNIT"));
-    EXPECT_EQ(t.cursor_row(), 9 + 3);
+    EXPECT_TRUE(t.wait_for([&] { return t.cursor_row() == 9 + 3; })) << t.cursor_row();
     t.send_key("F2");
     ASSERT_TRUE(t.wait_text_gone("Program Tracking Data")) << t.screen_dump();
     leave_qvr();

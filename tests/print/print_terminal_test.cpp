@@ -76,11 +76,20 @@ protected:
             EXPECT_FALSE(is_printout_temp(name)) << "temporary printout left in HELP";
     }
 
+    // The dialog has closed. While the printer program runs qvr has given
+    // the terminal back (the normal screen shows, without the dialog), so it
+    // counts as closed only on qvr's own screen.
+    bool dialog_closed()
+    {
+        return t.wait_for(
+            [&] { return t.alt_screen() && t.find_text("Print Personality").first < 0; });
+    }
+
     // F1, then the dialog has closed.
     void print_now()
     {
         t.send_key("F1");
-        ASSERT_TRUE(t.wait_text_gone("Print Personality")) << t.screen_dump();
+        ASSERT_TRUE(dialog_closed()) << t.screen_dump();
     }
 
     QvrProgram qvr;
@@ -112,7 +121,7 @@ TEST_F(PrintDialog, TabStepsThroughTheOutputsAndBack)
     EXPECT_TRUE(wait_visible(t, PORTS_ROW, PORTS_COL, "1 - LPT1", true));
     EXPECT_TRUE(wait_visible(t, FILE_ROW, FILE_COL, filled.substr(0, 5), false));
     t.send_key("F2");
-    ASSERT_TRUE(t.wait_text_gone("Print Personality"));
+    ASSERT_TRUE(dialog_closed());
 }
 
 TEST_F(PrintDialog, FileOutputIsWhatThePrinterProgramWrites)
@@ -141,7 +150,7 @@ TEST_F(PrintDialog, ExistingFileAndNoLeavesItAsItWas)
     ASSERT_TRUE(t.wait_text_anywhere("The file already exists!...Overwrite?! (Y/N)"))
         << t.screen_dump();
     t.type("n");
-    ASSERT_TRUE(t.wait_text_gone("Print Personality")) << t.screen_dump();
+    ASSERT_TRUE(dialog_closed()) << t.screen_dump();
     EXPECT_EQ(testutil::read_file(qvr.work("OLD.LST")), "keep this");
 }
 
@@ -188,7 +197,7 @@ TEST_F(PrintDialog, MissingPrinterIsNamed)
     t.send_key("F1");
     ASSERT_TRUE(t.wait_text_anywhere("Device not present.")) << t.screen_dump();
     t.send_key("Enter");
-    ASSERT_TRUE(t.wait_text_gone("Print Personality")) << t.screen_dump();
+    ASSERT_TRUE(dialog_closed()) << t.screen_dump();
     expect_no_temporary_file();
 }
 
@@ -213,7 +222,7 @@ TEST_F(PrintWithoutPrinterProgram, ProblemIsReportedAndNoTemporaryFileRemains)
     t.send_key("Enter");
     ASSERT_TRUE(t.wait_text_anywhere("Could not open temporary file.")) << t.screen_dump();
     t.send_key("Enter");
-    ASSERT_TRUE(t.wait_text_gone("Print Personality")) << t.screen_dump();
+    ASSERT_TRUE(dialog_closed()) << t.screen_dump();
     expect_no_temporary_file();
     EXPECT_EQ(testutil::read_file(qvr.work("lpt1")), "");
 }

@@ -243,9 +243,11 @@ TEST(MessageBox, EachModeWithAndWithoutSecondLine) {
         expect_colour(t, bottom, 40, white, red, true);
         expect_colour(t, 12, 30, yellow, black, true);            // attribute 14
         expect_colour(t, prompt_row, c.prompt_col, yellow, black, true);
-        // The cursor waits after the prompt.
-        EXPECT_EQ(t.cursor_row(), prompt_row);
-        EXPECT_EQ(t.cursor_col(), c.prompt_col + static_cast<int>(strlen(c.prompt)));
+        // The cursor waits after the prompt (placed once the box is drawn).
+        const int cursor_col = c.prompt_col + static_cast<int>(strlen(c.prompt));
+        EXPECT_TRUE(t.wait_for([&] {
+            return t.cursor_row() == prompt_row && t.cursor_col() == cursor_col;
+        })) << "cursor at " << t.cursor_row() << "," << t.cursor_col();
         EXPECT_FALSE(t.has_text_at(19, 0, "AFTER"));
         t.send_key("Enter");
         ASSERT_TRUE(t.wait_text(19, 0, "AFTER")) << t.screen_dump();
@@ -406,7 +408,6 @@ TEST(Harness, RepeatSequencesAreExpandedUpToTheMargin) {
     // A repeat gives the character again as the current character set shows it.
     ASSERT_TRUE(t.start("/usr/bin/printf", {"aq\\033[77bj\\r\\nx\\033(0q\\033[3bk\\033(B\\033[1bEND"}));
     ASSERT_TRUE(t.wait_exit());
-    t.pump(100);
     EXPECT_TRUE(t.has_text_at(0, 0, "aq" + std::string(77, 'q') + "j")) << t.screen_dump();
     EXPECT_TRUE(t.has_text_at(1, 0, "x────┐kEND")) << t.screen_dump();
 }
@@ -424,7 +425,6 @@ TEST(ScreenStart, RefusesASmallTerminalAndLeavesItClean) {
         ASSERT_TRUE(t.start(SCREEN_DEMO, {"title:X:Y", "refresh", "keys:1"}, o));
         ASSERT_TRUE(t.wait_exit());
         EXPECT_EQ(t.exit_code(), 3);
-        t.pump(100);
         std::string message = "The screen needs at least 80 x 25 characters; this terminal has " +
                               std::to_string(size[1]) + " x " + std::to_string(size[0]) + ".";
         EXPECT_TRUE(t.has_text_at(0, 0, message)) << t.screen_dump();
@@ -460,7 +460,6 @@ TEST(ScreenStart, SignalsRestoreTheTerminal) {
             t.signal(c.sig);
         ASSERT_TRUE(t.wait_exit());
         EXPECT_EQ(t.term_signal(), c.sig);
-        t.pump(100);
         EXPECT_TRUE(t.tty_sane());
         EXPECT_FALSE(t.alt_screen());
         EXPECT_TRUE(t.cursor_visible());
