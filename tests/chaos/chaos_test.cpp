@@ -192,9 +192,14 @@ RunRecord run_once(Tool tool, const Fault& fault)
     }
     std::thread vanish;
     if (fault.kind == FaultKind::vanish) {
+        // The link goes first: a radio killed before the tool opened its
+        // port frees its pseudo-terminal, which the system may give at once
+        // to another program (the terminal of a test running beside this
+        // one), and the tool would open that through a link left behind.
         pid_t pid = sim.pid;
-        vanish = std::thread([pid, ms = fault.value] {
+        vanish = std::thread([pid, link = folder.com1(), ms = fault.value] {
             std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+            ::unlink(link.c_str());
             ::kill(pid, SIGKILL);
         });
     }

@@ -303,8 +303,9 @@ TEST(DirectMessageBox, ModesPositionsAndKey) {
     expect_colour(t, 12, 31, yellow, black, true);
     t.type("x");  // a plain key comes back as itself
     ASSERT_TRUE(t.wait_text(19, 0, "DIRECT=0x78")) << t.screen_dump();
+    // The prompt row is the same as the first box's: the text is waited for.
+    EXPECT_TRUE(t.wait_text(12, 37, "Again")) << t.screen_dump();
     ASSERT_TRUE(t.wait_text(15, 24, "Press Enter to Continue.")) << t.screen_dump();
-    EXPECT_TRUE(t.has_text_at(12, 37, "Again"));
     t.send_key("F1");  // an extended key as its scan code
     ASSERT_TRUE(t.wait_text(19, 0, "DIRECT=0x3B")) << t.screen_dump();
     ASSERT_TRUE(t.wait_text(15, 30, "Please Stand By.")) << t.screen_dump();
