@@ -77,6 +77,16 @@ struct Fault {
     }
 };
 
+// The simulated radio killed at once, its link removed first: the killed
+// radio frees its pseudo-terminal, which the system may give at once to
+// another program (the terminal of a test running beside this one), and a
+// tool opening the port later would open that through a link left behind.
+void radio_vanishes(pid_t pid, const std::string& link)
+{
+    ::unlink(link.c_str());
+    ::kill(pid, SIGKILL);
+}
+
 // A fault of the given kind with a value chosen at random.
 Fault make_fault(FaultKind kind, std::mt19937& rng)
 {
@@ -192,15 +202,10 @@ RunRecord run_once(Tool tool, const Fault& fault)
     }
     std::thread vanish;
     if (fault.kind == FaultKind::vanish) {
-        // The link goes first: a radio killed before the tool opened its
-        // port frees its pseudo-terminal, which the system may give at once
-        // to another program (the terminal of a test running beside this
-        // one), and the tool would open that through a link left behind.
         pid_t pid = sim.pid;
         vanish = std::thread([pid, link = folder.com1(), ms = fault.value] {
             std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-            ::unlink(link.c_str());
-            ::kill(pid, SIGKILL);
+            radio_vanishes(pid, link);
         });
     }
 
@@ -523,9 +528,9 @@ void maintenance_run(const Fault& fault, const std::string& where)
     std::thread vanish;
     auto arm_vanish = [&] {
         if (fault.kind == FaultKind::vanish)
-            vanish = std::thread([pid = sim.pid, ms = fault.value % 4000] {
+            vanish = std::thread([pid = sim.pid, link = qvr.work("com1"), ms = fault.value % 4000] {
                 std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-                ::kill(pid, SIGKILL);
+                radio_vanishes(pid, link);
             });
     };
     std::vector<const char*> expected = link_start_messages(fault);
