@@ -29,6 +29,13 @@ int code_ctrl_left = -1;        // key codes curses gives the modified keys
 int code_ctrl_right = -1;
 int code_ctrl_end = -1;
 
+// Set by SIGWINCH. The program keeps its own handler so that curses never
+// resizes its windows: a terminal made smaller and then larger again would
+// leave them cut off. The screen stays 80 x 25 and is repainted whole.
+volatile sig_atomic_t terminal_resized = 0;
+
+void note_resize(int) { terminal_resized = 1; }
+
 constexpr int screen_rows = 25;
 constexpr int screen_cols = 80;
 
@@ -124,10 +131,14 @@ PcKey curses_key() {
     for (;;) {
         int ch = wgetch(stdscr);
         if (ch == ERR) {
+            if (terminal_resized) {
+                terminal_resized = 0;
+                wrefresh(curscr);   // clears the display and draws it all again
+                continue;
+            }
             if (terminal_gone()) terminate_program(SIGHUP);
             continue;
         }
-        if (ch == KEY_RESIZE) continue;
         if (ch == 0x1B) {
             bool more = false;
             wtimeout(stdscr, 0);
@@ -189,6 +200,10 @@ bool start_curses(bool echo_keys) {
     at_termination(stop_on_signal);  // before curses, which keeps handlers already set
     setlocale(LC_CTYPE, "");         // only the character set: numbers keep the '.'
     unicode_frames = MB_CUR_MAX > 1;
+    struct sigaction resize = {};
+    resize.sa_handler = note_resize;   // no SA_RESTART: the key wait returns to repaint
+    sigemptyset(&resize.sa_mask);
+    sigaction(SIGWINCH, &resize, nullptr);   // before curses, which then keeps it
     curses_screen = newterm(nullptr, stdout, stdin);
     if (curses_screen == nullptr) return false;
     mode = Mode::curses;

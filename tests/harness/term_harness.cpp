@@ -436,6 +436,16 @@ void Terminal::signal(int sig) {
     if (running()) kill(pid_, sig);
 }
 
+void Terminal::resize(int rows, int cols) {
+    rows_ = rows;
+    cols_ = cols;
+    vterm_set_size(vt_, rows, cols);
+    winsize ws = {};
+    ws.ws_row = static_cast<unsigned short>(rows);
+    ws.ws_col = static_cast<unsigned short>(cols);
+    ioctl(master_, TIOCSWINSZ, &ws);   // the kernel signals the program
+}
+
 bool Terminal::stop(int timeout_ms) {
     if (!running()) return true;
     kill(pid_, SIGTERM);

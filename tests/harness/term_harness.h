@@ -106,6 +106,9 @@ public:
     pid_t pid() const { return pid_; }
     bool running();
     void signal(int sig);
+    // Gives the terminal a new size, as a user dragging its window does: the
+    // emulator keeps what fits and the program gets SIGWINCH.
+    void resize(int rows, int cols);
     // Ends a program still running with SIGTERM, and with SIGKILL when it
     // has not ended within the time-out; false when SIGKILL was needed.
     bool stop(int timeout_ms = default_timeout_ms);

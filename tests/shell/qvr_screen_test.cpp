@@ -255,6 +255,27 @@ TEST_F(QvrScreen, ProgramAndReadShowThePortByTheCardRules)
     EXPECT_EQ(read_file("qvr.ovr"), (Bytes{'Q', 'V', 'R', 0x00, 0x01, 0x03}));
 }
 
+TEST_F(QvrScreen, ATerminalMadeSmallerAndLargerAgainIsRedrawnWhole)
+{
+    write_sized("UNIT1.QVR", 1288);
+    start();
+    t.send_key("F2");
+    ASSERT_TRUE(t.wait_text_anywhere("Change/Edit a File")) << t.screen_dump();
+    t.resize(20, 60);
+    ASSERT_TRUE(t.wait_for([&] { return t.row_text(0).find("QVR") != std::string::npos; }))
+        << t.screen_dump();
+    t.resize(25, 80);
+    // Title bar, main frame, the dialog and the key bar, out to the last column.
+    ASSERT_TRUE(t.wait_text(2, 71, "L1-B")) << t.screen_dump();
+    EXPECT_TRUE(t.wait_text(4, 79, "\u2518")) << t.screen_dump();
+    EXPECT_TRUE(t.wait_text(21, 79, "\u2518")) << t.screen_dump();
+    EXPECT_TRUE(t.wait_text(13, 47, "UNIT1")) << t.screen_dump();
+    EXPECT_TRUE(t.wait_text(23, 74, "Back")) << t.screen_dump();
+    t.send_key("F2");   // the dialog still takes its keys
+    ASSERT_TRUE(t.wait_text_gone("Change/Edit a File")) << t.screen_dump();
+    quit();
+}
+
 TEST_F(QvrScreen, DeleteOnlyPersonalitySizedFiles)
 {
     write_sized("SMALL.QVR", 1000);
