@@ -204,7 +204,15 @@ int comm_close(int port_number)
     PortState& p = ports[index_of_number(port_number)];
     if (p.fd < 0)
         return 0;
-    // Unsent output is dropped so that closing never waits on a slow line.
+    // The last command ("G9") must reach the radio: give the line a bounded
+    // time to send what it holds, and the character in the shift register
+    // time to leave, then drop whatever is still queued, so that closing never
+    // waits on a stuck line.
+    long start = now_cs();
+    while (usable(p) && output_queued(p) > 0 && now_cs() - start < TX_DEADLINE_CS)
+        sleep_ms(1);
+    if (usable(p))
+        delay_cs(2);
     ::tcflush(p.fd, TCIOFLUSH);
     ::tcsetattr(p.fd, TCSANOW, &p.saved);
     ::ioctl(p.fd, TIOCNXCL);
