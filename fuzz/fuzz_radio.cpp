@@ -365,6 +365,8 @@ int message_box(int, const char* text, int, const char*)
     return 1;
 }
 
+void message_box_progress(const char*) {}
+
 namespace {
 
 void check(bool ok)

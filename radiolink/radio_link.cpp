@@ -27,6 +27,17 @@ void show(const char* text, int mode)
     message_box(MESSAGE_ATTR, text, mode, nullptr);
 }
 
+// How far a transfer has come, under the busy box that names it.
+void show_progress(int done, int total, const char* what)
+{
+    char text[48];
+    std::snprintf(text, sizeof text, "%d of %d %s", done, total, what);
+    message_box_progress(text);
+}
+
+// Characters of an image read answer: two a byte and the closing one.
+constexpr int IMAGE_ANSWER_CHARS = 2 * LINK_IMAGE_SIZE + 1;
+
 // The value of one hex character: character - 0x30, minus 7 more above 9.
 int nibble(int c)
 {
@@ -124,8 +135,11 @@ int link_read_image(uint8_t* buffer, int length, int port_index)
         }
         if (i < length)
             buffer[i] = static_cast<uint8_t>(hex_byte(high, low));
+        if (i % 16 == 15)
+            show_progress(2 * (i + 1), IMAGE_ANSWER_CHARS, "characters read");
     }
     comm_read_byte(port_index, READ_TIMEOUT_CS);   // the radio's closing character
+    show_progress(IMAGE_ANSWER_CHARS, IMAGE_ANSWER_CHARS, "characters read");
     return LINK_IMAGE_SIZE;
 }
 
@@ -146,6 +160,9 @@ int link_write_image(const uint8_t* image, int length, int port_index)
     for (int address = 0; address + RECORD_BYTES <= length && address < LINK_IMAGE_SIZE;
          address += RECORD_BYTES) {
         int sent = link_write_record(image + address, RECORD_BYTES, address, port_index);
+        if (sent == 8 + 2 * RECORD_BYTES)
+            show_progress(address / RECORD_BYTES + 1, LINK_IMAGE_SIZE / RECORD_BYTES,
+                          "records sent");
         delay_cs(2);
         // A record cut short would make the radio take the next one as its data.
         if (sent != 8 + 2 * RECORD_BYTES)

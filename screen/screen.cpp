@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -437,8 +438,45 @@ void draw_key_label(WINDOW* win, int code, const char* label) {
 
 // --- Message boxes -------------------------------------------------------------------
 
+namespace {
+
+// The busy box on display, kept so that a progress line can be added: the
+// box is drawn again with it (the screen image does not hold the box).
+struct BusyBox {
+    bool shown = false;
+    int attr = 0;
+    std::string text;
+    std::string second_line;
+    bool has_second = false;
+} busy_box;
+
+// The box's window at rows 10-16 (10-17 with a second line), drawn but not
+// shown; nullptr when it cannot be made. prompt_row receives the row of its
+// prompt inside the box.
+WINDOW* draw_box(int attr, const char* text, int mode_of_box, const char* second_line,
+                 int& prompt_row) {
+    int rows = second_line ? 8 : 7;
+    WINDOW* w = newwin(rows, 61, 10, 10);
+    if (w == nullptr) return nullptr;
+    draw_frame(w, 0x4F, FRAME_SINGLE, 0, rows - 1, 0, 60);
+    int col = 30 - static_cast<int>(strlen(text)) / 2;
+    box_line(w, attr, 2, col, text);
+    if (second_line) box_line(w, attr, 3, col, second_line);
+    prompt_row = second_line ? 5 : 4;
+    switch (mode_of_box) {
+    case BOX_WAIT: print_at(w, attr, prompt_row, 17, "Press enter to continue."); break;
+    case BOX_CHOICE: print_at(w, attr, prompt_row, 22, "Please enter choice."); break;
+    case BOX_YES_NO: print_at(w, attr, prompt_row, 12, "Press 'Y' to continue, 'N' to return."); break;
+    default: print_at(w, attr, prompt_row, 22, "Please Stand By."); break;
+    }
+    return w;
+}
+
+}  // namespace
+
 int message_box(int attr, const char* text, int mode_of_box, const char* second_line) {
     text = text ? text : "";
+    busy_box.shown = false;
     if (mode == Mode::line) {
         line_mode_message(text, second_line);
         if (mode_of_box == BOX_WAIT) line_key();
@@ -448,21 +486,10 @@ int message_box(int attr, const char* text, int mode_of_box, const char* second_
         line_mode_message(text, second_line);
         return 0;
     }
-    int rows = second_line ? 8 : 7;
-    WINDOW* w = newwin(rows, 61, 10, 10);
-    if (w == nullptr) return 0;
     copy_screen(newscr, save_window);
-    draw_frame(w, 0x4F, FRAME_SINGLE, 0, rows - 1, 0, 60);
-    int col = 30 - static_cast<int>(strlen(text)) / 2;
-    box_line(w, attr, 2, col, text);
-    if (second_line) box_line(w, attr, 3, col, second_line);
-    int prompt_row = second_line ? 5 : 4;
-    switch (mode_of_box) {
-    case BOX_WAIT: print_at(w, attr, prompt_row, 17, "Press enter to continue."); break;
-    case BOX_CHOICE: print_at(w, attr, prompt_row, 22, "Please enter choice."); break;
-    case BOX_YES_NO: print_at(w, attr, prompt_row, 12, "Press 'Y' to continue, 'N' to return."); break;
-    default: print_at(w, attr, prompt_row, 22, "Please Stand By."); break;
-    }
+    int prompt_row = 0;
+    WINDOW* w = draw_box(attr, text, mode_of_box, second_line, prompt_row);
+    if (w == nullptr) return 0;
     if (mode_of_box == BOX_WAIT || mode_of_box == BOX_CHOICE || mode_of_box == BOX_YES_NO)
         screen_beep();
     wrefresh(w);
@@ -471,10 +498,28 @@ int message_box(int attr, const char* text, int mode_of_box, const char* second_
     // The image goes back without a refresh: the box stays on the display
     // until the next refresh of any window repaints what lies under it.
     copy_screen(save_window, newscr);
+    if (mode_of_box == BOX_BUSY)
+        busy_box = {true, attr, text, second_line ? second_line : "", second_line != nullptr};
     return 1;
 }
 
+void message_box_progress(const char* text) {
+    if (mode != Mode::curses || !busy_box.shown || text == nullptr) return;
+    int prompt_row = 0;
+    WINDOW* w = draw_box(busy_box.attr, busy_box.text.c_str(), BOX_BUSY,
+                         busy_box.has_second ? busy_box.second_line.c_str() : nullptr, prompt_row);
+    if (w == nullptr) return;
+    int col = 30 - static_cast<int>(strlen(text)) / 2;
+    box_line(w, busy_box.attr, prompt_row + 1, col, text);
+    // As for the box itself: shown, and the screen image left without it.
+    copy_screen(newscr, save_window);
+    wrefresh(w);
+    delwin(w);
+    copy_screen(save_window, newscr);
+}
+
 int direct_message_box(int mode_of_box, const char* text, const char* second_line) {
+    busy_box.shown = false;
     text = text ? text : "";
     if (mode == Mode::line) {
         line_mode_message(text, second_line);

@@ -145,6 +145,12 @@ enum {
 // then reads one input line.
 int message_box(int attr, const char* text, int mode, const char* second_line);
 
+// How far a long transfer has come ("5 of 16 records sent"), centred on the
+// free row under the prompt of the busy box still on display, in the box's
+// text attribute; the box's own rows stay as they are. Nothing happens in
+// line mode or when the last box shown was not a busy box.
+void message_box_progress(const char* text);
+
 // A box drawn over the display without changing any window (rows 10-17);
 // the next refresh removes it. Mode 1 waits for a key and returns it (the
 // plain character, or the scan code of an extended key); other modes return 0.

@@ -62,3 +62,5 @@ int message_box(int, const char* text, int mode, const char*)
     std::printf("[message box, mode %d] %s\n", mode, text);
     return 1;
 }
+
+void message_box_progress(const char*) {}
