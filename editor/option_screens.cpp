@@ -525,6 +525,7 @@ void build_forms()
 int tone_screen(char*, int, Form*, int)
 {
     build_forms();
+    SubScreenKeys keys;
     show_title(SCREEN_NAME, "L2-C");
     run_until_back(&tone_form, tone_screen_open);
     // A changed format flag moves the Spr/Qck choice of every channel on
@@ -537,6 +538,7 @@ int tone_screen(char*, int, Form*, int)
 int options_screen(char*, int, Form*, int)
 {
     build_forms();
+    SubScreenKeys keys;
     options_shown_from(personality(), shown);
     show_title(SCREEN_NAME, "L2-D");
     run_until_back(&options_form, nullptr);

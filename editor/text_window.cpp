@@ -43,6 +43,7 @@ int text_screen(char*, int, Form*, int)
         build_text_form();
         built = true;
     }
+    SubScreenKeys keys;
     show_title("Change Radio", "L2-B");
     if (form_open(&text_form)) {
         form_load(&text_form);

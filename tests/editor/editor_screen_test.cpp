@@ -472,6 +472,9 @@ TEST_F(Editor, TextWindowKeepsNotes)
     ASSERT_TRUE(wait_cursor(12, 22));
     t.type("Fleet 7, car 12");
     t.send_key("Down");
+    // F1, Swap on the channel data screen, has no use here: the cursor
+    // stays on the second line.
+    t.send_key("F1");
     t.type("spare");
     t.send_key("Esc");
     ASSERT_TRUE(t.wait_text_gone("Text Window")) << t.screen_dump();
