@@ -428,6 +428,10 @@ int save_tracking_dialog(const char* name, const std::string& dir, const char* e
 void tracking_edit_loop()
 {
     build_tables();
+    // The screen's own keys, also when the Edit dialog (F1 Yes, F2 No)
+    // opened it.
+    SavedKeys saved = save_function_keys();
+    set_standard_keys();
     if (form_open(&data_form)) {
         do {
             form_load(&data_form);
@@ -437,6 +441,7 @@ void tracking_edit_loop()
         } while (!save_tracking_dialog(maint.name, maint.dir, maint.ext));
         form_close(&data_form);
     }
+    restore_function_keys(saved);
     redraw_grid();
 }
 

@@ -181,6 +181,9 @@ TEST_F(MaintenanceScreen, EditKeepsReservedBytesAndRangeIsChecked)
     t.send_key("Ctrl-X");
     t.type("200");
     t.send_key("Enter");
+    // F1 and F2, Yes and No of the Edit dialog, do nothing on this screen.
+    t.send_key("F1");
+    t.send_key("F2");
     t.send_key("Ctrl-X");   // the second field left empty stores 0
     t.send_key("F10");
     ASSERT_TRUE(t.wait_text_anywhere("Save  File")) << t.screen_dump();
