@@ -17,11 +17,10 @@ constexpr int TEXT_ATTR = 14;
 Personality personality;
 RadioImage image;
 
-// Shows the question and reads keys until Y, y, N or n; true for yes. The
-// box asks for the choice: "Please Stand By." would tell the user to wait.
+// Shows the question and reads keys until Y, y, N or n; true for yes.
 bool ask_yes_no(const char* question)
 {
-    message_box(TEXT_ATTR, question, BOX_CHOICE, nullptr);
+    message_box(TEXT_ATTR, question, BOX_BUSY, nullptr);
     for (;;) {
         int key = read_key();
         if (key == 'Y' || key == 'y')

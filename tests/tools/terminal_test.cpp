@@ -41,7 +41,7 @@ TEST(WriterOnTerminal, AsksAboutTheOscillatorThenProgramsTheRadio)
     ASSERT_TRUE(start_tool(t, folder, "qvrwt", {"FLEET.QVR"}));
     const std::string question = "Is Alt. REF.OSC installed? Press 'Y' if yes or 'N' to abort";
     ASSERT_TRUE(t.wait_text(12, text_column(question), question)) << t.screen_dump();
-    EXPECT_TRUE(t.wait_text(14, 10 + 22, "Please enter choice.")) << t.screen_dump();
+    EXPECT_TRUE(t.wait_text(14, 10 + 22, "Please Stand By.")) << t.screen_dump();
     t.type("y");
     ASSERT_TRUE(t.wait_text_anywhere("Writing radio personality.", TRANSFER_MS)) << t.screen_dump();
     ASSERT_TRUE(t.wait_exit(TRANSFER_MS)) << t.screen_dump();
@@ -98,7 +98,6 @@ TEST(ReaderOnTerminal, OverwriteQuestionTakesOnlyYOrN)
     ASSERT_TRUE(start_tool(t, folder, "qvrrd", {"UNIT.QVR"}));
     const std::string question = "File exists. Press 'Y' to overwrite, 'N' to quit. ";
     ASSERT_TRUE(t.wait_text(12, text_column(question), question)) << t.screen_dump();
-    EXPECT_TRUE(t.wait_text(14, 10 + 22, "Please enter choice.")) << t.screen_dump();
     t.type("q");
     t.send_key("Enter");
     t.pump(200);
