@@ -14,11 +14,11 @@ bin=$(cd build/bin && pwd)
 mkdir -p demo
 folder=$(cd demo && pwd)
 
-# Sample personalities: one that uses every setting, one fresh from New. Files
-# the user has changed or made in an earlier run are left as they are.
-for f in rich new; do
-  [ -e "$folder/${f^^}.QVR" ] || cp "tests/printer/fixtures/$f.QVR" "$folder/${f^^}.QVR"
-done
+# Sample personalities: a fleet of five channels with tones, codes, scan, home
+# channel and a dialing number, and one fresh from New; both can be saved and
+# programmed as they are. Files of an earlier run are left as they are.
+[ -e "$folder/FLEET.QVR" ] || cp scripts/demo/FLEET.QVR "$folder/FLEET.QVR"
+[ -e "$folder/NEW.QVR" ] || cp tests/printer/fixtures/new.QVR "$folder/NEW.QVR"
 # COM1 of this folder is the simulated radio; qvr.ovr selects COM1.
 printf '# the demo radio\nCOM1=%s/radio.link\n' "$folder" >"$folder/qvr.ports"
 [ -e "$folder/qvr.ovr" ] || printf 'QVR\000\001\000' >"$folder/qvr.ovr"
