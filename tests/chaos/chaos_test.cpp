@@ -432,7 +432,7 @@ std::vector<std::string> answer_boxes(term::Terminal& t, const char* settled_tex
 {
     std::vector<std::string> texts;
     auto started = [&] { return shows(t, BUSY) || shows(t, PROMPT) || shows(t, settled_text); };
-    if (!t.wait_text_anywhere(BUSY, 10000) && !started()) {
+    if (!t.wait_for(started)) {
         texts.push_back("<no transfer>");
         return texts;
     }
@@ -442,9 +442,12 @@ std::vector<std::string> answer_boxes(term::Terminal& t, const char* settled_tex
         t.pump(50);
         if (shows(t, PROMPT)) {
             quiet = 0;
-            texts.push_back(t.row_text(12));
+            std::string text = t.row_text(12);
+            texts.push_back(text);
             t.send_key("Enter");
-            t.wait_text_gone(PROMPT, 3000);
+            // Until it is gone or the next box is up: a short wait here
+            // gave a box slow to go a second Enter, meant for what follows.
+            t.wait_for([&] { return !shows(t, PROMPT) || t.row_text(12) != text; });
             continue;
         }
         bool settled = shows(t, settled_text) || !shows(t, BUSY);
