@@ -323,8 +323,11 @@ void check_run(Tool tool, const Fault& fault, const RunRecord& r, const std::str
         // that says so, and the file is whole.
         if (writes) {
             EXPECT_TRUE(r.run.exit_code == 0 || r.run.exit_code == 1);
+            // A radio gone before it told its type is a silent one to the
+            // writer (its port may not even have opened).
             if (r.run.exit_code == 0) {
-                EXPECT_TRUE(has_text(err, "Error") || has_text(err, "failed"));
+                EXPECT_TRUE(has_text(err, "Error") || has_text(err, "failed") ||
+                            has_text(err, WRONG_TYPE));
             }
         } else {
             EXPECT_EQ(r.run.exit_code, 1);
