@@ -114,12 +114,14 @@ void show(const char* text, int mode)
 }
 
 // "Printout being generated" while the printer program runs; "Problem with
-// Print" when it cannot be started. True when it ran.
+// Print" when it cannot be started or could not write the output (its exit
+// status 1). True when the printout was made.
 bool generate(const std::string& tool_path, const std::string& personality_path,
               const std::string& output_path)
 {
     show("Printout being generated", BOX_BUSY);
-    if (run_printer(tool_path, personality_path, output_path) != -1)
+    int status = run_printer(tool_path, personality_path, output_path);
+    if (status != -1 && status != 1)
         return true;
     show("Problem with Print", BOX_WAIT);
     return false;

@@ -137,6 +137,20 @@ TEST_F(PrintDialog, FileOutputIsWhatThePrinterProgramWrites)
     expect_no_temporary_file();
 }
 
+TEST_F(PrintDialog, FileThatCannotBeWrittenIsReported)
+{
+    t.send_key("Tab");
+    t.send_key("Tab");
+    ASSERT_TRUE(t.wait_text(OUTPUT_ROW, OUTPUT_COL, "File   ")) << t.screen_dump();
+    t.send_key("Enter");
+    t.send_key("Ctrl-X");
+    t.type("NODIR/OUT.LST");
+    t.send_key("F1");
+    ASSERT_TRUE(t.wait_text_anywhere("Problem with Print")) << t.screen_dump();
+    t.send_key("Enter");
+    EXPECT_FALSE(std::filesystem::exists(qvr.work("NODIR")));
+}
+
 TEST_F(PrintDialog, ExistingFileAndNoLeavesItAsItWas)
 {
     testutil::write_file(qvr.work("OLD.LST"), "keep this");
