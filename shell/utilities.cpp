@@ -61,6 +61,7 @@ FormField* port_ptrs[5];
 Form port_form = {nullptr, nullptr, 9, 20, 17, 60, 5, YES_NO_LABELS, nullptr, port_ptrs,
                   "portwind.hlp", nullptr};
 
+constexpr size_t DIR_WIDTH = 36;
 FormField dir_fields[4];
 FormField* dir_ptrs[4];
 Form dir_form = {nullptr, nullptr, 9, 20, 17, 60, 4, YES_NO_LABELS, nullptr, dir_ptrs,
@@ -100,7 +101,7 @@ void build_tables()
     port_fields[4] = label(6, 22, "No - Press F2");
 
     dir_fields[0] = label(1, 12, "Change Directory");
-    dir_fields[1] = input(FIELD_TRIM, 3, 3, 36, 'C', nullptr, "dir.hlp", "Enter desired directory",
+    dir_fields[1] = input(FIELD_TRIM, 3, 3, DIR_WIDTH, 'C', nullptr, "dir.hlp", "Enter desired directory",
                           change_dir_check);
     dir_fields[2] = label(5, 5, SURE_YES);
     dir_fields[3] = label(6, 20, "No  - Press F2");
@@ -213,9 +214,21 @@ void create_directories(const std::string& text)
     make_directory(text);
 }
 
+// The directory the dialog was opened with. The field holds 36 characters:
+// when it still shows a longer directory cut short, unchanged, that whole
+// directory is meant, not the missing one its first 36 characters name.
+std::string offered_dir;
+
+bool shows_offered_dir(const char* buffer)
+{
+    return offered_dir.size() > DIR_WIDTH && offered_dir.compare(0, DIR_WIDTH, buffer) == 0;
+}
+
 int change_dir_check(WINDOW*, void*, char* buffer, int key, int)
 {
     if (!is_yes(key))
+        return 1;
+    if (shows_offered_dir(buffer) && change_directory(offered_dir))
         return 1;
     if (!check_directory(buffer))
         return 0;
@@ -238,7 +251,8 @@ int dir_dialog(std::string& dir)
     if (!open_dialog(&dir_form, saved, K_NO))
         return 0;
     form_draw(&dir_form);
-    set_slot_text(dir_fields[1].buffer, dir.substr(0, 36));
+    offered_dir = dir;
+    set_slot_text(dir_fields[1].buffer, dir.substr(0, DIR_WIDTH));
     form_draw(&dir_form);
     int code = form_run(&dir_form, 0);
     restore_function_keys(saved);
@@ -249,6 +263,8 @@ int dir_dialog(std::string& dir)
     // text is kept as the absolute directory it named, so that the listing
     // does not look for it again below itself.
     std::string typed = dir_fields[1].buffer;
+    if (shows_offered_dir(typed.c_str()))
+        return 1;   // the directory stays
     dir = typed[0] == '/' ? typed : current_directory();
     return 1;
 }

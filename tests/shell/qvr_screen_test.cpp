@@ -352,6 +352,35 @@ TEST_F(QvrScreen, ChangeDirectoryCreatesNestedFolders)
     EXPECT_EQ(::stat((target + "/qvr.ovr").c_str(), &st), 0);
 }
 
+TEST_F(QvrScreen, ChangeDirectoryKeepsALongDirectoryTheFieldShowsCutShort)
+{
+    std::string deep = dir_;
+    for (const char* part : {"radios", "customer", "fleet123", "portable"}) {
+        deep += std::string("/") + part;
+        ASSERT_EQ(::mkdir(deep.c_str(), 0755), 0);
+    }
+    ASSERT_GT(deep.size(), 36u);
+    write_sized(deep.substr(dir_.size() + 1) + "/UNIT1.QVR", 1288);
+    term::RunOptions options;
+    options.cwd = deep;
+    ASSERT_TRUE(t.start(QVR_BIN_DIR "/qvr", {}, options));
+    ASSERT_TRUE(t.wait_text(2, 71, "L0-A")) << t.screen_dump();
+    ASSERT_TRUE(wait_first_slot("UNIT1")) << t.screen_dump();
+    t.send_key("F3");
+    t.send_key("F3");
+    expect_title("Change Dir", "L2-H");
+    ASSERT_TRUE(t.wait_text(12, 23, deep.substr(0, 36))) << t.screen_dump();
+    // F1 on the text as shown stays in the directory: its first 36
+    // characters name a folder that is not there and is not made.
+    t.send_key("F1");
+    expect_title("Utility", "L1-C");
+    EXPECT_EQ(t.find_text("Dir doesn't exist").first, -1) << t.screen_dump();
+    EXPECT_TRUE(wait_first_slot("UNIT1")) << t.screen_dump();
+    EXPECT_NE(::access(deep.substr(0, 36).c_str(), F_OK), 0);
+    back_to_directory();
+    quit();
+}
+
 TEST_F(QvrScreen, ChangeDirectoryRelativeListsThatFolder)
 {
     ASSERT_EQ(::mkdir((dir_ + "/SUB").c_str(), 0755), 0);
