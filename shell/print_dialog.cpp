@@ -28,6 +28,9 @@ const char* const OUTPUT_WORDS[3] = {"Printer", "Screen", "File"};
 // The dialog's state while it is open.
 PrintOutput output = PRINT_TO_PRINTER;
 std::string dialog_dir;
+// The output file File filled in. The field holds 35 characters: while it
+// shows a longer path cut short, unchanged, the whole path is the one meant.
+std::string offered_file;
 
 FormField print_fields[12] = {
     label(1, 12, "Print Personality"),
@@ -143,6 +146,7 @@ int output_toggle(WINDOW*, void*, char*, int key, int)
         path += print_fields[NAME_FIELD].buffer;
         path += ".LST";
         set_buffer(print_fields[FILE_FIELD], path);
+        offered_file = path;
     }
     if (print_form.window)
         form_draw(&print_form);
@@ -209,6 +213,9 @@ int produce_printout(const std::string& tool_path, const std::string& personalit
 {
     if (output == PRINT_TO_FILE) {
         std::string out = print_fields[FILE_FIELD].buffer;
+        size_t width = static_cast<size_t>(field_width(&print_fields[FILE_FIELD]));
+        if (offered_file.size() > width && offered_file.compare(0, width, out) == 0)
+            out = offered_file;
         if (!check_path(out) || !check_free_space())
             return 0;
         if (file_exists(out)) {

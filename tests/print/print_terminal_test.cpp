@@ -151,6 +151,33 @@ TEST_F(PrintDialog, FileThatCannotBeWrittenIsReported)
     EXPECT_FALSE(std::filesystem::exists(qvr.work("NODIR")));
 }
 
+TEST_F(PrintDialog, FileInALongDirectoryGoesWhereItWasFilledIn)
+{
+    t.send_key("F2");
+    ASSERT_TRUE(dialog_closed()) << t.screen_dump();
+    std::string relative = "radios/customer/fleet123";
+    std::string deep = qvr.work(relative);
+    std::filesystem::create_directories(deep);
+    testutil::write_file(deep + "/UNIT1.QVR", testutil::read_file(PRINTER_FIXTURE_DIR "/new.QVR"));
+    t.send_key("F3");   // Dir
+    ASSERT_TRUE(t.wait_text_anywhere("Change Directory")) << t.screen_dump();
+    t.send_key("Ctrl-X");
+    t.type(relative);
+    t.send_key("F1");
+    ASSERT_TRUE(t.wait_text_gone("Change Directory")) << t.screen_dump();
+    t.send_key("F6");
+    ASSERT_TRUE(t.wait_text_anywhere("Print Personality")) << t.screen_dump();
+    t.send_key("Tab");
+    t.send_key("Tab");
+    std::string full = deep + "/UNIT1.LST";
+    ASSERT_GT(full.size(), 35u);
+    ASSERT_TRUE(t.wait_text(FILE_ROW, FILE_COL, full.substr(0, 35))) << t.screen_dump();
+    print_now();
+    std::string report = testutil::read_file(full);
+    EXPECT_EQ(report.rfind("\nPersonality: " + deep + "/UNIT1.QVR", 0), 0u) << report;
+    EXPECT_FALSE(std::filesystem::exists(full.substr(0, 35)));
+}
+
 TEST_F(PrintDialog, ExistingFileAndNoLeavesItAsItWas)
 {
     testutil::write_file(qvr.work("OLD.LST"), "keep this");
