@@ -532,6 +532,16 @@ void maintenance_run(const Fault& fault, const std::string& where)
     ASSERT_TRUE(t.wait_text_anywhere("COUNT")) << t.screen_dump();
 
     std::thread vanish;
+    // A failed assertion returns at once: the thread is joined all the same
+    // (a thread destroyed unjoined would end the whole test program).
+    struct JoinAtEnd {
+        std::thread& t;
+        ~JoinAtEnd()
+        {
+            if (t.joinable())
+                t.join();
+        }
+    } join_at_end{vanish};
     auto arm_vanish = [&] {
         if (fault.kind == FaultKind::vanish)
             vanish = std::thread([pid = sim.pid, link = qvr.work("com1"), ms = fault.value % 4000] {
