@@ -36,6 +36,6 @@ for t in "${targets[@]}"; do
     echo "   FAILED, see $out/log"
     status=1
   fi
-  grep -E '^#[0-9]+ *DONE' "$out/log" | tail -1 || true
+  grep -E '^#[0-9]+[[:space:]]+DONE' "$out/log" | tail -1 || true
 done
 exit $status
