@@ -230,6 +230,9 @@ RunRecord run_once(Tool tool, const Fault& fault)
         bool expected = name == file;
         for (const char* k : known)
             expected = expected || name == k;
+        // The simulator killed while it saved its memory leaves its new file:
+        // that is the simulated radio's, not the user's.
+        expected = expected || name.rfind(".com1.memory.", 0) == 0;
         if (!expected)
             r.leftovers.push_back(name);
     }
