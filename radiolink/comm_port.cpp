@@ -208,10 +208,7 @@ int comm_close(int port_number)
     // time to send what it holds, and the character in the shift register
     // time to leave, then drop whatever is still queued, so that closing never
     // waits on a stuck line.
-    long start = now_cs();
-    while (usable(p) && output_queued(p) > 0 && now_cs() - start < TX_DEADLINE_CS)
-        sleep_ms(1);
-    if (usable(p))
+    if (comm_wait_tx_empty(index_of_number(port_number)))
         delay_cs(2);
     ::tcflush(p.fd, TCIOFLUSH);
     ::tcsetattr(p.fd, TCSANOW, &p.saved);
