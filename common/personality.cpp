@@ -1,9 +1,9 @@
-#include "personality.h"
+#include "common/personality.h"
 
 #include <cstring>
 #include <vector>
 
-#include "platform.h"
+#include "platform/platform.h"
 
 void personality_clear(Personality& p)
 {

@@ -1,4 +1,4 @@
-#include "tables.h"
+#include "common/tables.h"
 
 #include <cmath>
 #include <cstdint>

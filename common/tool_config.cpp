@@ -1,10 +1,10 @@
-#include "tool_config.h"
+#include "common/tool_config.h"
 
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
-#include "platform.h"
+#include "platform/platform.h"
 
 int read_port_config()
 {

@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "editor.h"
-#include "form.h"
-#include "shell.h"
-#include "shell_forms.h"
-#include "tables.h"
+#include "editor/editor.h"
+#include "screen/form.h"
+#include "shell/shell.h"
+#include "shell/shell_forms.h"
+#include "common/tables.h"
 
 double band_low = 0.0;
 double band_high = 0.0;

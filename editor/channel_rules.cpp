@@ -1,11 +1,11 @@
-#include "channel_rules.h"
+#include "editor/channel_rules.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "option_checks.h"
-#include "tables.h"
+#include "editor/option_checks.h"
+#include "common/tables.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "personality.h"
+#include "common/personality.h"
 
 constexpr int CHANNEL_ROWS = 8;   // channels shown at a time: one page
 

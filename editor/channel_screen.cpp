@@ -4,14 +4,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "channel_rules.h"
-#include "editor.h"
-#include "editor_screens.h"
-#include "form.h"
-#include "option_screens.h"
-#include "save_dialog.h"
-#include "shell.h"
-#include "shell_forms.h"
+#include "editor/channel_rules.h"
+#include "editor/editor.h"
+#include "editor/editor_screens.h"
+#include "screen/form.h"
+#include "editor/option_screens.h"
+#include "shell/save_dialog.h"
+#include "shell/shell.h"
+#include "shell/shell_forms.h"
 
 ChannelEdit channel_edit;
 

@@ -1,8 +1,8 @@
 // What the editor's screens share among themselves.
 #pragma once
 
-#include "channel_rules.h"
-#include "form.h"
+#include "editor/channel_rules.h"
+#include "screen/form.h"
 
 // The channel data screen's working state.
 extern ChannelEdit channel_edit;

@@ -1,4 +1,4 @@
-#include "option_checks.h"
+#include "editor/option_checks.h"
 
 #include <cmath>
 #include <cstdlib>

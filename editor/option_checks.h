@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "personality.h"
+#include "common/personality.h"
 
 // --- Type-K7 tone table ------------------------------------------------------
 

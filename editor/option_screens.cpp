@@ -6,15 +6,15 @@
 // edited through plain copies too, because the record is packed and the
 // form engine reads and writes its fields through typed pointers; a check
 // that accepts writes the value into the record.
-#include "option_screens.h"
+#include "editor/option_screens.h"
 
 #include <cstring>
 
-#include "channel_rules.h"
-#include "editor_screens.h"
-#include "option_checks.h"
-#include "shell.h"
-#include "shell_forms.h"
+#include "editor/channel_rules.h"
+#include "editor/editor_screens.h"
+#include "editor/option_checks.h"
+#include "shell/shell.h"
+#include "shell/shell_forms.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // (F8) are reached. All of them edit the shell's personality in place.
 #pragma once
 
-#include "form.h"
+#include "screen/form.h"
 
 // Function-key handlers of the channel data screen.
 int tone_screen(char* buffer, int key, Form* form, int field_index);

@@ -6,14 +6,14 @@
 #include <string>
 #include <unistd.h>
 
-#include "checks.h"
-#include "editor.h"
-#include "editor_screens.h"
-#include "platform.h"
-#include "shell.h"
-#include "shell_forms.h"
-#include "terminate.h"
-#include "tool_run.h"
+#include "shell/checks.h"
+#include "editor/editor.h"
+#include "editor/editor_screens.h"
+#include "platform/platform.h"
+#include "shell/shell.h"
+#include "shell/shell_forms.h"
+#include "platform/terminate.h"
+#include "shell/tool_run.h"
 
 namespace {
 

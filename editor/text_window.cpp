@@ -1,8 +1,8 @@
 // The text window: the date of the last programming, the software revision
 // and seven lines of notes kept in the personality.
-#include "editor_screens.h"
-#include "shell.h"
-#include "shell_forms.h"
+#include "editor/editor_screens.h"
+#include "shell/shell.h"
+#include "shell/shell_forms.h"
 
 namespace {
 

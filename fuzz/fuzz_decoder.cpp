@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <cstring>
 
-#include "decoder.h"
-#include "personality.h"
-#include "printout.h"
-#include "radio_image.h"
+#include "image/decoder.h"
+#include "common/personality.h"
+#include "printer/printout.h"
+#include "image/radio_image.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -11,9 +11,9 @@
 #include <thread>
 #include <unistd.h>
 
-#include "fuzz_support.h"
-#include "help_viewer.h"
-#include "screen.h"
+#include "fuzz/fuzz_support.h"
+#include "screen/help_viewer.h"
+#include "screen/screen.h"
 
 namespace {
 

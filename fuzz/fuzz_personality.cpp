@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <cstring>
 
-#include "encoder.h"
-#include "fuzz_support.h"
-#include "personality.h"
-#include "printout.h"
-#include "radio_image.h"
+#include "image/encoder.h"
+#include "fuzz/fuzz_support.h"
+#include "common/personality.h"
+#include "printer/printout.h"
+#include "image/radio_image.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -25,10 +25,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include "comm_port.h"
-#include "fuzz_support.h"
-#include "radio_link.h"
-#include "screen.h"
+#include "radiolink/comm_port.h"
+#include "fuzz/fuzz_support.h"
+#include "radiolink/radio_link.h"
+#include "screen/screen.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "platform.h"
+#include "platform/platform.h"
 
 namespace fuzz {
 

@@ -2,8 +2,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "fuzz_support.h"
-#include "tracking.h"
+#include "fuzz/fuzz_support.h"
+#include "maintenance/tracking.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

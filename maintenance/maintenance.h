@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "form.h"
-#include "radio_image.h"
-#include "tracking.h"
+#include "screen/form.h"
+#include "image/radio_image.h"
+#include "maintenance/tracking.h"
 
 // What maintenance keeps while it is open, and from one visit to the next.
 struct MaintenanceState {

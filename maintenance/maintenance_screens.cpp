@@ -3,14 +3,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "checks.h"
-#include "directory.h"
-#include "maintenance.h"
-#include "platform.h"
-#include "record_save.h"
-#include "shell.h"
-#include "shell_forms.h"
-#include "tables.h"
+#include "shell/checks.h"
+#include "shell/directory.h"
+#include "maintenance/maintenance.h"
+#include "platform/platform.h"
+#include "shell/record_save.h"
+#include "shell/shell.h"
+#include "shell/shell_forms.h"
+#include "common/tables.h"
 
 MaintenanceState maint;
 

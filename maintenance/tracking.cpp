@@ -1,10 +1,10 @@
-#include "tracking.h"
+#include "maintenance/tracking.h"
 
 #include <cerrno>
 #include <cstring>
 #include <vector>
 
-#include "platform.h"
+#include "platform/platform.h"
 
 const uint16_t TRACKING_IMAGE_OFFSET[TRACKING_VALUE_COUNT] = {
     289, 301, 290, 302,             // squelch closing / opening, wide and narrow

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "radio_image.h"
+#include "image/radio_image.h"
 
 constexpr int TRACKING_SIZE = 70;          // bytes of a record and of its file
 constexpr int TRACKING_VALUE_COUNT = 20;   // bytes 0..19; the rest is reserved

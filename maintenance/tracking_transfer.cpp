@@ -3,13 +3,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "comm_port.h"
-#include "maintenance.h"
-#include "platform.h"
-#include "radio_link.h"
-#include "shell.h"
-#include "shell_forms.h"
-#include "tool_config.h"
+#include "radiolink/comm_port.h"
+#include "maintenance/maintenance.h"
+#include "platform/platform.h"
+#include "radiolink/radio_link.h"
+#include "shell/shell.h"
+#include "shell/shell_forms.h"
+#include "common/tool_config.h"
 
 // Together the records cover exactly the twenty tracking bytes of the image.
 const TrackingWriteRecord tracking_write_records[TRACKING_WRITE_RECORDS] = {

@@ -1,4 +1,4 @@
-#include "child.h"
+#include "platform/child.h"
 
 #include <fcntl.h>
 #include <sys/wait.h>

@@ -1,6 +1,6 @@
-#include "ports.h"
+#include "platform/ports.h"
 
-#include "platform.h"
+#include "platform/platform.h"
 
 #include <cctype>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "printer_port.h"
+#include "platform/printer_port.h"
 
 #include <fcntl.h>
 #include <linux/lp.h>
@@ -9,7 +9,7 @@
 
 #include <cerrno>
 
-#include "platform.h"
+#include "platform/platform.h"
 
 uint8_t printer_status_from_register(int reg)
 {

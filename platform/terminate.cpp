@@ -1,4 +1,4 @@
-#include "terminate.h"
+#include "platform/terminate.h"
 
 #include <csignal>
 #include <unistd.h>

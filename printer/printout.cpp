@@ -1,12 +1,12 @@
-#include "printout.h"
+#include "printer/printout.h"
 
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
-#include "platform.h"
-#include "tables.h"
+#include "platform/platform.h"
+#include "common/tables.h"
 
 namespace {
 

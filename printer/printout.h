@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "personality.h"
+#include "common/personality.h"
 
 // The full report of a personality; path_arg is printed as the file name.
 // Any 1288 bytes print: strings are cut at their slot's end, values are

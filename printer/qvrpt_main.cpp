@@ -1,5 +1,5 @@
 // qvrpt personality [output]: prints the text report of a personality file.
-#include "printout.h"
+#include "printer/printout.h"
 
 int main(int argc, char** argv)
 {

@@ -1,9 +1,9 @@
-#include "comm_port.h"
+#include "radiolink/comm_port.h"
 
-#include "platform.h"
-#include "ports.h"
-#include "screen.h"
-#include "terminate.h"
+#include "platform/platform.h"
+#include "platform/ports.h"
+#include "screen/screen.h"
+#include "platform/terminate.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,8 +1,8 @@
-#include "radio_link.h"
+#include "radiolink/radio_link.h"
 
-#include "comm_port.h"
-#include "platform.h"
-#include "screen.h"
+#include "radiolink/comm_port.h"
+#include "platform/platform.h"
+#include "screen/screen.h"
 
 #include <cstdio>
 #include <cstring>

@@ -7,7 +7,7 @@
 // are the 512 bytes of a RadioImage (its .bytes).
 #pragma once
 
-#include "radio_image.h"
+#include "image/radio_image.h"
 
 #include <cstdint>
 #include <string>

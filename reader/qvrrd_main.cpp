@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "reader_run.h"
-#include "tool_config.h"
+#include "reader/reader_run.h"
+#include "common/tool_config.h"
 
 const char USAGE[] =
     "usage: qvrrd FILE [/h]  (read the radio into a personality file;"

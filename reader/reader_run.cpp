@@ -1,13 +1,13 @@
-#include "reader_run.h"
+#include "reader/reader_run.h"
 
-#include "comm_port.h"
-#include "decoder.h"
-#include "personality.h"
-#include "platform.h"
-#include "radio_image.h"
-#include "radio_link.h"
-#include "screen.h"
-#include "tool_config.h"
+#include "radiolink/comm_port.h"
+#include "image/decoder.h"
+#include "common/personality.h"
+#include "platform/platform.h"
+#include "image/radio_image.h"
+#include "radiolink/radio_link.h"
+#include "screen/screen.h"
+#include "common/tool_config.h"
 
 namespace {
 

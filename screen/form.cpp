@@ -1,10 +1,10 @@
 // The form engine: opening, drawing and running table-driven forms, and the
 // editing of one field with the engine's fixed key set.
-#include "form.h"
+#include "screen/form.h"
 
 #include <cstring>
 
-#include "help_viewer.h"
+#include "screen/help_viewer.h"
 
 int current_field_index = 0;
 int last_form_key = 0;

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "screen.h"
+#include "screen/screen.h"
 
 // Longest edit text of a field; a field's `width` never exceeds it.
 constexpr int FIELD_MAX_WIDTH = 80;

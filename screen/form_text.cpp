@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "form.h"
+#include "screen/form.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // The help viewer: reads a plain text file whole and pages through it in a
 // framed window, with the paging rules of the engine's help keys.
-#include "help_viewer.h"
+#include "screen/help_viewer.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "platform.h"
+#include "platform/platform.h"
 
 std::string help_dir;
 

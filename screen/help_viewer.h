@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "form.h"
+#include "screen/form.h"
 
 // The folder the viewer opens its files in (the HELP folder under the
 // program's directory); set by the program at start-up.

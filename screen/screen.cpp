@@ -1,4 +1,4 @@
-#include "screen.h"
+#include "screen/screen.h"
 
 #include <clocale>
 #include <csignal>
@@ -11,7 +11,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "terminate.h"
+#include "platform/terminate.h"
 
 unsigned char key_map[256];
 WINDOW* title_window = nullptr;

@@ -1,8 +1,8 @@
-#include "checks.h"
+#include "shell/checks.h"
 
 #include <cstring>
 
-#include "shell_forms.h"
+#include "shell/shell_forms.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "directory.h"
+#include "shell/directory.h"
 
 #include <algorithm>
 
-#include "platform.h"
+#include "platform/platform.h"
 
 namespace {
 

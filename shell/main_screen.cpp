@@ -1,15 +1,15 @@
 #include <cstring>
 #include <string>
 
-#include "checks.h"
-#include "directory.h"
-#include "help_viewer.h"
-#include "maintenance.h"
-#include "platform.h"
-#include "print_dialog.h"
-#include "shell.h"
-#include "shell_forms.h"
-#include "tool_run.h"
+#include "shell/checks.h"
+#include "shell/directory.h"
+#include "screen/help_viewer.h"
+#include "maintenance/maintenance.h"
+#include "platform/platform.h"
+#include "shell/print_dialog.h"
+#include "shell/shell.h"
+#include "shell/shell_forms.h"
+#include "shell/tool_run.h"
 
 namespace {
 

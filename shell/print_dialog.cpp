@@ -1,17 +1,17 @@
-#include "print_dialog.h"
+#include "shell/print_dialog.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "checks.h"
-#include "help_viewer.h"
-#include "platform.h"
-#include "ports.h"
-#include "printer_port.h"
-#include "printing.h"
-#include "shell.h"
-#include "shell_forms.h"
-#include "tool_run.h"
+#include "shell/checks.h"
+#include "screen/help_viewer.h"
+#include "platform/platform.h"
+#include "platform/ports.h"
+#include "platform/printer_port.h"
+#include "shell/printing.h"
+#include "shell/shell.h"
+#include "shell/shell_forms.h"
+#include "shell/tool_run.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "form.h"
+#include "screen/form.h"
 
 // Where the printout goes; Tab on "Output to:" steps through them in order.
 enum PrintOutput : unsigned char { PRINT_TO_PRINTER = 0, PRINT_TO_SCREEN = 1, PRINT_TO_FILE = 2 };

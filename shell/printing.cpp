@@ -1,14 +1,14 @@
-#include "printing.h"
+#include "shell/printing.h"
 
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 
-#include "platform.h"
-#include "printer_port.h"
-#include "terminate.h"
-#include "tool_run.h"
+#include "platform/platform.h"
+#include "platform/printer_port.h"
+#include "platform/terminate.h"
+#include "shell/tool_run.h"
 
 const char* printer_status_problem(uint8_t status)
 {

@@ -1,5 +1,5 @@
-#include "editor.h"
-#include "shell.h"
+#include "editor/editor.h"
+#include "shell/shell.h"
 
 int main(int argc, char** argv)
 {

@@ -1,8 +1,8 @@
-#include "record_save.h"
+#include "shell/record_save.h"
 
 #include <cerrno>
 
-#include "platform.h"
+#include "platform/platform.h"
 
 const char* record_save_problem(const std::string& path, const void* data, size_t size)
 {

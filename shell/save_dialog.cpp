@@ -1,13 +1,13 @@
-#include "save_dialog.h"
+#include "shell/save_dialog.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "checks.h"
-#include "form.h"
-#include "platform.h"
-#include "record_save.h"
-#include "shell_forms.h"
+#include "shell/checks.h"
+#include "screen/form.h"
+#include "platform/platform.h"
+#include "shell/record_save.h"
+#include "shell/shell_forms.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "form.h"
-#include "shell_state.h"
+#include "screen/form.h"
+#include "shell/shell_state.h"
 
 constexpr const char* PROGRAM_TITLE = "QVR-610/620 RADIO PROGRAMMING (4.0)";
 

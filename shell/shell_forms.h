@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "form.h"
+#include "screen/form.h"
 
 // Every message box of the shell is yellow text.
 constexpr int MESSAGE_ATTR = 14;

@@ -1,10 +1,10 @@
-#include "shell_state.h"
+#include "shell/shell_state.h"
 
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
-#include "platform.h"
+#include "platform/platform.h"
 
 ShellState shell;
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "personality.h"
+#include "common/personality.h"
 
 // The whole content of qvr.ovr (and of the optional card.ovr): 6 bytes.
 #pragma pack(push, 1)

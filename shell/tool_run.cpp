@@ -1,9 +1,9 @@
-#include "tool_run.h"
+#include "shell/tool_run.h"
 
 #include <csignal>
 #include <curses.h>
 
-#include "child.h"
+#include "platform/child.h"
 
 std::string tool_path(const std::string& program_dir, const char* tool)
 {

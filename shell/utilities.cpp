@@ -1,11 +1,11 @@
 #include <cstring>
 #include <string>
 
-#include "checks.h"
-#include "comm_port.h"
-#include "platform.h"
-#include "shell.h"
-#include "shell_forms.h"
+#include "shell/checks.h"
+#include "radiolink/comm_port.h"
+#include "platform/platform.h"
+#include "shell/shell.h"
+#include "shell/shell_forms.h"
 
 const char* const YES_NO_LABELS[10] = {" Yes  ", "  No  ", nullptr,  nullptr,  nullptr,
                                        nullptr,  nullptr,  nullptr,  " Help ", " Back "};

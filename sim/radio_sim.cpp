@@ -1,6 +1,6 @@
-#include "radio_sim.h"
+#include "sim/radio_sim.h"
 
-#include "platform.h"
+#include "platform/platform.h"
 
 #include <cerrno>
 #include <csignal>

@@ -2,7 +2,7 @@
 // background with its own link path and stopped with SIGTERM.
 #pragma once
 
-#include "testutil.h"
+#include "tests/testutil.h"
 
 #include <cerrno>
 #include <chrono>

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "tool_config.h"
-#include "writer_run.h"
+#include "common/tool_config.h"
+#include "writer/writer_run.h"
 
 const char USAGE[] =
     "usage: qvrwt FILE [/h]  (program the radio from a personality file;"

@@ -1,15 +1,15 @@
-#include "writer_run.h"
+#include "writer/writer_run.h"
 
 #include <cstdio>
 
-#include "comm_port.h"
-#include "encoder.h"
-#include "personality.h"
-#include "platform.h"
-#include "radio_image.h"
-#include "radio_link.h"
-#include "screen.h"
-#include "tool_config.h"
+#include "radiolink/comm_port.h"
+#include "image/encoder.h"
+#include "common/personality.h"
+#include "platform/platform.h"
+#include "image/radio_image.h"
+#include "radiolink/radio_link.h"
+#include "screen/screen.h"
+#include "common/tool_config.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "term_harness.h"
+#include "tests/harness/term_harness.h"
 
 namespace {
 

@@ -23,11 +23,11 @@
 #include <thread>
 #include <unistd.h>
 
-#include "decoder.h"
-#include "encoder.h"
-#include "../qvr_program.h"
-#include "../tools/tool_harness.h"
-#include "term_harness.h"
+#include "image/decoder.h"
+#include "image/encoder.h"
+#include "tests/qvr_program.h"
+#include "tests/tools/tool_harness.h"
+#include "tests/harness/term_harness.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include <thread>
 #include <unistd.h>
 
-#include "decoder.h"
-#include "term_harness.h"
-#include "../tools/tool_harness.h"
+#include "image/decoder.h"
+#include "tests/harness/term_harness.h"
+#include "tests/tools/tool_harness.h"
 
 namespace {
 

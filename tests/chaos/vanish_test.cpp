@@ -8,8 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "../sim_process.h"
-#include "../tools/tool_harness.h"
+#include "tests/sim_process.h"
+#include "tests/tools/tool_harness.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "radio_image.h"
+#include "image/radio_image.h"
 
 // Bytes of a hex string such as "70 39 C0 5D" (blanks ignored).
 inline std::vector<uint8_t> hex_bytes(const std::string& hex)

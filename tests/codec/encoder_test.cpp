@@ -5,9 +5,9 @@
 #include <limits>
 #include <random>
 
-#include "codec_test_util.h"
-#include "encoder.h"
-#include "personality.h"
+#include "tests/codec/codec_test_util.h"
+#include "image/encoder.h"
+#include "common/personality.h"
 
 namespace {
 

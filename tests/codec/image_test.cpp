@@ -3,8 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include "codec_test_util.h"
-#include "radio_image.h"
+#include "tests/codec/codec_test_util.h"
+#include "image/radio_image.h"
 
 TEST(AniWord, KnownWords)
 {

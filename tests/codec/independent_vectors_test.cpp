@@ -20,10 +20,10 @@
 #include <string>
 #include <vector>
 
-#include "codec_test_util.h"
-#include "decoder.h"
-#include "encoder.h"
-#include "personality.h"
+#include "tests/codec/codec_test_util.h"
+#include "image/decoder.h"
+#include "image/encoder.h"
+#include "common/personality.h"
 
 namespace {
 

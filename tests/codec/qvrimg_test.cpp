@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "../sim_process.h"
-#include "../testutil.h"
-#include "codec_test_util.h"
-#include "decoder.h"
-#include "encoder.h"
-#include "personality.h"
-#include "platform.h"
+#include "tests/sim_process.h"
+#include "tests/testutil.h"
+#include "tests/codec/codec_test_util.h"
+#include "image/decoder.h"
+#include "image/encoder.h"
+#include "common/personality.h"
+#include "platform/platform.h"
 
 using testutil::read_file;
 using testutil::run_program;

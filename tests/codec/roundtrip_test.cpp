@@ -30,11 +30,11 @@
 #include <random>
 #include <string>
 
-#include "codec_test_util.h"
-#include "decoder.h"
-#include "encoder.h"
-#include "personality.h"
-#include "tables.h"
+#include "tests/codec/codec_test_util.h"
+#include "image/decoder.h"
+#include "image/encoder.h"
+#include "common/personality.h"
+#include "common/tables.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <limits>
 #include <random>
 
-#include "../testutil.h"
-#include "personality.h"
+#include "tests/testutil.h"
+#include "common/personality.h"
 
 using testutil::read_file;
 using testutil::TempDir;

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "term_harness.h"
-#include "../testutil.h"
+#include "tests/harness/term_harness.h"
+#include "tests/testutil.h"
 
 namespace {
 

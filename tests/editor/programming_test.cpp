@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "decoder.h"
-#include "radio_image.h"
-#include "term_harness.h"
-#include "../tools/tool_harness.h"
+#include "image/decoder.h"
+#include "image/radio_image.h"
+#include "tests/harness/term_harness.h"
+#include "tests/tools/tool_harness.h"
 
 namespace {
 

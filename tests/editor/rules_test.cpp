@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "channel_rules.h"
-#include "tables.h"
+#include "editor/channel_rules.h"
+#include "common/tables.h"
 
 namespace {
 

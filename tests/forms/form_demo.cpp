@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "form.h"
-#include "help_viewer.h"
+#include "screen/form.h"
+#include "screen/help_viewer.h"
 
 namespace {
 

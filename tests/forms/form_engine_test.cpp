@@ -10,8 +10,8 @@
 #include <sstream>
 #include <string>
 
-#include "term_harness.h"
-#include "../testutil.h"
+#include "tests/harness/term_harness.h"
+#include "tests/testutil.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "form.h"
+#include "screen/form.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "term_harness.h"
+#include "tests/harness/term_harness.h"
 
 #include <cerrno>
 #include <csignal>

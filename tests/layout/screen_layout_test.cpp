@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "../qvr_program.h"
-#include "term_harness.h"
+#include "tests/qvr_program.h"
+#include "tests/harness/term_harness.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "../qvr_program.h"
-#include "../sim_process.h"
-#include "../tools/tool_harness.h"
-#include "term_harness.h"
+#include "tests/qvr_program.h"
+#include "tests/sim_process.h"
+#include "tests/tools/tool_harness.h"
+#include "tests/harness/term_harness.h"
 
 namespace {
 

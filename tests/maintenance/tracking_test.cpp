@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform.h"
-#include "../testutil.h"
-#include "tracking.h"
+#include "platform/platform.h"
+#include "tests/testutil.h"
+#include "maintenance/tracking.h"
 
 namespace {
 

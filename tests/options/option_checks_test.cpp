@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "option_checks.h"
+#include "editor/option_checks.h"
 
 namespace {
 

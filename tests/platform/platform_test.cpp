@@ -8,8 +8,8 @@
 #include <ctime>
 #include <regex>
 
-#include "../testutil.h"
-#include "platform.h"
+#include "tests/testutil.h"
+#include "platform/platform.h"
 
 using testutil::read_file;
 using testutil::TempDir;

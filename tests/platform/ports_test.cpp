@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "../testutil.h"
-#include "platform.h"
-#include "ports.h"
+#include "tests/testutil.h"
+#include "platform/platform.h"
+#include "platform/ports.h"
 
 using testutil::TempDir;
 using testutil::write_file;

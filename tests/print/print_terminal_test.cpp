@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <string>
 
-#include "../qvr_program.h"
-#include "term_harness.h"
+#include "tests/qvr_program.h"
+#include "tests/harness/term_harness.h"
 
 namespace {
 

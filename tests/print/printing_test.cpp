@@ -7,9 +7,9 @@
 #include <csignal>
 #include <string>
 
-#include "../testutil.h"
-#include "printer_port.h"
-#include "printing.h"
+#include "tests/testutil.h"
+#include "platform/printer_port.h"
+#include "shell/printing.h"
 
 namespace {
 

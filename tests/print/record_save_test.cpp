@@ -8,8 +8,8 @@
 
 #include <string>
 
-#include "../testutil.h"
-#include "record_save.h"
+#include "tests/testutil.h"
+#include "shell/record_save.h"
 
 TEST(RecordSave, WritesExactlyTheRecord)
 {

@@ -7,8 +7,8 @@
 #include <limits>
 #include <random>
 
-#include "../testutil.h"
-#include "printout.h"
+#include "tests/testutil.h"
+#include "printer/printout.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <sys/stat.h>
 
-#include "../testutil.h"
+#include "tests/testutil.h"
 
 using testutil::read_file;
 using testutil::run_program;

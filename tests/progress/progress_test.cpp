@@ -3,8 +3,8 @@
 // itself changes. Without a terminal the tools print no progress.
 #include <gtest/gtest.h>
 
-#include "../tools/tool_harness.h"
-#include "term_harness.h"
+#include "tests/tools/tool_harness.h"
+#include "tests/harness/term_harness.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 // master side, COM1 and COM2 are mapped to slave devices through qvr.ports.
 #include <gtest/gtest.h>
 
-#include "../sim_process.h"
-#include "comm_port.h"
-#include "message_stub.h"
-#include "platform.h"
+#include "tests/sim_process.h"
+#include "radiolink/comm_port.h"
+#include "tests/radiolink/message_stub.h"
+#include "platform/platform.h"
 
 #include <poll.h>
 #include <sys/file.h>

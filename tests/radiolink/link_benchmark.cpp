@@ -1,9 +1,9 @@
 // Run by hand: the processor time the link uses for a full image write and
 // verify against qvrsim --line-rate (a radio answering at 1200 baud).
-#include "../sim_process.h"
-#include "comm_port.h"
-#include "platform.h"
-#include "radio_link.h"
+#include "tests/sim_process.h"
+#include "radiolink/comm_port.h"
+#include "platform/platform.h"
+#include "radiolink/radio_link.h"
 
 #include <cstdio>
 #include <sys/resource.h>

@@ -1,6 +1,6 @@
-#include "message_stub.h"
+#include "tests/radiolink/message_stub.h"
 
-#include "screen.h"
+#include "screen/screen.h"
 
 // Defined here, the test's message_box is the one the link calls: the
 // screen library's object holding the real one is then never linked in.

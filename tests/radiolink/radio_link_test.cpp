@@ -2,11 +2,11 @@
 // The characters the link sent are read back from the simulator's log.
 #include <gtest/gtest.h>
 
-#include "../sim_process.h"
-#include "comm_port.h"
-#include "message_stub.h"
-#include "platform.h"
-#include "radio_link.h"
+#include "tests/sim_process.h"
+#include "radiolink/comm_port.h"
+#include "tests/radiolink/message_stub.h"
+#include "platform/platform.h"
+#include "radiolink/radio_link.h"
 
 #include <cstring>
 #include <poll.h>

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "screen.h"
+#include "screen/screen.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "term_harness.h"
+#include "tests/harness/term_harness.h"
 
 namespace {
 

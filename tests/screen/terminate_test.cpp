@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <unistd.h>
 
-#include "terminate.h"
+#include "platform/terminate.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "checks.h"
+#include "shell/checks.h"
 
 namespace {
 

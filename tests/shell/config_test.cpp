@@ -3,8 +3,8 @@
 #include <cstring>
 #include <sys/stat.h>
 
-#include "shell_fixture.h"
-#include "shell_state.h"
+#include "tests/shell/shell_fixture.h"
+#include "shell/shell_state.h"
 
 using Bytes = std::vector<unsigned char>;
 

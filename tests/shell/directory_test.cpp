@@ -3,9 +3,9 @@
 #include <set>
 #include <sys/stat.h>
 
-#include "directory.h"
-#include "platform.h"
-#include "shell_fixture.h"
+#include "shell/directory.h"
+#include "platform/platform.h"
+#include "tests/shell/shell_fixture.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "shell_fixture.h"
-#include "term_harness.h"
+#include "tests/shell/shell_fixture.h"
+#include "tests/harness/term_harness.h"
 
 using Bytes = std::vector<unsigned char>;
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "platform.h"
-#include "shell.h"
-#include "shell_fixture.h"
+#include "platform/platform.h"
+#include "shell/shell.h"
+#include "tests/shell/shell_fixture.h"
 
 TEST(CommPort, PresenceByBaseAddresses)
 {

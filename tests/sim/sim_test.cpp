@@ -2,9 +2,9 @@
 // spoken by a raw client on the pseudo-terminal (not the suite's link code).
 #include <gtest/gtest.h>
 
-#include "../sim_process.h"
-#include "platform.h"
-#include "radio_sim.h"
+#include "tests/sim_process.h"
+#include "platform/platform.h"
+#include "sim/radio_sim.h"
 
 #include <chrono>
 #include <poll.h>

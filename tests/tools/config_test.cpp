@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "tool_config.h"
-#include "tool_harness.h"
+#include "common/tool_config.h"
+#include "tests/tools/tool_harness.h"
 
 namespace {
 

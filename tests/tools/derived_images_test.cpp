@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "radio_image.h"
-#include "tool_harness.h"
+#include "image/radio_image.h"
+#include "tests/tools/tool_harness.h"
 
 namespace {
 

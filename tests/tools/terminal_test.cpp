@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "term_harness.h"
-#include "tool_harness.h"
+#include "tests/harness/term_harness.h"
+#include "tests/tools/tool_harness.h"
 
 namespace {
 

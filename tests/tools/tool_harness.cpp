@@ -1,4 +1,4 @@
-#include "tool_harness.h"
+#include "tests/tools/tool_harness.h"
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -10,9 +10,9 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "platform.h"
-#include "term_harness.h"
-#include "tables.h"
+#include "platform/platform.h"
+#include "tests/harness/term_harness.h"
+#include "common/tables.h"
 
 ToolFolder::ToolFolder()
 {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "personality.h"
-#include "../sim_process.h"
-#include "../testutil.h"
+#include "common/personality.h"
+#include "tests/sim_process.h"
+#include "tests/testutil.h"
 
 struct ToolRun {
     int exit_code = -1;   // -1: killed at the time-out or by a signal

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "tool_harness.h"
+#include "tests/tools/tool_harness.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Encoding a personality into the radio image the writer sends.
 #pragma once
 
-#include "personality.h"
-#include "radio_image.h"
+#include "common/personality.h"
+#include "image/radio_image.h"
 
 // Fills the image from the personality. The image must hold zeros outside
 // the alignment areas; no alignment-area byte is written, and every bit not

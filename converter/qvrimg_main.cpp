@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "decoder.h"
-#include "encoder.h"
-#include "personality.h"
-#include "platform.h"
-#include "radio_image.h"
+#include "image/decoder.h"
+#include "image/encoder.h"
+#include "common/personality.h"
+#include "platform/platform.h"
+#include "image/radio_image.h"
 
 namespace {
 

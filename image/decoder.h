@@ -2,8 +2,8 @@
 // of a software level.
 #pragma once
 
-#include "personality.h"
-#include "radio_image.h"
+#include "common/personality.h"
+#include "image/radio_image.h"
 
 // Text shown for a Tonvex value that neither the tone list nor the code table
 // holds; no valid Tonvex text looks like it.

@@ -1,9 +1,9 @@
-#include "decoder.h"
+#include "image/decoder.h"
 
 #include <cmath>
 #include <cstdio>
 
-#include "tables.h"
+#include "common/tables.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "radio_image.h"
+#include "image/radio_image.h"
 
 #include <cmath>
 #include <cstring>
