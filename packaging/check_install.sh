@@ -12,7 +12,7 @@ fail() { echo "install check: $*" >&2; exit 1; }
 
 cmake --install "$build" --prefix "$dir/prefix" >/dev/null
 p=$dir/prefix
-for program in qvr qvrwt qvrrd qvrpt qvrsim qvrimg; do
+for program in qvr qvrwt qvrrd qvrpt qvrsim qvrimg qvrtool; do
   [ -x "$p/bin/$program" ] || fail "$program is not installed"
   [ -f "$p/share/man/man1/$program.1" ] || fail "no manual page for $program"
   if command -v groff >/dev/null; then
@@ -32,6 +32,7 @@ extra=$(cd "$p" && find . -mindepth 1 \( -path ./bin -o -path ./bin/HELP -o -pat
 cd "$dir"
 "$p/bin/qvrsim" --help >/dev/null || fail "qvrsim --help"
 "$p/bin/qvrimg" --help >/dev/null || fail "qvrimg --help"
+"$p/bin/qvrtool" --help >/dev/null || fail "qvrtool --help"
 set +e
 "$p/bin/qvrpt" >/dev/null 2>&1; [ $? = 2 ] || fail "qvrpt without arguments"
 "$p/bin/qvrwt" </dev/null >/dev/null 2>&1; [ $? = 2 ] || fail "qvrwt without arguments"

@@ -16,7 +16,7 @@ fail() { echo "deb check: $*" >&2; exit 1; }
 
 apt-get install -y -qq "$deb" >/dev/null
 files=$(dpkg -L qvr)
-for program in qvr qvrwt qvrrd qvrpt qvrsim qvrimg; do
+for program in qvr qvrwt qvrrd qvrpt qvrsim qvrimg qvrtool; do
   [ "$(command -v "$program")" = "/usr/bin/$program" ] || fail "$program is not on the path"
   [ -x "/opt/qvr/bin/$program" ] || fail "/opt/qvr/bin/$program missing"
   man -w "$program" >/dev/null 2>&1 || fail "no manual page for $program"

@@ -23,5 +23,5 @@ qvr_need_packages() {
   $sudo apt-get install -y -qq "${missing[@]}"
 }
 
-QVR_BUILD_PACKAGES=(g++ make cmake pkg-config libncurses-dev)
+QVR_BUILD_PACKAGES=(g++ make cmake pkg-config libncurses-dev libcli11-dev)
 QVR_TEST_PACKAGES=(libgtest-dev libgmock-dev libvterm-dev clang libclang-rt-14-dev)

@@ -1,0 +1,10 @@
+// The subcommands of qvrtool. Each adds itself to the program's CLI11 app;
+// its callback leaves the program's exit code in `exit_code`: 0 success,
+// 1 a difference or a refused action, 2 bad usage or an error.
+#pragma once
+
+namespace CLI {
+class App;
+}
+
+// One line per subcommand, each defined in qvrtool/<name>_command.cpp.
