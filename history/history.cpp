@@ -1,0 +1,291 @@
+#include "history/history.h"
+
+#include <nettle/sha2.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+
+#include "history/history_db.h"
+#include "image/radio_image.h"
+#include "platform/platform.h"
+
+namespace {
+
+const char SCHEMA[] =
+    "CREATE TABLE events ("
+    " id INTEGER PRIMARY KEY,"
+    " started_ms INTEGER NOT NULL,"
+    " duration_ms INTEGER NOT NULL,"
+    " user TEXT NOT NULL,"
+    " host TEXT NOT NULL,"
+    " program TEXT NOT NULL,"
+    " mode TEXT NOT NULL,"
+    " file_name TEXT NOT NULL,"
+    " file_sha256 TEXT NOT NULL,"
+    " radio_type INTEGER,"
+    " radio_level TEXT NOT NULL,"
+    " fingerprint TEXT NOT NULL,"
+    " new_fingerprint TEXT NOT NULL,"
+    " image_before BLOB,"
+    " image_written BLOB,"
+    " image_read BLOB,"
+    " outcome TEXT NOT NULL,"
+    " message TEXT NOT NULL);"
+    "CREATE INDEX events_fingerprint ON events (fingerprint);"
+    "CREATE INDEX events_new_fingerprint ON events (new_fingerprint);"
+    "CREATE TABLE labels (fingerprint TEXT PRIMARY KEY, label TEXT NOT NULL);";
+
+const char INSERT[] =
+    "INSERT INTO events (started_ms, duration_ms, user, host, program, mode, file_name,"
+    " file_sha256, radio_type, radio_level, fingerprint, new_fingerprint, image_before,"
+    " image_written, image_read, outcome, message)"
+    " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+
+std::string hex(const uint8_t* bytes, size_t n)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (size_t i = 0; i < n; ++i) {
+        out += digits[bytes[i] >> 4];
+        out += digits[bytes[i] & 15];
+    }
+    return out;
+}
+
+std::string login_name()
+{
+    if (const passwd* pw = ::getpwuid(::geteuid()))
+        return pw->pw_name;
+    return std::to_string(::geteuid());
+}
+
+std::string host_name()
+{
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0)
+        return "";
+    return name;
+}
+
+// Creates the missing folders above path (mode 0700 for the new ones).
+void make_parent_folders(const std::string& path)
+{
+    for (size_t slash = path.find('/', 1); slash != std::string::npos;
+         slash = path.find('/', slash + 1))
+        ::mkdir(path.substr(0, slash).c_str(), 0700);
+}
+
+void bind_text(sqlite3_stmt* st, int index, const std::string& s)
+{
+    sqlite3_bind_text(st, index, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+}
+
+void bind_image(sqlite3_stmt* st, int index, const std::vector<uint8_t>& image)
+{
+    if (image.empty())
+        sqlite3_bind_null(st, index);
+    else
+        sqlite3_bind_blob(st, index, image.data(), static_cast<int>(image.size()),
+                          SQLITE_TRANSIENT);
+}
+
+std::string insert_event(HistoryDb& db, const HistoryEvent& e)
+{
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db.handle(), INSERT, -1, &st, nullptr) != SQLITE_OK)
+        return db.error();
+    sqlite3_bind_int64(st, 1, e.started_ms);
+    sqlite3_bind_int64(st, 2, e.duration_ms);
+    bind_text(st, 3, e.user.empty() ? login_name() : e.user);
+    bind_text(st, 4, e.host.empty() ? host_name() : e.host);
+    bind_text(st, 5, e.program);
+    bind_text(st, 6, e.mode);
+    bind_text(st, 7, e.file_name);
+    bind_text(st, 8, e.file_sha256);
+    if (e.radio_type >= 0)
+        sqlite3_bind_int(st, 9, e.radio_type);
+    else
+        sqlite3_bind_null(st, 9);
+    bind_text(st, 10, e.radio_level);
+    bind_text(st, 11, e.fingerprint);
+    bind_text(st, 12, e.new_fingerprint);
+    bind_image(st, 13, e.image_before);
+    bind_image(st, 14, e.image_written);
+    bind_image(st, 15, e.image_read);
+    bind_text(st, 16, e.outcome);
+    bind_text(st, 17, e.message);
+    int rc = sqlite3_step(st);
+    sqlite3_finalize(st);
+    return rc == SQLITE_DONE ? "" : db.error();
+}
+
+}  // namespace
+
+// --- The connection ----------------------------------------------------------
+
+HistoryDb::~HistoryDb()
+{
+    sqlite3_close_v2(db_);
+}
+
+std::string HistoryDb::error() const
+{
+    return db_ ? sqlite3_errmsg(db_) : "out of memory";
+}
+
+std::string history_error(const std::string& path, const std::string& reason)
+{
+    return "History database " + path + ": " + reason;
+}
+
+std::string HistoryDb::open_for_writing(const std::string& path)
+{
+    // A database that may not be written is left as it is: SQLite would open
+    // it read-only and still add its WAL files beside it.
+    if (file_read_only(path))
+        return "it is read-only";
+    make_parent_folders(path);
+    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                        nullptr) != SQLITE_OK)
+        return error();
+    sqlite3_busy_timeout(db_, HISTORY_BUSY_TIMEOUT_MS);
+    // The schema is looked at before anything is changed: switching to WAL
+    // rewrites the file's header, and a database that is not ours keeps it.
+    std::string err = check_schema(false);
+    if (!err.empty())
+        return err;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db_, "PRAGMA journal_mode=WAL", -1, &st, nullptr) != SQLITE_OK)
+        return error();
+    int rc = sqlite3_step(st);
+    sqlite3_finalize(st);
+    if (rc != SQLITE_ROW)
+        return error();
+    if (sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr) != SQLITE_OK ||
+        sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return error();
+    return check_schema(true);
+}
+
+bool HistoryDb::busy() const
+{
+    return db_ && (sqlite3_extended_errcode(db_) & 0xff) == SQLITE_BUSY;
+}
+
+std::string HistoryDb::open_for_reading(const std::string& path, bool& absent)
+{
+    absent = !file_exists(path);
+    if (absent)
+        return "";
+    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        return error();
+    sqlite3_busy_timeout(db_, HISTORY_BUSY_TIMEOUT_MS);
+    return check_schema(false);
+}
+
+// The schema's version decides: 0 in an empty database is a new one (its
+// schema created when create is set, inside the caller's write transaction),
+// ours is used, anything else is left alone.
+std::string HistoryDb::check_schema(bool create)
+{
+    sqlite3_stmt* st = nullptr;
+    const char* query =
+        "SELECT (SELECT user_version FROM pragma_user_version),"
+        " (SELECT count(*) FROM sqlite_schema)";
+    if (sqlite3_prepare_v2(db_, query, -1, &st, nullptr) != SQLITE_OK)
+        return error();
+    int rc = sqlite3_step(st);
+    int version = sqlite3_column_int(st, 0);
+    int objects = sqlite3_column_int(st, 1);
+    sqlite3_finalize(st);
+    if (rc != SQLITE_ROW)
+        return error();
+    if (version == HISTORY_SCHEMA_VERSION)
+        return "";
+    if (version > HISTORY_SCHEMA_VERSION)
+        return "made by a newer version of the suite (schema " + std::to_string(version) + ")";
+    if (objects != 0)
+        return "not a history database";
+    if (!create)
+        return "";
+    std::string schema = std::string(SCHEMA) + "PRAGMA user_version=" +
+                         std::to_string(HISTORY_SCHEMA_VERSION) + ";";
+    if (sqlite3_exec(db_, schema.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        return error();
+    return "";
+}
+
+// --- Recording ---------------------------------------------------------------
+
+int64_t history_now_ms()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+std::string history_sha256(const void* data, size_t size)
+{
+    sha256_ctx ctx;
+    sha256_init(&ctx);
+    sha256_update(&ctx, size, static_cast<const uint8_t*>(data));
+    uint8_t digest[SHA256_DIGEST_SIZE];
+    sha256_digest(&ctx, sizeof digest, digest);
+    return hex(digest, sizeof digest);
+}
+
+std::string history_fingerprint(const uint8_t* image512)
+{
+    sha256_ctx ctx;
+    sha256_init(&ctx);
+    for (const AlignmentArea& area : alignment_areas)
+        sha256_update(&ctx, area.length, image512 + area.offset);
+    uint8_t digest[SHA256_DIGEST_SIZE];
+    sha256_digest(&ctx, sizeof digest, digest);
+    return hex(digest, 6);
+}
+
+std::string history_path()
+{
+    const char* named = std::getenv("QVR_HISTORY");
+    if (named && *named)
+        return std::string(named) == "off" ? "" : named;
+    const char* data = std::getenv("XDG_DATA_HOME");
+    if (data && data[0] == '/')
+        return std::string(data) + "/qvr/history.sqlite";
+    const char* home = std::getenv("HOME");
+    const passwd* pw = ::getpwuid(::geteuid());
+    std::string base = home && *home ? home : pw ? pw->pw_dir : "";
+    return base + "/.local/share/qvr/history.sqlite";
+}
+
+std::string history_record(const HistoryEvent& event) noexcept
+{
+    try {
+        std::string path = history_path();
+        if (path.empty())
+            return "";
+        // SQLite answers "busy" without waiting in a few cases (two tools
+        // creating the database at once, a recovery under way): those are
+        // tried again until the busy time-out has passed.
+        int64_t deadline = history_now_ms() + HISTORY_BUSY_TIMEOUT_MS;
+        for (;;) {
+            HistoryDb db;
+            std::string err = db.open_for_writing(path);
+            if (err.empty())
+                err = insert_event(db, event);
+            if (err.empty() &&
+                sqlite3_exec(db.handle(), "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+                err = db.error();
+            if (err.empty())
+                return "";
+            if (!db.busy() || history_now_ms() >= deadline)
+                return "History not recorded in " + path + ": " + err;
+            ::usleep(10000);
+        }
+    } catch (...) {
+        return "History not recorded: out of memory";
+    }
+}

@@ -1,0 +1,56 @@
+// Every transfer with a radio leaves one event in the shop's history
+// database (SQLite, one file per machine): who moved what to or from which
+// radio, when, the images involved and how it ended.
+//
+// Recording never gets in the way of a transfer: history_record never
+// throws, never waits longer than the database's busy time-out, never
+// changes a database it cannot use, and answers with a warning text for the
+// caller to show once the transfer is over.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Outcome of a transfer that went through.
+constexpr const char HISTORY_DONE[] = "done";
+
+struct HistoryEvent {
+    int64_t started_ms = 0;       // start, milliseconds since 1970 UTC
+    int64_t duration_ms = 0;
+    std::string user;             // login name (history_record fills it when empty)
+    std::string host;             // host name (likewise)
+    std::string program;          // "qvrwt", "qvrrd", "qvr", "qvrtool"
+    std::string mode;             // "write", "raw write", "read", "tracking write", ...
+    std::string file_name;        // the personality or image file, as the user named it
+    std::string file_sha256;      // SHA-256 of that file's bytes, lower-case hex
+    int radio_type = -1;          // type code the radio answered, -1 when none
+    std::string radio_level;      // software level as answered ("16"), empty when none
+    std::string fingerprint;      // the radio's fingerprint (before a tracking write)
+    std::string new_fingerprint;  // after a tracking write changed the alignment areas
+    std::vector<uint8_t> image_before;   // read before writing, when there is one
+    std::vector<uint8_t> image_written;
+    std::vector<uint8_t> image_read;     // read back or read
+    std::string outcome = HISTORY_DONE;  // "done", or which failure
+    std::string message;          // the failure message the user saw
+};
+
+// Milliseconds since 1970 UTC, for started_ms and durations.
+int64_t history_now_ms();
+
+// Lower-case hex SHA-256 of the bytes.
+std::string history_sha256(const void* data, size_t size);
+
+// The radio's fingerprint: a short hash (12 hex digits) of the alignment
+// areas of a 512-byte image, the bytes each radio is tuned with.
+std::string history_fingerprint(const uint8_t* image512);
+
+// The database file: $QVR_HISTORY, else $XDG_DATA_HOME/qvr/history.sqlite,
+// else ~/.local/share/qvr/history.sqlite. Empty when QVR_HISTORY is "off".
+std::string history_path();
+
+// Adds the event to the database (created with its folder on first use).
+// Returns "" when it was recorded or history is off, else a one-line
+// warning that names the database and why the event was not recorded.
+std::string history_record(const HistoryEvent& event) noexcept;

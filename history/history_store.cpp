@@ -1,0 +1,159 @@
+#include "history/history_store.h"
+
+#include <strings.h>
+
+#include "history/history_db.h"
+
+namespace {
+
+// The columns every listing reads, with the labels of both fingerprints.
+const char COLUMNS[] =
+    "SELECT e.id, e.started_ms, e.duration_ms, e.user, e.host, e.program, e.mode,"
+    " e.file_name, e.file_sha256, e.radio_type, e.radio_level, e.fingerprint,"
+    " e.new_fingerprint, e.outcome, e.message,"
+    " coalesce(l.label, ''), coalesce(n.label, '')";
+const char FROM[] =
+    " FROM events e LEFT JOIN labels l ON l.fingerprint = e.fingerprint"
+    " LEFT JOIN labels n ON n.fingerprint = e.new_fingerprint AND e.new_fingerprint <> ''";
+
+std::string text(sqlite3_stmt* st, int col)
+{
+    const unsigned char* s = sqlite3_column_text(st, col);
+    return s ? reinterpret_cast<const char*>(s) : "";
+}
+
+std::vector<uint8_t> blob(sqlite3_stmt* st, int col)
+{
+    const auto* p = static_cast<const uint8_t*>(sqlite3_column_blob(st, col));
+    return p ? std::vector<uint8_t>(p, p + sqlite3_column_bytes(st, col)) : std::vector<uint8_t>();
+}
+
+HistoryEntry entry_of(sqlite3_stmt* st)
+{
+    HistoryEntry h;
+    h.id = sqlite3_column_int64(st, 0);
+    HistoryEvent& e = h.event;
+    e.started_ms = sqlite3_column_int64(st, 1);
+    e.duration_ms = sqlite3_column_int64(st, 2);
+    e.user = text(st, 3);
+    e.host = text(st, 4);
+    e.program = text(st, 5);
+    e.mode = text(st, 6);
+    e.file_name = text(st, 7);
+    e.file_sha256 = text(st, 8);
+    e.radio_type = sqlite3_column_type(st, 9) == SQLITE_NULL ? -1 : sqlite3_column_int(st, 9);
+    e.radio_level = text(st, 10);
+    e.fingerprint = text(st, 11);
+    e.new_fingerprint = text(st, 12);
+    e.outcome = text(st, 13);
+    e.message = text(st, 14);
+    h.label = text(st, 15);
+    h.new_label = text(st, 16);
+    return h;
+}
+
+// The file name without its folders.
+std::string name_part(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+std::string history_list(const HistoryQuery& q, std::vector<HistoryEntry>& out)
+{
+    out.clear();
+    std::string path = history_path();
+    if (path.empty())
+        return "History is off (QVR_HISTORY=off)";
+    HistoryDb db;
+    bool absent = false;
+    std::string err = db.open_for_reading(path, absent);
+    if (!err.empty())
+        return history_error(path, err);
+    if (absent)
+        return "";
+    std::string sql = std::string(COLUMNS) + FROM +
+                      " WHERE e.started_ms >= ?1"
+                      " AND (?2 = '' OR e.fingerprint = ?2 OR e.new_fingerprint = ?2)"
+                      " AND (?3 = 0 OR e.outcome <> 'done')"
+                      " ORDER BY e.started_ms DESC, e.id DESC";
+    if (q.limit > 0)
+        sql += " LIMIT " + std::to_string(q.limit);
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db.handle(), sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
+        return history_error(path, db.error());
+    sqlite3_bind_int64(st, 1, q.since_ms);
+    sqlite3_bind_text(st, 2, q.fingerprint.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int(st, 3, q.failed_only ? 1 : 0);
+    std::string wanted = name_part(q.file_name);
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        HistoryEntry h = entry_of(st);
+        if (wanted.empty() || strcasecmp(name_part(h.event.file_name).c_str(), wanted.c_str()) == 0)
+            out.push_back(std::move(h));
+    }
+    sqlite3_finalize(st);
+    return rc == SQLITE_DONE ? "" : history_error(path, db.error());
+}
+
+std::string history_find(int64_t id, HistoryEntry& out, bool& found)
+{
+    found = false;
+    std::string path = history_path();
+    if (path.empty())
+        return "History is off (QVR_HISTORY=off)";
+    HistoryDb db;
+    bool absent = false;
+    std::string err = db.open_for_reading(path, absent);
+    if (!err.empty())
+        return history_error(path, err);
+    if (absent)
+        return "";
+    std::string sql = std::string(COLUMNS) +
+                      ", e.image_before, e.image_written, e.image_read" + FROM + " WHERE e.id = ?";
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db.handle(), sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
+        return history_error(path, db.error());
+    sqlite3_bind_int64(st, 1, id);
+    int rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW) {
+        out = entry_of(st);
+        out.event.image_before = blob(st, 17);
+        out.event.image_written = blob(st, 18);
+        out.event.image_read = blob(st, 19);
+        found = true;
+    }
+    sqlite3_finalize(st);
+    return rc == SQLITE_ROW || rc == SQLITE_DONE ? "" : history_error(path, db.error());
+}
+
+std::string history_set_label(const std::string& fingerprint, const std::string& label)
+{
+    std::string path = history_path();
+    if (path.empty())
+        return "History is off (QVR_HISTORY=off)";
+    HistoryDb db;
+    std::string err = db.open_for_writing(path);
+    if (err.empty()) {
+        const char* sql = label.empty()
+                              ? "DELETE FROM labels WHERE fingerprint = ?1"
+                              : "INSERT INTO labels (fingerprint, label) VALUES (?1, ?2)"
+                                " ON CONFLICT (fingerprint) DO UPDATE SET label = excluded.label";
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db.handle(), sql, -1, &st, nullptr) != SQLITE_OK) {
+            err = db.error();
+        } else {
+            sqlite3_bind_text(st, 1, fingerprint.c_str(), -1, SQLITE_TRANSIENT);
+            if (!label.empty())
+                sqlite3_bind_text(st, 2, label.c_str(), -1, SQLITE_TRANSIENT);
+            if (sqlite3_step(st) != SQLITE_DONE)
+                err = db.error();
+            sqlite3_finalize(st);
+        }
+    }
+    if (err.empty() && sqlite3_exec(db.handle(), "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        err = db.error();
+    return err.empty() ? "" : history_error(path, err);
+}

@@ -1,0 +1,35 @@
+// Reading the history database and naming radios in it. None of these
+// creates a database that does not exist: an absent one simply holds no
+// events. Each returns "" on success or an error text naming the database.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "history/history.h"
+
+struct HistoryEntry {
+    int64_t id = 0;          // the event number
+    HistoryEvent event;
+    std::string label;       // the shop's name for the radio, or empty
+    std::string new_label;   // likewise for new_fingerprint
+};
+
+struct HistoryQuery {
+    std::string fingerprint{};     // only this radio (before or after the event)
+    std::string file_name{};       // only this file name, ignoring case and folder
+    int64_t since_ms = INT64_MIN;  // only events started then or later
+    bool failed_only = false;      // only events whose outcome is not "done"
+    int limit = 0;                 // at most this many (0: all)
+};
+
+// The matching events, newest first, without their images.
+std::string history_list(const HistoryQuery& query, std::vector<HistoryEntry>& out);
+
+// One event with its images; found is false when there is no such event.
+std::string history_find(int64_t id, HistoryEntry& out, bool& found);
+
+// Attaches text as the shop's name of the radio with this fingerprint
+// (replacing an earlier one; empty text takes it away).
+std::string history_set_label(const std::string& fingerprint, const std::string& text);

@@ -1,0 +1,317 @@
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "history/history.h"
+#include "history/history_store.h"
+#include "tests/testutil.h"
+
+using testutil::TempDir;
+
+namespace {
+
+std::vector<uint8_t> ramp_image()
+{
+    std::vector<uint8_t> image(512);
+    for (size_t i = 0; i < image.size(); ++i)
+        image[i] = static_cast<uint8_t>(i);
+    return image;
+}
+
+HistoryEvent write_event(const std::string& file, const std::string& fingerprint,
+                         int64_t started_ms)
+{
+    HistoryEvent e;
+    e.started_ms = started_ms;
+    e.duration_ms = 4200;
+    e.program = "qvrwt";
+    e.mode = "write";
+    e.file_name = file;
+    e.file_sha256 = history_sha256(file.data(), file.size());
+    e.radio_type = 0x21;
+    e.radio_level = "16";
+    e.fingerprint = fingerprint;
+    e.image_written = ramp_image();
+    e.image_read = ramp_image();
+    return e;
+}
+
+// The database at path, run through sqlite3 itself: one value of a query.
+std::string query_one(const std::string& path, const char* sql)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* st = nullptr;
+    std::string out = "<error>";
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        out = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return out;
+}
+
+class HistoryTest : public ::testing::Test {
+protected:
+    void SetUp() override { setenv("QVR_HISTORY", db_path.c_str(), 1); }
+    void TearDown() override { unsetenv("QVR_HISTORY"); }
+    TempDir dir;
+    std::string db_path = dir / "shop/history.sqlite";
+};
+
+}  // namespace
+
+TEST(HistoryHashes, Sha256AndFingerprintOfKnownBytes)
+{
+    EXPECT_EQ(history_sha256("abc", 3),
+              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    // SHA-256 of the 58 alignment bytes (288+16, 314+6, ..., 410+6) of an
+    // image holding i at offset i, cut to 12 hex digits.
+    std::vector<uint8_t> image = ramp_image();
+    EXPECT_EQ(history_fingerprint(image.data()), "f24bbb817cbb");
+    // The personality's bytes do not count; every alignment byte does.
+    std::vector<uint8_t> other = image;
+    other[0] ^= 1;
+    other[311] ^= 1;
+    other[511] ^= 1;
+    EXPECT_EQ(history_fingerprint(other.data()), "f24bbb817cbb");
+    for (int offset : {288, 303, 314, 415}) {
+        other = image;
+        other[offset] ^= 1;
+        EXPECT_NE(history_fingerprint(other.data()), "f24bbb817cbb") << offset;
+    }
+}
+
+TEST(HistoryLocation, FromTheEnvironment)
+{
+    struct Case {
+        const char* qvr_history;
+        const char* xdg;
+        const char* home;
+        const char* path;
+    } cases[] = {
+        {"/srv/h.sqlite", "/x", "/home/a", "/srv/h.sqlite"},
+        {"off", "/x", "/home/a", ""},
+        {nullptr, "/x", "/home/a", "/x/qvr/history.sqlite"},
+        {"", "", "/home/a", "/home/a/.local/share/qvr/history.sqlite"},
+        {nullptr, "relative", "/home/a", "/home/a/.local/share/qvr/history.sqlite"},
+    };
+    for (const Case& c : cases) {
+        auto set = [](const char* name, const char* value) {
+            value ? setenv(name, value, 1) : unsetenv(name);
+        };
+        set("QVR_HISTORY", c.qvr_history);
+        set("XDG_DATA_HOME", c.xdg);
+        set("HOME", c.home);
+        EXPECT_EQ(history_path(), c.path) << (c.qvr_history ? c.qvr_history : "(unset)");
+    }
+}
+
+TEST_F(HistoryTest, RecordsEventsAndListsThemNewestFirst)
+{
+    ASSERT_EQ(history_record(write_event("FLEET.QVR", "aaaaaaaaaaaa", 1000)), "");
+    HistoryEvent failed = write_event("dir/other.qvr", "bbbbbbbbbbbb", 2000);
+    failed.outcome = "verify failed";
+    failed.message = "Error in verify.";
+    failed.image_read.clear();
+    ASSERT_EQ(history_record(failed), "");
+    HistoryEvent tracking = write_event("", "aaaaaaaaaaaa", 3000);
+    tracking.program = "qvr";
+    tracking.mode = "tracking write";
+    tracking.new_fingerprint = "cccccccccccc";
+    ASSERT_EQ(history_record(tracking), "");
+    ASSERT_EQ(history_set_label("cccccccccccc", "Unit 7"), "");
+
+    // A new database, in WAL mode, of the current schema.
+    EXPECT_EQ(query_one(db_path, "PRAGMA user_version"), "1");
+    EXPECT_EQ(query_one(db_path, "PRAGMA journal_mode"), "wal");
+
+    std::vector<HistoryEntry> all;
+    ASSERT_EQ(history_list({}, all), "");
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[0].event.mode, "tracking write");
+    EXPECT_EQ(all[0].new_label, "Unit 7");
+    EXPECT_EQ(all[2].event.file_name, "FLEET.QVR");
+    EXPECT_FALSE(all[2].event.user.empty());
+    EXPECT_EQ(all[2].event.radio_type, 0x21);
+    EXPECT_EQ(all[2].event.file_sha256, history_sha256("FLEET.QVR", 9));
+
+    struct Filter {
+        HistoryQuery query;
+        std::vector<int64_t> started;
+    } filters[] = {
+        {{.fingerprint = "aaaaaaaaaaaa"}, {3000, 1000}},
+        {{.fingerprint = "cccccccccccc"}, {3000}},
+        {{.file_name = "OTHER.QVR"}, {2000}},
+        {{.since_ms = 2000}, {3000, 2000}},
+        {{.failed_only = true}, {2000}},
+        {{.limit = 1}, {3000}},
+    };
+    for (const Filter& f : filters) {
+        std::vector<HistoryEntry> got;
+        ASSERT_EQ(history_list(f.query, got), "");
+        std::vector<int64_t> started;
+        for (const HistoryEntry& h : got)
+            started.push_back(h.event.started_ms);
+        EXPECT_EQ(started, f.started);
+    }
+
+    HistoryEntry one;
+    bool found = false;
+    ASSERT_EQ(history_find(all[1].id, one, found), "");
+    ASSERT_TRUE(found);
+    EXPECT_EQ(one.event.outcome, "verify failed");
+    EXPECT_EQ(one.event.message, "Error in verify.");
+    EXPECT_EQ(one.event.image_written, ramp_image());
+    EXPECT_TRUE(one.event.image_read.empty());
+    EXPECT_TRUE(one.event.image_before.empty());
+    ASSERT_EQ(history_find(999, one, found), "");
+    EXPECT_FALSE(found);
+}
+
+TEST_F(HistoryTest, OffRecordsNothingAndAbsentDatabaseListsNothing)
+{
+    std::vector<HistoryEntry> got;
+    EXPECT_EQ(history_list({}, got), "");
+    EXPECT_TRUE(got.empty());
+    setenv("QVR_HISTORY", "off", 1);
+    EXPECT_EQ(history_record(write_event("A.QVR", "aaaaaaaaaaaa", 1)), "");
+    EXPECT_NE(history_list({}, got), "");
+    EXPECT_TRUE(dir.names().empty());
+}
+
+// Databases the tools cannot use cost a warning naming them, and are left as
+// they were, byte for byte.
+TEST_F(HistoryTest, UnusableDatabaseIsWarnedAboutAndLeftAsItWas)
+{
+    ASSERT_EQ(history_record(write_event("A.QVR", "aaaaaaaaaaaa", 1)), "");
+    std::string good = testutil::read_file(db_path);
+    std::string corrupt(4096, 'x');
+    std::string corrupt_pages = good;
+    for (size_t i = 100; i < corrupt_pages.size(); ++i)
+        corrupt_pages[i] = static_cast<char>(0xA5);
+
+    struct Case {
+        const char* name;
+        std::string bytes;
+        mode_t mode;
+    } cases[] = {
+        {"read-only", good, 0444},
+        {"not a database", corrupt, 0644},
+        {"corrupt pages", corrupt_pages, 0644},
+    };
+    for (const Case& c : cases) {
+        std::string path = dir / (std::string(c.name) + ".sqlite");
+        testutil::write_file(path, c.bytes);
+        chmod(path.c_str(), c.mode);
+        setenv("QVR_HISTORY", path.c_str(), 1);
+        std::string warning = history_record(write_event("B.QVR", "bbbbbbbbbbbb", 2));
+        EXPECT_NE(warning.find(path), std::string::npos) << c.name << ": " << warning;
+        EXPECT_TRUE(testutil::read_file(path) == c.bytes) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(path + "-wal")) << c.name;
+    }
+}
+
+TEST_F(HistoryTest, ForeignOrNewerDatabaseIsRefused)
+{
+    struct Case {
+        const char* name;
+        const char* sql;
+        const char* reason;
+    } cases[] = {
+        {"foreign", "CREATE TABLE t (x)", "not a history database"},
+        {"newer", "PRAGMA user_version = 9", "newer version"},
+    };
+    for (const Case& c : cases) {
+        std::string path = dir / (std::string(c.name) + ".sqlite");
+        sqlite3* db = nullptr;
+        sqlite3_open(path.c_str(), &db);
+        sqlite3_exec(db, c.sql, nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        std::string before = testutil::read_file(path);
+        setenv("QVR_HISTORY", path.c_str(), 1);
+        std::string warning = history_record(write_event("B.QVR", "b", 2));
+        EXPECT_NE(warning.find(c.reason), std::string::npos) << c.name << ": " << warning;
+        EXPECT_TRUE(testutil::read_file(path) == before) << c.name;
+    }
+}
+
+TEST_F(HistoryTest, LockedPastTheTimeOutIsWarnedAbout)
+{
+    ASSERT_EQ(history_record(write_event("A.QVR", "aaaaaaaaaaaa", 1)), "");
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open(db_path.c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    std::string warning = history_record(write_event("B.QVR", "bbbbbbbbbbbb", 2));
+    EXPECT_NE(warning.find("locked"), std::string::npos) << warning;
+    sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
+    std::vector<HistoryEntry> got;
+    ASSERT_EQ(history_list({}, got), "");
+    EXPECT_EQ(got.size(), 1u);
+}
+
+// A full disk, made by a file size limit in a child process: the event is
+// not recorded, the database keeps its earlier events.
+TEST_F(HistoryTest, FullDiskIsWarnedAboutAndKeepsEarlierEvents)
+{
+    ASSERT_EQ(history_record(write_event("A.QVR", "aaaaaaaaaaaa", 1)), "");
+    pid_t pid = fork();
+    if (pid == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{0, 0};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 0;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        HistoryEvent big = write_event("B.QVR", "bbbbbbbbbbbb", 2);
+        std::string warning = history_record(big);
+        _exit(warning.find(db_path) != std::string::npos ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::vector<HistoryEntry> got;
+    ASSERT_EQ(history_list({}, got), "");
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].event.file_name, "A.QVR");
+}
+
+// Two benches' tools recording at the same moment, on a database neither has
+// created yet: every event of both arrives.
+TEST_F(HistoryTest, TwoWritersAtOnceBothRecord)
+{
+    constexpr int EVENTS = 40;
+    std::vector<pid_t> pids;
+    for (int writer = 0; writer < 2; ++writer) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            int failures = 0;
+            for (int i = 0; i < EVENTS; ++i) {
+                std::string warning = history_record(write_event("W.QVR", std::to_string(writer), i));
+                if (!warning.empty()) {
+                    ADD_FAILURE() << warning;
+                    ++failures;
+                }
+            }
+            _exit(failures == 0 ? 0 : 1);
+        }
+        pids.push_back(pid);
+    }
+    for (pid_t pid : pids) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    for (const char* writer : {"0", "1"}) {
+        std::vector<HistoryEntry> got;
+        ASSERT_EQ(history_list({.fingerprint = writer}, got), "");
+        EXPECT_EQ(got.size(), static_cast<size_t>(EVENTS)) << writer;
+    }
+}
