@@ -29,11 +29,6 @@ constexpr double TONE_HIGH_HZ = 254.1;
 constexpr Verdict ACCEPT{true, nullptr};
 constexpr Verdict refuse(const char* message) { return Verdict{false, message}; }
 
-ChannelEntry& row_entry(ChannelEdit& e, int row)
-{
-    return e.personality->channels[row_channel(e, row)];
-}
-
 bool numeric_text(const char* text)
 {
     for (const char* c = text; *c; ++c)
@@ -68,14 +63,10 @@ const char* place_frequency(const ChannelEdit& e, double mhz, bool widened, uint
 // again when the frequency lies in a crystal window.
 void crystal_rule(ChannelEdit& e, int row, uint8_t bit, double mhz)
 {
-    ChannelRow& r = e.rows[row];
     ChannelEntry& ch = row_entry(e, row);
-    r.bits_shown = static_cast<uint8_t>(r.bits_shown & ~bit);
     ch.channel_bits = static_cast<uint8_t>(ch.channel_bits & ~bit);
-    if (crystal_hit(e.personality->band, mhz)) {
-        r.bits_shown |= bit;
+    if (crystal_hit(e.personality->band, mhz))
         ch.channel_bits |= bit;
-    }
 }
 
 bool digital(uint8_t kind)
@@ -112,6 +103,11 @@ int row_channel(const ChannelEdit& e, int row)
     return row + CHANNEL_ROWS * e.page;
 }
 
+ChannelEntry& row_entry(ChannelEdit& e, int row)
+{
+    return e.personality->channels[row_channel(e, row)];
+}
+
 bool tonvex_text_none(const char* text)
 {
     std::string t = without_blanks(text);
@@ -128,50 +124,13 @@ void load_rows(ChannelEdit& e)
         r.rx_shown = ch.rx_mhz;
         set_slot_text(r.tx_tonvex_shown, slot_text(ch.tx_tonvex_text));
         set_slot_text(r.rx_tonvex_shown, slot_text(ch.rx_tonvex_text));
-        r.bits_shown = ch.channel_bits;
-        r.ste = ch.ste;
-        r.dtmf = ch.dtmf;
-        r.ani = ch.ani;
-        r.busy_lockout = ch.busy_lockout;
-        r.k7_table = ch.k7_table;
-        r.k7_individual = ch.k7_individual;
-        r.k7_group = ch.k7_group;
-        r.k7_super = ch.k7_super;
-        r.k7_quick = ch.k7_quick;
         ste_rule(e, row);
         busy_rule(e, row);
     }
 }
 
-void store_rows(ChannelEdit& e)
-{
-    for (int row = 0; row < CHANNEL_ROWS; ++row) {
-        ChannelEntry& ch = row_entry(e, row);
-        const ChannelRow& r = e.rows[row];
-        ch.channel_bits = r.bits_shown;
-        ch.ste = r.ste;
-        ch.dtmf = r.dtmf;
-        ch.ani = r.ani;
-        ch.busy_lockout = r.busy_lockout;
-        ch.k7_table = r.k7_table;
-        ch.k7_individual = r.k7_individual;
-        ch.k7_group = r.k7_group;
-        ch.k7_super = r.k7_super;
-        ch.k7_quick = r.k7_quick;
-    }
-}
-
 void page_turn(ChannelEdit& e, bool down)
 {
-    for (int row = 0; row < CHANNEL_ROWS; ++row) {
-        ChannelEntry& ch = row_entry(e, row);
-        const ChannelRow& r = e.rows[row];
-        ch.tx_mhz = r.tx_shown;
-        ch.rx_mhz = r.rx_shown;
-        set_slot_text(ch.tx_tonvex_text, slot_text(r.tx_tonvex_shown));
-        set_slot_text(ch.rx_tonvex_text, slot_text(r.rx_tonvex_shown));
-    }
-    store_rows(e);
     if (down && e.page == 0)
         e.page = 1;
     else if (!down && e.page == 1)
@@ -180,59 +139,56 @@ void page_turn(ChannelEdit& e, bool down)
     column_availability(e);
 }
 
+// An accepted check: the rows show the channels again.
+Verdict accept_and_load(ChannelEdit& e)
+{
+    load_rows(e);
+    return ACCEPT;
+}
+
+// The typed frequency goes into the channel at once, before its range and
+// raster are tested; a refused one is overwritten by the next accepted one.
 Verdict tx_freq_check(ChannelEdit& e, int row, const char* text, bool widened)
 {
-    store_rows(e);
     if (!numeric_text(text))
         return refuse(MSG_NOT_NUMERIC);
-    ChannelRow& r = e.rows[row];
     ChannelEntry& ch = row_entry(e, row);
     double old = ch.tx_mhz;
-    double t = std::atof(text);
-    ch.tx_mhz = t;
-    r.tx_shown = t;
-    if (t == 0.0)
-        return ACCEPT;
-    if (const char* problem = place_frequency(e, t, widened, ch.tx_step_5k))
+    ch.tx_mhz = e.rows[row].tx_shown;
+    if (ch.tx_mhz == 0.0)
+        return accept_and_load(e);
+    if (const char* problem = place_frequency(e, ch.tx_mhz, widened, ch.tx_step_5k))
         return refuse(problem);
     if (ch.tx_mhz != old)
         crystal_rule(e, row, CH_TX_CRYSTAL, ch.tx_mhz);
     if (ch.rx_mhz == 0.0) {
         ch.rx_mhz = ch.tx_mhz;
-        r.rx_shown = r.tx_shown;
         ch.rx_step_5k = ch.tx_step_5k;
         crystal_rule(e, row, CH_RX_CRYSTAL, ch.rx_mhz);
     }
-    return ACCEPT;
+    return accept_and_load(e);
 }
 
 Verdict rx_freq_check(ChannelEdit& e, int row, const char* text, bool widened)
 {
-    store_rows(e);
     if (!numeric_text(text))
         return refuse(MSG_NOT_NUMERIC);
-    ChannelRow& r = e.rows[row];
     ChannelEntry& ch = row_entry(e, row);
     double old = ch.rx_mhz;
-    double v = std::atof(text);
-    ch.rx_mhz = v;
-    r.rx_shown = v;
+    ch.rx_mhz = e.rows[row].rx_shown;
     if (text[0] == '\0')
-        r.bits_shown = static_cast<uint8_t>(r.bits_shown & ~CH_RX_CRYSTAL);
-    store_rows(e);
-    if (v == 0.0)
-        return ACCEPT;
-    if (const char* problem = place_frequency(e, v, widened, ch.rx_step_5k))
+        ch.channel_bits = static_cast<uint8_t>(ch.channel_bits & ~CH_RX_CRYSTAL);
+    if (ch.rx_mhz == 0.0)
+        return accept_and_load(e);
+    if (const char* problem = place_frequency(e, ch.rx_mhz, widened, ch.rx_step_5k))
         return refuse(problem);
     if (ch.rx_mhz != old)
         crystal_rule(e, row, CH_RX_CRYSTAL, ch.rx_mhz);
-    return ACCEPT;
+    return accept_and_load(e);
 }
 
 Verdict tonvex_check(ChannelEdit& e, int row, bool receive, const char* text)
 {
-    store_rows(e);
-    ChannelRow& r = e.rows[row];
     ChannelEntry& ch = row_entry(e, row);
     // Blanks anywhere in the text are left out.
     std::string t = without_blanks(text);
@@ -270,7 +226,6 @@ Verdict tonvex_check(ChannelEdit& e, int row, bool receive, const char* text)
         int c = row_channel(e, row);
         if (kind != TONVEX_NONE && ch.rx_tonvex_text[0] == '\0' && e.channel_in_use[c] == 0) {
             set_slot_text(ch.rx_tonvex_text, text);
-            set_slot_text(r.rx_tonvex_shown, text);
             ch.rx_tonvex_kind = static_cast<uint8_t>(kind);
             ch.rx_tonvex_word = with_value(ch.rx_tonvex_word, value);
             e.channel_in_use[c] = 1;
@@ -280,9 +235,7 @@ Verdict tonvex_check(ChannelEdit& e, int row, bool receive, const char* text)
         ch.rx_tonvex_kind = static_cast<uint8_t>(kind);
         ch.rx_tonvex_word = with_value(ch.rx_tonvex_word, value);
     }
-    busy_rule(e, row);
-    ste_rule(e, row);
-    return ACCEPT;
+    return accept_and_load(e);
 }
 
 void ste_rule(ChannelEdit& e, int row)
@@ -290,7 +243,6 @@ void ste_rule(ChannelEdit& e, int row)
     ChannelEntry& ch = row_entry(e, row);
     if (digital(ch.tx_tonvex_kind) || digital(ch.rx_tonvex_kind)) {
         ch.ste = 1;
-        e.rows[row].ste = 1;
         e.access[row].ste_visitable = false;
     } else {
         e.access[row].ste_visitable = true;
@@ -299,9 +251,9 @@ void ste_rule(ChannelEdit& e, int row)
 
 void busy_rule(ChannelEdit& e, int row)
 {
-    ChannelRow& r = e.rows[row];
-    if (tonvex_text_none(r.rx_tonvex_shown)) {
-        r.busy_lockout = 0;
+    ChannelEntry& ch = row_entry(e, row);
+    if (tonvex_text_none(ch.rx_tonvex_text)) {
+        ch.busy_lockout = 0;
         e.access[row].busy_shown = false;
     } else {
         e.access[row].busy_shown = true;
@@ -310,27 +262,24 @@ void busy_rule(ChannelEdit& e, int row)
 
 void column_availability(ChannelEdit& e)
 {
-    store_rows(e);
     for (int row = 0; row < CHANNEL_ROWS; ++row) {
-        int table = e.rows[row].k7_table ? 1 : 0;
+        int table = row_entry(e, row).k7_table ? 1 : 0;
         e.access[row].super_shown = e.personality->k7_not_qj[table] == 0;
     }
 }
 
 Verdict ste_check(ChannelEdit& e, int row)
 {
-    store_rows(e);
     const ChannelEntry& ch = row_entry(e, row);
-    if (e.rows[row].ste && (ch.tx_tonvex_kind == TONVEX_NONE || ch.rx_tonvex_kind == TONVEX_NONE))
+    if (ch.ste && (ch.tx_tonvex_kind == TONVEX_NONE || ch.rx_tonvex_kind == TONVEX_NONE))
         return Verdict{true, MSG_STE};
     return ACCEPT;
 }
 
 Verdict ani_check(ChannelEdit& e, int row)
 {
-    if (e.rows[row].ani && e.personality->ani_code == 0)
+    if (row_entry(e, row).ani && e.personality->ani_code == 0)
         return refuse(MSG_NO_ANI);
-    store_rows(e);
     return ACCEPT;
 }
 
@@ -338,15 +287,13 @@ Verdict busy_check(ChannelEdit& e, int row)
 {
     const ChannelEntry& ch = row_entry(e, row);
     bool decode = ch.k7_individual || ch.k7_group || ch.k7_quick || ch.k7_super;
-    if (decode && e.rows[row].busy_lockout)
+    if (decode && ch.busy_lockout)
         return refuse(MSG_BUSY_K7);
-    store_rows(e);
     return ACCEPT;
 }
 
 Verdict k7_decode_check(ChannelEdit& e)
 {
-    store_rows(e);
     if (const char* problem = k7_decode_problem(*e.personality))
         return refuse(problem);
     return ACCEPT;

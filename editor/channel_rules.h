@@ -1,6 +1,6 @@
 // The rules of the channel data screen, apart from the screen itself: the
-// eight screen rows and how they are copied to and from the personality, the
-// frequency and Tonvex checks, the option rules between a channel's toggles,
+// eight screen rows derived from the personality, the frequency and Tonvex
+// checks, the option rules between a channel's toggles,
 // its Tonvex and the Type-K7 tone tables, and the check a personality must
 // pass before it is saved or sent to a radio.
 //
@@ -16,23 +16,16 @@
 
 constexpr int CHANNEL_ROWS = 8;   // channels shown at a time: one page
 
-// The screen copy of one channel of the current page.
+// What a row of the current page shows that the user types over: derived
+// from its channel by load_rows, then holding the value the form engine
+// parsed from the field until a check takes it into the channel. The
+// option toggles have no copy: their fields edit the channel itself.
 struct ChannelRow {
     int16_t number;               // channel number shown, 1..16
     double tx_shown;
     double rx_shown;
     char tx_tonvex_shown[6];
     char rx_tonvex_shown[6];
-    uint8_t bits_shown;           // copy of channel_bits
-    uint8_t ste;
-    uint8_t dtmf;
-    uint8_t ani;
-    uint8_t busy_lockout;
-    uint8_t k7_table;
-    uint8_t k7_individual;
-    uint8_t k7_group;
-    uint8_t k7_super;
-    uint8_t k7_quick;
 };
 
 // Which option fields of a row can be reached, as the rules decide it.
@@ -42,7 +35,8 @@ struct RowAccess {
     bool super_shown;     // QJ table: Spr editable and Qck hidden; else the reverse
 };
 
-// The editor's working state: the personality being edited (the only copy),
+// The editor's working state: the personality being edited (the one source
+// of every channel value),
 // the per-channel flags that allow the one automatic receive Tonvex copy,
 // the page, the rows and the limits of the current band.
 struct ChannelEdit {
@@ -63,18 +57,21 @@ struct Verdict {
 // Channel index (0-based) shown in a row.
 int row_channel(const ChannelEdit& e, int row);
 
-// Channels of the current page into the rows, with the STE and busy rules.
+// The rows derived again from the channels of the current page, with the
+// STE and busy rules. Every accepted frequency and Tonvex check ends with it.
 void load_rows(ChannelEdit& e);
-// Option bytes and channel bits of the rows back into their channels.
-void store_rows(ChannelEdit& e);
 
-// PgUp (down = false) or PgDn: the shown frequencies and Tonvex texts go back
-// into the channels, the page moves when it can, the rows are reloaded and
-// the Spr/Qck availability decided again.
+// The channel of a row, for binding the option fields.
+ChannelEntry& row_entry(ChannelEdit& e, int row);
+
+// PgUp (down = false) or PgDn: the page moves when it can, the rows are
+// loaded and the Spr/Qck availability decided again.
 void page_turn(ChannelEdit& e, bool down);
 
-// The frequency fields. `text` is the field as typed; `widened` is true when
-// the field was left with Ctrl-E, which widens the band by 10 MHz each side.
+// The frequency fields. `text` is the field as typed and the row's
+// tx_shown / rx_shown the value the form engine parsed from it; `widened` is
+// true when the field was left with Ctrl-E, which widens the band by 10 MHz
+// each side.
 Verdict tx_freq_check(ChannelEdit& e, int row, const char* text, bool widened);
 Verdict rx_freq_check(ChannelEdit& e, int row, const char* text, bool widened);
 
@@ -96,8 +93,8 @@ Verdict k7_decode_check(ChannelEdit& e);
 // message of the first rule broken, or nullptr.
 const char* k7_decode_problem(const Personality& p);
 
-// The consistency test before saving or programming, on a personality
-// whose rows were stored: the message of the first problem, or nullptr.
+// The consistency test before saving or programming: the message of the
+// first problem, or nullptr.
 const char* personality_problem(const Personality& p);
 
 // True when a Tonvex text means "no Tonvex": empty, blanks only, or

@@ -155,15 +155,8 @@ int rx_tonvex_field(WINDOW*, void*, char* buffer, int, int index)
     return conclude(tonvex_check(channel_edit, row_of(index), true, buffer), true);
 }
 
-int copy_rows_field(WINDOW*, void*, char*, int, int)
-{
-    store_rows(channel_edit);
-    return 1;
-}
-
 int table_field(WINDOW*, void*, char*, int, int)
 {
-    store_rows(channel_edit);
     column_availability(channel_edit);
     reload_view(current_view);
     return 1;
@@ -189,9 +182,12 @@ int decode_field(WINDOW*, void*, char*, int, int)
     return conclude(k7_decode_check(channel_edit), false);
 }
 
+void build_views();
+
 int page_key(char*, int key, Form*, int)
 {
     page_turn(channel_edit, key == K_PGDN);
+    build_views();
     reload_view(current_view);
     return 1;
 }
@@ -204,9 +200,12 @@ FormField toggle(uint8_t row, uint8_t col, uint8_t width, void* value, uint8_t b
     return f;
 }
 
+// The frequency and Tonvex fields type into the row; the option toggles
+// edit the row's channel itself.
 void build_row(int view, int row)
 {
     ChannelRow& r = channel_edit.rows[row];
+    ChannelEntry& ch = row_entry(channel_edit, row);
     uint8_t line = static_cast<uint8_t>(FIRST_ROW_LINE + row);
     FormField* f = &row_field(view, row, 0);
     f[F_NUMBER] = input(FIELD_SKIP, line, 2, 2, 'I', &r.number, nullptr, nullptr, nullptr);
@@ -218,21 +217,21 @@ void build_row(int view, int row)
                            "tonvex.hlp", "Enter Tonvex Tone/Code", tx_tonvex_field);
     f[F_RX_TONVEX] = input(FIELD_FKEYCHECK | FIELD_TRIM, line, 32, 5, 'C', r.rx_tonvex_shown,
                            "tonvex.hlp", "Enter Tonvex Tone/Code", rx_tonvex_field);
-    f[F_POWER] = toggle(line, 40, 2, &r.bits_shown, 0, "Lo/Hi", "power.hlp", copy_rows_field);
-    f[F_STE] = toggle(line, 43, 3, &r.ste, 0, "Yes/No ", "ste.hlp", ste_field);
-    f[F_DTMF] = toggle(line, 47, 3, &r.dtmf, 0, "Yes/No ", "dtmf.hlp", copy_rows_field);
-    f[F_ANI] = toggle(line, 52, 3, &r.ani, 0, "Yes/No ", "ani_en.hlp", ani_field);
-    f[F_BUSY] = toggle(line, 56, 3, &r.busy_lockout, 0, "Yes/No ", "busy.hlp", busy_field);
+    f[F_POWER] = toggle(line, 40, 2, &ch.channel_bits, 0, "Lo/Hi", "power.hlp", nullptr);
+    f[F_STE] = toggle(line, 43, 3, &ch.ste, 0, "Yes/No ", "ste.hlp", ste_field);
+    f[F_DTMF] = toggle(line, 47, 3, &ch.dtmf, 0, "Yes/No ", "dtmf.hlp", nullptr);
+    f[F_ANI] = toggle(line, 52, 3, &ch.ani, 0, "Yes/No ", "ani_en.hlp", ani_field);
+    f[F_BUSY] = toggle(line, 56, 3, &ch.busy_lockout, 0, "Yes/No ", "busy.hlp", busy_field);
     if (view == DECODE_VIEW) {
-        f[F_TABLE] = toggle(line, 60, 1, &r.k7_table, 0, "2/1", "table.hlp", table_field);
-        f[F_IND] = toggle(line, 63, 3, &r.k7_individual, 0, "Yes/No ", "indiv.hlp", decode_field);
-        f[F_GRP] = toggle(line, 67, 3, &r.k7_group, 0, "Yes/No ", "group.hlp", decode_field);
-        f[F_SPR] = toggle(line, 71, 3, &r.k7_super, 0, "Yes/No ", "super.hlp", decode_field);
-        f[F_QCK] = toggle(line, 75, 3, &r.k7_quick, 0, "Yes/No ", "quick.hlp", decode_field);
+        f[F_TABLE] = toggle(line, 60, 1, &ch.k7_table, 0, "2/1", "table.hlp", table_field);
+        f[F_IND] = toggle(line, 63, 3, &ch.k7_individual, 0, "Yes/No ", "indiv.hlp", decode_field);
+        f[F_GRP] = toggle(line, 67, 3, &ch.k7_group, 0, "Yes/No ", "group.hlp", decode_field);
+        f[F_SPR] = toggle(line, 71, 3, &ch.k7_super, 0, "Yes/No ", "super.hlp", decode_field);
+        f[F_QCK] = toggle(line, 75, 3, &ch.k7_quick, 0, "Yes/No ", "quick.hlp", decode_field);
     } else {
-        f[F_TABLE] = toggle(line, 60, 3, &r.bits_shown, 1, "Yes/No ", "rxtal.hlp", nullptr);
-        f[F_IND] = toggle(line, 65, 3, &r.bits_shown, 2, "Yes/No ", "txtal.hlp", nullptr);
-        f[F_GRP] = toggle(line, 70, 4, &r.bits_shown, 3, "12.5/25  ", "chspac.hlp", nullptr);
+        f[F_TABLE] = toggle(line, 60, 3, &ch.channel_bits, 1, "Yes/No ", "rxtal.hlp", nullptr);
+        f[F_IND] = toggle(line, 65, 3, &ch.channel_bits, 2, "Yes/No ", "txtal.hlp", nullptr);
+        f[F_GRP] = toggle(line, 70, 4, &ch.channel_bits, 3, "12.5/25  ", "chspac.hlp", nullptr);
         f[F_SPR] = label(line, 76, "");
         f[F_QCK] = label(line, 77, "");
     }
@@ -270,6 +269,13 @@ void build_view(int view)
         view_field_ptrs[view][i] = &view_fields[view][i];
 }
 
+// Both views built for the current page: their rows bound to its channels.
+void build_views()
+{
+    build_view(DECODE_VIEW);
+    build_view(CRYSTAL_VIEW);
+}
+
 void editor_title()
 {
     show_title(shell.new_personality ? "New" : "Change Radio", "L1-B");
@@ -286,7 +292,6 @@ void redraw_channel_screen()
 
 int personality_check()
 {
-    store_rows(channel_edit);
     if (const char* problem = personality_problem(shell.personality)) {
         message_box(MESSAGE_ATTR, problem, BOX_WAIT, nullptr);
         return 0;
@@ -296,12 +301,6 @@ int personality_check()
 
 void channel_screen(int new_personality)
 {
-    static bool built = false;
-    if (!built) {
-        build_view(DECODE_VIEW);
-        build_view(CRYSTAL_VIEW);
-        built = true;
-    }
     channel_edit.personality = &shell.personality;
     channel_edit.channel_in_use = shell.channel_in_use;
     channel_edit.page = 0;
@@ -316,6 +315,7 @@ void channel_screen(int new_personality)
     channel_edit.band_low = band_low;
     channel_edit.band_high = band_high;
     load_rows(channel_edit);
+    build_views();
 
     if (form_open(&views[DECODE_VIEW])) {
         if (form_open(&views[CRYSTAL_VIEW])) {
@@ -338,7 +338,6 @@ void channel_screen(int new_personality)
                     reload_view(current_view);
                     continue;
                 }
-                store_rows(channel_edit);
                 if (save_personality_dialog(shell.personality_name, shell.current_dir,
                                             shell.extension, &shell.personality,
                                             PERSONALITY_SIZE, personality_check, nullptr)) {

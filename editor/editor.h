@@ -29,6 +29,6 @@ void band_screen();
 // listed again.
 void channel_screen(int new_personality);
 
-// The rows copied back into the personality, then the consistency test
-// before saving or programming: 1 passes; 0 after one message box.
+// The consistency test before saving or programming: 1 passes; 0 after one
+// message box.
 int personality_check();

@@ -3,6 +3,7 @@
 // the option rules, the Type-K7 decode rules and the pre-save check.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -30,6 +31,19 @@ protected:
     void SetUp() override { start(0); }
 
     ChannelEntry& ch(int c) { return p.channels[c]; }
+
+    // Types a frequency into a row's field the way the form engine stores
+    // it: the text parsed into the row, then the check on the text.
+    Verdict tx(int row, const char* text, bool widened = false)
+    {
+        e.rows[row].tx_shown = std::strtod(text, nullptr);
+        return tx_freq_check(e, row, text, widened);
+    }
+    Verdict rx(int row, const char* text, bool widened = false)
+    {
+        e.rows[row].rx_shown = std::strtod(text, nullptr);
+        return rx_freq_check(e, row, text, widened);
+    }
 
     // Types a Tonvex into a row's field the way the form engine stores it.
     Verdict tonvex(int row, bool receive, const char* text)
@@ -82,7 +96,7 @@ TEST_F(ChannelRules, TransmitFrequencyRangeAndRaster)
         SCOPED_TRACE(std::string(c.text) + (c.widened ? " Ctrl-E" : "") + " band " +
                      std::to_string(c.band));
         start(c.band);
-        Verdict v = tx_freq_check(e, 0, c.text, c.widened);
+        Verdict v = tx(0, c.text, c.widened);
         EXPECT_EQ(v.accept, c.accept);
         EXPECT_EQ(msg(v), c.message);
         if (c.accept && c.step_5k >= 0) {
@@ -97,49 +111,46 @@ TEST_F(ChannelRules, TransmitFrequencyRangeAndRaster)
 
 TEST_F(ChannelRules, ReceiveFrequencyKeepsTransmitAndChecksRange)
 {
-    ASSERT_TRUE(tx_freq_check(e, 2, "150.0", false).accept);
+    ASSERT_TRUE(tx(2, "150.0").accept);
     EXPECT_EQ(+ch(2).rx_mhz, 150.0);
     EXPECT_EQ(+ch(2).tx_step_5k, 1);
     EXPECT_EQ(+ch(2).rx_step_5k, 1);
 
-    ASSERT_TRUE(rx_freq_check(e, 2, "150.00625", false).accept);
+    ASSERT_TRUE(rx(2, "150.00625").accept);
     EXPECT_EQ(+ch(2).rx_step_5k, 0);
     // A second transmit frequency leaves the receive one alone.
-    ASSERT_TRUE(tx_freq_check(e, 2, "151.0", false).accept);
+    ASSERT_TRUE(tx(2, "151.0").accept);
     EXPECT_EQ(+ch(2).rx_mhz, 150.00625);
 
-    Verdict v = rx_freq_check(e, 2, "160.0", false);
+    Verdict v = rx(2, "160.0");
     EXPECT_FALSE(v.accept);
     EXPECT_EQ(msg(v), OUT_OF_RANGE);
     // The refused value is already in the record until a good one replaces it.
     EXPECT_EQ(+ch(2).rx_mhz, 160.0);
-    EXPECT_TRUE(rx_freq_check(e, 2, "160.0", true).accept);
-    EXPECT_TRUE(rx_freq_check(e, 2, "", false).accept);
+    EXPECT_TRUE(rx(2, "160.0", true).accept);
+    EXPECT_TRUE(rx(2, "").accept);
     EXPECT_EQ(+ch(2).rx_mhz, 0.0);
 }
 
 TEST_F(ChannelRules, CrystalBitsFollowTheFrequencies)
 {
-    ASSERT_TRUE(rx_freq_check(e, 0, "140.08", false).accept);
+    ASSERT_TRUE(rx(0, "140.08").accept);
     EXPECT_TRUE(+ch(0).channel_bits & CH_RX_CRYSTAL);
-    EXPECT_TRUE(e.rows[0].bits_shown & CH_RX_CRYSTAL);
-    ASSERT_TRUE(rx_freq_check(e, 0, "141.0", false).accept);
+    ASSERT_TRUE(rx(0, "141.0").accept);
     EXPECT_FALSE(+ch(0).channel_bits & CH_RX_CRYSTAL);
-    EXPECT_FALSE(e.rows[0].bits_shown & CH_RX_CRYSTAL);
 
-    ASSERT_TRUE(tx_freq_check(e, 1, "140.05", false).accept);
+    ASSERT_TRUE(tx(1, "140.05").accept);
     EXPECT_EQ(+ch(1).channel_bits, CH_TX_CRYSTAL | CH_RX_CRYSTAL);
-    ASSERT_TRUE(tx_freq_check(e, 1, "142.0", false).accept);
+    ASSERT_TRUE(tx(1, "142.0").accept);
     EXPECT_EQ(+ch(1).channel_bits, CH_RX_CRYSTAL);
 
     // An unchanged frequency leaves a hand-set bit alone.
-    e.rows[3].bits_shown = CH_RX_CRYSTAL | CH_LOW_POWER;
+    ch(3).channel_bits = CH_RX_CRYSTAL | CH_LOW_POWER;
     ch(3).rx_mhz = 145.0;
-    e.rows[3].rx_shown = 145.0;
-    ASSERT_TRUE(rx_freq_check(e, 3, "145.0", false).accept);
+    ASSERT_TRUE(rx(3, "145.0").accept);
     EXPECT_EQ(+ch(3).channel_bits, CH_RX_CRYSTAL | CH_LOW_POWER);
     // Emptying the field clears the receive crystal bit.
-    ASSERT_TRUE(rx_freq_check(e, 3, "", false).accept);
+    ASSERT_TRUE(rx(3, "").accept);
     EXPECT_EQ(+ch(3).channel_bits, CH_LOW_POWER);
 }
 
@@ -234,7 +245,6 @@ TEST_F(ChannelRules, DigitalCodeForcesSteAndFreesItForTones)
 {
     ASSERT_TRUE(e.access[0].ste_visitable);
     ASSERT_TRUE(tonvex(0, false, "023").accept);
-    EXPECT_EQ(e.rows[0].ste, 1);
     EXPECT_EQ(+ch(0).ste, 1);
     EXPECT_FALSE(e.access[0].ste_visitable);
 
@@ -244,14 +254,14 @@ TEST_F(ChannelRules, DigitalCodeForcesSteAndFreesItForTones)
     EXPECT_FALSE(e.access[0].ste_visitable);
     ASSERT_TRUE(tonvex(0, true, "71.9").accept);
     EXPECT_TRUE(e.access[0].ste_visitable);
-    EXPECT_EQ(e.rows[0].ste, 1) << "STE stays on";
+    EXPECT_EQ(+ch(0).ste, 1) << "STE stays on";
 
     // A loaded channel with a code comes up with STE forced too.
     ch(9).rx_tonvex_kind = TONVEX_INVERTED_CODE;
     e.page = 1;
     load_rows(e);
     EXPECT_FALSE(e.access[1].ste_visitable);
-    EXPECT_EQ(e.rows[1].ste, 1);
+    EXPECT_EQ(+ch(9).ste, 1);
 }
 
 TEST_F(ChannelRules, BusyNeedsAReceiveTonvex)
@@ -259,14 +269,11 @@ TEST_F(ChannelRules, BusyNeedsAReceiveTonvex)
     EXPECT_FALSE(e.access[2].busy_shown);
     ASSERT_TRUE(tonvex(2, false, "100.0").accept);
     EXPECT_TRUE(e.access[2].busy_shown) << "the receive copy allows busy lock-out";
-    e.rows[2].busy_lockout = 1;
+    ch(2).busy_lockout = 1;
     ASSERT_TRUE(busy_check(e, 2).accept);
-    EXPECT_EQ(+ch(2).busy_lockout, 1);
 
     ASSERT_TRUE(tonvex(2, true, "").accept);
     EXPECT_FALSE(e.access[2].busy_shown);
-    EXPECT_EQ(e.rows[2].busy_lockout, 0);
-    store_rows(e);
     EXPECT_EQ(+ch(2).busy_lockout, 0);
 
     ASSERT_TRUE(tonvex(2, true, "N").accept);
@@ -276,7 +283,7 @@ TEST_F(ChannelRules, BusyNeedsAReceiveTonvex)
 TEST_F(ChannelRules, OptionToggleChecks)
 {
     // STE without Tonvex in both directions warns but stays on.
-    e.rows[0].ste = 1;
+    ch(0).ste = 1;
     Verdict v = ste_check(e, 0);
     EXPECT_TRUE(v.accept);
     EXPECT_EQ(msg(v), "STE does not operate properly without RX and TX V.Xs");
@@ -285,33 +292,29 @@ TEST_F(ChannelRules, OptionToggleChecks)
     ch(0).rx_tonvex_kind = TONVEX_CODE;
     EXPECT_EQ(msg(ste_check(e, 0)), "");
 
-    e.rows[1].ani = 1;
+    ch(1).ani = 1;
     EXPECT_TRUE(ani_check(e, 1).accept);
-    EXPECT_EQ(+ch(1).ani, 1);
     p.ani_code = 0;
-    e.rows[2].ani = 1;
-    v = ani_check(e, 2);
+    v = ani_check(e, 1);
     EXPECT_FALSE(v.accept);
     EXPECT_EQ(msg(v), "Can not make selection. ANI is not programmed.");
-    EXPECT_EQ(+ch(2).ani, 0) << "refused toggles are not stored";
+    ch(1).ani = 0;
+    EXPECT_TRUE(ani_check(e, 1).accept) << "switching it off again is always possible";
 
     ch(3).k7_group = 1;
-    e.rows[3].k7_group = 1;
-    e.rows[3].busy_lockout = 1;
+    ch(3).busy_lockout = 1;
     v = busy_check(e, 3);
     EXPECT_FALSE(v.accept);
     EXPECT_EQ(msg(v), "T-K7 enabled on this channel, busy not allowed");
-    EXPECT_EQ(+ch(3).busy_lockout, 0);
 }
 
 TEST_F(ChannelRules, SuperOrQuickByTheTableFormat)
 {
     p.k7_not_qj[1] = 1;
-    e.rows[5].k7_table = 1;
+    ch(5).k7_table = 1;
     column_availability(e);
     EXPECT_TRUE(e.access[0].super_shown);
     EXPECT_FALSE(e.access[5].super_shown);
-    EXPECT_EQ(+ch(5).k7_table, 1) << "rows are stored first";
 }
 
 struct DecodeCase {
@@ -406,17 +409,16 @@ TEST_F(ChannelRules, TypeK7DecodeRulesInTableOrder)
     }
 }
 
-TEST_F(ChannelRules, DecodeCheckSeesTheRowsAndAllChannels)
+TEST_F(ChannelRules, DecodeCheckSeesAllChannels)
 {
     // Another page's channel breaks the rule although this row is fine.
     ch(12).k7_group = 1;
-    e.rows[0].k7_individual = 1;
+    ch(0).k7_individual = 1;
     all_tones(p);
     p.k7_tones[0][3] = 0.0;
     Verdict v = k7_decode_check(e);
     EXPECT_FALSE(v.accept);
     EXPECT_EQ(msg(v), "Tone A and D should be programmed in Table 1 (F6 - Tone).");
-    EXPECT_EQ(+ch(0).k7_individual, 1) << "the rows were stored before the rules ran";
 }
 
 TEST_F(ChannelRules, PersonalityCheck)
@@ -469,14 +471,12 @@ TEST_F(ChannelRules, PersonalityCheck)
     EXPECT_STREQ(personality_problem(p), "Tone B should be programmed in Table 1 (F6 - Tone).");
 }
 
-TEST_F(ChannelRules, PagingStoresAndReloadsTheRows)
+TEST_F(ChannelRules, PagingLoadsTheRowsFromTheChannels)
 {
-    ASSERT_TRUE(tx_freq_check(e, 0, "150.0", false).accept);
+    ASSERT_TRUE(tx(0, "150.0").accept);
     ASSERT_TRUE(tonvex(0, false, "023").accept);
-    e.rows[0].dtmf = 1;
     page_turn(e, false);   // PgUp on page 0 keeps the page
     EXPECT_EQ(e.page, 0);
-    EXPECT_EQ(+ch(0).dtmf, 1);
     EXPECT_EQ(e.rows[0].number, 1);
 
     ch(9).tx_mhz = 140.0;
@@ -491,10 +491,11 @@ TEST_F(ChannelRules, PagingStoresAndReloadsTheRows)
     EXPECT_TRUE(e.access[1].busy_shown);
     EXPECT_FALSE(e.access[0].busy_shown);
 
-    e.rows[1].rx_shown = 142.0;
-    page_turn(e, true);   // PgDn on page 1 keeps the page, still stores
+    ASSERT_TRUE(rx(1, "142.0").accept);
+    page_turn(e, true);   // PgDn on page 1 keeps the page
     EXPECT_EQ(e.page, 1);
     EXPECT_EQ(+ch(9).rx_mhz, 142.0);
+    EXPECT_EQ(e.rows[1].rx_shown, 142.0);
 
     page_turn(e, false);
     EXPECT_EQ(e.page, 0);
