@@ -1,6 +1,7 @@
 #include "radiolink/comm_port.h"
 
 #include "platform/platform.h"
+#include "platform/port_access.h"
 #include "platform/ports.h"
 #include "screen/screen.h"
 #include "platform/terminate.h"
@@ -19,6 +20,8 @@
 namespace {
 
 constexpr int MESSAGE_ATTR = 14;
+// The open failure's second line fits under its first in the message box.
+constexpr size_t OPEN_FAILURE_WIDTH = 44;
 // Longest wait for the previous byte to leave before a write counts as failed.
 constexpr long TX_DEADLINE_CS = 200;
 
@@ -29,6 +32,8 @@ struct PortState {
 };
 
 PortState ports[2];
+// Why the last open of each port failed.
+PortAccess open_failures[2];
 ReceiveRing rings[2] = {{0, 0, 0, RING_SIZE, {}}, {0, 0, 0, RING_SIZE, {}}};
 
 int index_of(int port_index)
@@ -163,15 +168,13 @@ int comm_open(int port_number)
     if (p.fd >= 0)
         return 1;
     std::string device = port_device(i == 1 ? PORT_COM2 : PORT_COM1);
-    int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    int fd = port_open_exclusive(device, open_failures[i]);
     if (fd < 0)
         return 0;
     termios t{};
-    // Never share a port: an advisory lock for programs that honour it, the
-    // terminal's exclusive mode for those that do not.
-    if (!::isatty(fd) || ::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::ioctl(fd, TIOCEXCL) != 0 ||
-        ::tcgetattr(fd, &p.saved) != 0) {
-        ::close(fd);
+    if (::tcgetattr(fd, &p.saved) != 0) {
+        open_failures[i] = port_access_of_error(device, errno);
+        port_release(fd);
         return 0;
     }
     t = p.saved;
@@ -186,8 +189,8 @@ int comm_open(int port_number)
     ::cfsetispeed(&t, B1200);
     ::cfsetospeed(&t, B1200);
     if (::tcsetattr(fd, TCSANOW, &t) != 0) {
-        ::ioctl(fd, TIOCNXCL);
-        ::close(fd);
+        open_failures[i] = port_access_of_error(device, errno);
+        port_release(fd);
         return 0;
     }
     // DTR and RTS on: the programming cable may draw its power from them.
@@ -212,19 +215,35 @@ int comm_close(int port_number)
         delay_cs(2);
     ::tcflush(p.fd, TCIOFLUSH);
     ::tcsetattr(p.fd, TCSANOW, &p.saved);
-    ::ioctl(p.fd, TIOCNXCL);
-    ::flock(p.fd, LOCK_UN);
-    ::close(p.fd);
+    port_release(p.fd);
     p.fd = -1;
     p.lost = false;
     return 1;
+}
+
+const PortAccess& comm_open_failure(int port_number)
+{
+    return open_failures[index_of_number(port_number)];
+}
+
+std::string comm_open_failure_line(int port_number)
+{
+    int i = index_of_number(port_number);
+    std::string line = std::string(i == 1 ? "COM2 " : "COM1 ") +
+                       port_access_reason(open_failures[i]) + ": ";
+    std::string device = port_device(i == 1 ? PORT_COM2 : PORT_COM1);
+    size_t room = OPEN_FAILURE_WIDTH > line.size() ? OPEN_FAILURE_WIDTH - line.size() : 0;
+    if (device.size() > room && room > 3)
+        device = "..." + device.substr(device.size() - (room - 3));
+    return (line + device).substr(0, OPEN_FAILURE_WIDTH);
 }
 
 int comm_open_checked(int port_number)
 {
     int r = comm_open(port_number);
     if (r == 0)
-        message_box(MESSAGE_ATTR, "Failed to initialize Comm Port.", 0, nullptr);
+        message_box(MESSAGE_ATTR, "Failed to initialize Comm Port.", 0,
+                    comm_open_failure_line(port_number).c_str());
     return r;
 }
 

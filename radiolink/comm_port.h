@@ -15,6 +15,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+
+#include "platform/port_access.h"
 
 constexpr int RING_SIZE = 12288;
 
@@ -42,7 +45,15 @@ int comm_open(int port_number);
 // 1 when the port was open and its device settings were put back and the
 // lock released; 0 when the port was not open.
 int comm_close(int port_number);
-// As comm_open; on 0 shows "Failed to initialize Comm Port." and waits.
+// Why the last comm_open of the port failed (PORT_USABLE after one that
+// succeeded).
+const PortAccess& comm_open_failure(int port_number);
+// That reason as one short line naming the port and its device, "COM1 no
+// such device: /dev/ttyUSB0"; a device too long for the message box shows
+// its end after "...".
+std::string comm_open_failure_line(int port_number);
+// As comm_open; on 0 shows "Failed to initialize Comm Port." with
+// comm_open_failure_line below it, and waits.
 int comm_open_checked(int port_number);
 // As comm_close; on 0 shows "Failed to Restore initialized Comm Port.".
 int comm_close_checked(int port_number);

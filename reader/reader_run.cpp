@@ -65,7 +65,12 @@ int reader_run(const char* path, bool raw_mode)
     }
 
     port_index = read_port_config();
-    comm_open_checked(port_index + 1);
+    // A port that cannot be opened ends the run before anything is sent:
+    // its box said which port and why.
+    if (!comm_open_checked(port_index + 1)) {
+        screen_stop();
+        return READER_EXIT;
+    }
     message_box(TEXT_ATTR, "Beginning radio handshake sequence.", BOX_BUSY, nullptr);
     if (link_begin_read(image.bytes, IMAGE_SIZE, port_index, 0) < 1)
         message_box(TEXT_ATTR, "Error - Check Connections. Recycle power on radio.", BOX_WAIT,

@@ -72,7 +72,12 @@ int write_personality(const char* path)
         return WRITER_NOT_WRITTEN;
     }
 
-    comm_open_checked(port_index + 1);
+    // A port that cannot be opened ends the run before anything is sent:
+    // its box said which port and why.
+    if (!comm_open_checked(port_index + 1)) {
+        screen_stop();
+        return WRITER_NOT_WRITTEN;
+    }
     set_slot_text(personality.last_programmed, today_mmddyy());
 
     int result = WRITER_NOT_WRITTEN;
@@ -106,7 +111,10 @@ int write_personality(const char* path)
 int write_raw_image(const char* path)
 {
     int port_index = read_port_config();
-    comm_open_checked(port_index + 1);
+    if (!comm_open_checked(port_index + 1)) {
+        screen_stop();
+        return WRITER_NOT_WRITTEN;
+    }
 
     int result = WRITER_NOT_WRITTEN;
     image_clear(image);

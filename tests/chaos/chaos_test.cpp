@@ -316,9 +316,11 @@ void check_run(Tool tool, const Fault& fault, const RunRecord& r, const std::str
     case FaultKind::count:
         break;
     }
-    if (!writes && !success && fault.kind != FaultKind::vanish)
+    // A port that did not open ends the run with its own box.
+    bool transfer_tried = fault.kind != FaultKind::vanish && fault.kind != FaultKind::port_locked;
+    if (!writes && !success && transfer_tried)
         messages.push_back(CHECK_CONNECTIONS);
-    if (tool == Tool::write_raw && !success && fault.kind != FaultKind::vanish)
+    if (tool == Tool::write_raw && !success && transfer_tried)
         messages.push_back(CHECK_CONNECTIONS);
 
     if (fault.kind == FaultKind::vanish) {

@@ -1,10 +1,12 @@
 // Reading and writing a radio's tracking values from the real qvr, against
 // qvrsim on a pseudo-terminal.
 #include <gtest/gtest.h>
+#include <sys/file.h>
 
 #include <string>
 #include <vector>
 
+#include "tests/as_nobody.h"
 #include "tests/qvr_program.h"
 #include "tests/sim_process.h"
 #include "tests/tools/tool_harness.h"
@@ -215,6 +217,76 @@ TEST_F(MaintenanceRadio, FailedWriteKeepsTheDialogAndWritesNothing)
     std::string sent = radio_traffic(testutil::read_file(qvr.work("radio.log")));
     EXPECT_EQ(sent.find("G1"), std::string::npos) << sent;
     EXPECT_EQ(sent.find("G9"), std::string::npos) << sent;
+}
+
+// A port that cannot be opened: the box names the port, why and the device;
+// the radio hears nothing.
+TEST(MaintenancePortProblem, ReadNamesThePortAndWhyAndSendsNothing)
+{
+    const struct {
+        const char* reason;
+        bool radio, locked, as_nobody;
+    } cases[] = {
+        {"COM1 no such device: ", false, false, false},
+        {"COM1 busy: ", true, true, false},
+        {"COM1 no permission: ", true, false, true},
+    };
+    std::string skip_nobody;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        QvrProgram qvr;
+        qvr.write_ovr("QVR", 1, 0);
+        testutil::SimProcess radio;
+        if (c.radio) {
+            ASSERT_TRUE(radio.start({"--link", qvr.work("com1"), "--memory", qvr.work("memory"),
+                                     "--log", qvr.work("radio.log")},
+                                    qvr.work("com1"), qvr.work("radio.out")));
+        }
+        int lock_fd = -1;
+        if (c.locked) {
+            lock_fd = ::open(qvr.work("com1").c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+            ASSERT_TRUE(lock_fd >= 0 && ::flock(lock_fd, LOCK_EX | LOCK_NB) == 0);
+        }
+        term::Terminal t;
+        term::RunOptions options;
+        options.cwd = qvr.work_dir();
+        if (c.as_nobody) {
+            testutil::open_to_everyone(qvr.work_dir() + "/..");
+            skip_nobody = testutil::nobody_unavailable(qvr.program("qvr"));
+            if (!skip_nobody.empty())
+                continue;
+            ASSERT_TRUE(t.start(testutil::SETPRIV, testutil::as_nobody(qvr.program("qvr")), options));
+        } else {
+            ASSERT_TRUE(t.start(qvr.program("qvr"), {}, options));
+        }
+        ASSERT_TRUE(t.wait_text_anywhere("Current Personalities")) << t.screen_dump();
+        t.send_key("F3");
+        ASSERT_TRUE(t.wait_text_anywhere("Maint ")) << t.screen_dump();
+        t.send_key("F2");
+        ASSERT_TRUE(t.wait_text_anywhere("W A R N I N G")) << t.screen_dump();
+        t.send_key("F1");
+        ASSERT_TRUE(t.wait_text(ROW + 1, 29, "QVR Maintenance")) << t.screen_dump();
+        t.send_key("F6");
+        ASSERT_TRUE(t.wait_text_anywhere("Failed to initialize Comm Port.")) << t.screen_dump();
+        EXPECT_NE(t.find_text(c.reason).first, -1) << t.screen_dump();
+        t.send_key("Enter");
+        ASSERT_TRUE(t.wait_text_gone("Failed to initialize Comm Port.")) << t.screen_dump();
+        EXPECT_EQ(t.find_text("Beginning radio handshake").first, -1);
+        t.send_key("F10");
+        ASSERT_TRUE(t.wait_text_gone("QVR Maintenance")) << t.screen_dump();
+        t.send_key("F10");
+        t.send_key("F10");
+        ASSERT_TRUE(t.wait_exit()) << t.screen_dump();
+        if (lock_fd >= 0)
+            ::close(lock_fd);
+        if (c.radio) {
+            ASSERT_EQ(radio.stop(), 0);
+            std::string log = testutil::read_file(qvr.work("radio.log"));
+            EXPECT_FALSE(radio_contacted(log) || end_sent(log)) << log;
+        }
+    }
+    if (!skip_nobody.empty())
+        GTEST_SKIP() << "no permission case: " << skip_nobody;
 }
 
 }  // namespace

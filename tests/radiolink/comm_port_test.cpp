@@ -221,28 +221,53 @@ TEST_F(CommPortTest, PresenceFollowsTheMappedDevice)
     EXPECT_EQ(comm_base_address(1), 0u);   // a character device, but no terminal
 }
 
-TEST_F(CommPortTest, AbsentOrLockedPortFailsToOpenAndNothingHangs)
+TEST_F(CommPortTest, AbsentOrLockedPortFailsToOpenSaysWhyAndNothingHangs)
 {
     write_file((dir / "plain"), "");
     int locker = ::open(pty.slave.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     ASSERT_GE(locker, 0);
     ASSERT_EQ(::flock(locker, LOCK_EX | LOCK_NB), 0);
-    for (const std::string& device : {(dir / "missing"), (dir / "plain"), pty.slave}) {
-        SCOPED_TRACE(device);
-        map_ports(device, (dir / "missing"));
+    const struct {
+        std::string device;
+        std::string reason;
+    } cases[] = {
+        {(dir / "missing"), "no such device"},
+        {(dir / "plain"), "not a serial port"},
+        {pty.slave, "busy"},
+        {"/dev/serial/by-id/usb-Maker_Cable_0123456789ABCDEF-if00-port0", "no such device"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.device);
+        map_ports(c.device, (dir / "missing"));
         shown_messages.clear();
         EXPECT_EQ(comm_open_checked(1), 0);
         ASSERT_EQ(shown_messages.size(), 1u);
         EXPECT_EQ(shown_messages[0].text, "Failed to initialize Comm Port.");
         EXPECT_EQ(shown_messages[0].mode, 0);
         EXPECT_EQ(shown_messages[0].attr, 14);
-        EXPECT_FALSE(shown_messages[0].has_second);
+        // The port, why, and the device; a device too long for the box
+        // shows its end.
+        std::string second = shown_messages[0].second;
+        std::string head = "COM1 " + c.reason + ": ";
+        if (head.size() + c.device.size() <= 44) {
+            EXPECT_EQ(second, head + c.device);
+        } else {
+            EXPECT_EQ(second.size(), 44u);
+            ASSERT_EQ(second.substr(0, head.size() + 3), head + "...");
+            std::string end = second.substr(head.size() + 3);
+            EXPECT_EQ(c.device.substr(c.device.size() - end.size()), end);
+        }
         // A port that did not open sends nothing and receives nothing.
         EXPECT_EQ(comm_write_byte('x', 0), 0);
         EXPECT_EQ(comm_send_string("G2", 0), 0);
         EXPECT_EQ(comm_read_byte(0, 5), -1);
         EXPECT_EQ(comm_line_status(0), 0);
     }
+    // COM2 names itself.
+    map_ports(pty.slave, (dir / "missing"));
+    EXPECT_EQ(comm_open(2), 0);
+    EXPECT_EQ(comm_open_failure_line(2).rfind("COM2 no such device: ", 0), 0u);
+    EXPECT_EQ(comm_open_failure(2).problem, PORT_MISSING);
     ::close(locker);
 
     // Closing a port that is not open.
