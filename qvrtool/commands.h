@@ -8,3 +8,6 @@ class App;
 }
 
 // One line per subcommand, each defined in qvrtool/<name>_command.cpp.
+void add_history_command(CLI::App& app, int& exit_code);
+void add_show_command(CLI::App& app, int& exit_code);
+void add_label_command(CLI::App& app, int& exit_code);

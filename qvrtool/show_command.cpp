@@ -1,0 +1,77 @@
+// qvrtool show: one recorded event in full.
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <iostream>
+
+#include "history/history_store.h"
+#include "history/history_text.h"
+#include "qvrtool/commands.h"
+
+namespace {
+
+std::string image_text(const std::vector<uint8_t>& image)
+{
+    return image.empty() ? "none" : std::to_string(image.size()) + " bytes, SHA-256 " +
+                                        history_sha256(image.data(), image.size());
+}
+
+void print_event(const HistoryEntry& h)
+{
+    const HistoryEvent& e = h.event;
+    char duration[32];
+    std::snprintf(duration, sizeof duration, "%.1f s", static_cast<double>(e.duration_ms) / 1000);
+    std::string type = e.radio_type < 0 ? "-" : "";
+    if (e.radio_type >= 0) {
+        char code[8];
+        std::snprintf(code, sizeof code, "%02X", e.radio_type);
+        type = code;
+        if (!e.radio_level.empty())
+            type += ", software level " + e.radio_level;
+    }
+    const std::pair<const char*, std::string> rows[] = {
+        {"Event", std::to_string(h.id)},
+        {"Started", history_local_time(e.started_ms)},
+        {"Duration", duration},
+        {"User", e.user + " on " + e.host},
+        {"Program", e.program + " " + e.mode},
+        {"File", e.file_name.empty() ? "-" : e.file_name},
+        {"File SHA-256", e.file_sha256.empty() ? "-" : e.file_sha256},
+        {"Radio type", type},
+        {"Radio", history_radio_text(e.fingerprint, h.label)},
+        {"Radio after", history_radio_text(e.new_fingerprint, h.new_label)},
+        {"Outcome", history_outcome_text(e)},
+        {"Image before", image_text(e.image_before)},
+        {"Image written", image_text(e.image_written)},
+        {"Image read", image_text(e.image_read)},
+    };
+    for (const auto& [name, value] : rows) {
+        if (std::string(name) == "Radio after" && e.new_fingerprint.empty())
+            continue;
+        std::printf("%-14s %s\n", (std::string(name) + ":").c_str(), value.c_str());
+    }
+}
+
+}  // namespace
+
+void add_show_command(CLI::App& app, int& exit_code)
+{
+    auto id = std::make_shared<int64_t>(0);
+    CLI::App* cmd = app.add_subcommand("show", "Show one recorded transfer in full");
+    cmd->add_option("EVENT", *id, "The event number (first column of qvrtool history)")
+        ->required()
+        ->check(CLI::PositiveNumber);
+    cmd->callback([id, &exit_code] {
+        HistoryEntry entry;
+        bool found = false;
+        std::string err = history_find(*id, entry, found);
+        if (err.empty() && !found)
+            err = "no event " + std::to_string(*id);
+        if (!err.empty()) {
+            std::cerr << "qvrtool show: " << err << "\n";
+            exit_code = 2;
+            return;
+        }
+        print_event(entry);
+    });
+}

@@ -1,0 +1,137 @@
+// qvrtool history, show and label on a database seeded with known events.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "history/history.h"
+#include "history/history_text.h"
+#include "tests/testutil.h"
+
+using testutil::TempDir;
+
+namespace {
+
+const std::string QVRTOOL = std::string(QVR_BIN_DIR) + "/qvrtool";
+
+class QvrtoolHistory : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setenv("QVR_HISTORY", db.c_str(), 1);
+        setenv("TZ", "UTC", 1);
+        HistoryEvent write;
+        write.started_ms = 1766613600000;   // 2025-12-24 22:00:00 UTC
+        write.duration_ms = 14200;
+        write.user = "ann";
+        write.host = "bench1";
+        write.program = "qvrwt";
+        write.mode = "write";
+        write.file_name = "FLEET.QVR";
+        write.file_sha256 = std::string(64, 'f');
+        write.radio_type = 0x21;
+        write.radio_level = "16";
+        write.fingerprint = "0123456789ab";
+        write.image_written.assign(512, 1);
+        write.image_read.assign(512, 1);
+        ASSERT_EQ(history_record(write), "");
+        HistoryEvent failed = write;
+        failed.started_ms += 3600 * 1000;
+        failed.file_name = "dir/Other, \"B\".QVR";
+        failed.outcome = "verify failed";
+        failed.message = "Error in verify.";
+        ASSERT_EQ(history_record(failed), "");
+    }
+    void TearDown() override { unsetenv("QVR_HISTORY"); }
+
+    testutil::RunResult tool(const std::vector<std::string>& args)
+    {
+        return testutil::run_program(QVRTOOL, args);
+    }
+
+    TempDir dir;
+    std::string db = dir / "history.sqlite";
+};
+
+}  // namespace
+
+TEST_F(QvrtoolHistory, ListsNewestFirstWithFiltersAndCsv)
+{
+    auto all = tool({"history"});
+    ASSERT_EQ(all.status, 0) << all.err;
+    EXPECT_EQ(all.out,
+              "    2  2025-12-24 23:00:00  qvrwt write           dir/Other, \"B\".QVR  "
+              "0123456789ab  verify failed\n"
+              "    1  2025-12-24 22:00:00  qvrwt write           FLEET.QVR     "
+              "0123456789ab  done\n");
+
+    struct Case {
+        std::vector<std::string> args;
+        std::string first_column;
+    } cases[] = {
+        {{"history", "--failed"}, "    2"},
+        {{"history", "--file", "fleet.qvr"}, "    1"},
+        {{"history", "--since", "2025-12-24 22:30"}, "    2"},
+        {{"history", "--radio", "ffffffffffff"}, ""},
+    };
+    for (const Case& c : cases) {
+        auto r = tool(c.args);
+        EXPECT_EQ(r.status, 0) << c.args.back();
+        EXPECT_EQ(r.out.substr(0, 5), c.first_column) << c.args.back();
+        EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), c.first_column.empty() ? 0 : 1)
+            << c.args.back();
+    }
+
+    auto csv = tool({"history", "--csv", "--failed"});
+    ASSERT_EQ(csv.status, 0);
+    EXPECT_EQ(csv.out,
+              "event,started_utc,duration_ms,user,host,program,mode,file,file_sha256,radio_type,"
+              "radio_level,fingerprint,label,new_fingerprint,new_label,outcome,message\n"
+              "2,2025-12-24T23:00:00Z,14200,ann,bench1,qvrwt,write,\"dir/Other, \"\"B\"\".QVR\"," +
+                  std::string(64, 'f') +
+                  ",33,16,0123456789ab,,,,verify failed,Error in verify.\n");
+}
+
+TEST_F(QvrtoolHistory, LabelIsShownBesideTheFingerprint)
+{
+    auto r = tool({"label", "0123456789AB", "Unit 7"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(tool({"history"}).out.find("0123456789ab (Unit 7)  done"), std::string::npos);
+    auto show = tool({"show", "1"});
+    EXPECT_NE(show.out.find("Radio:         0123456789ab (Unit 7)\n"), std::string::npos)
+        << show.out;
+}
+
+TEST_F(QvrtoolHistory, ShowsOneEventInFull)
+{
+    auto r = tool({"show", "2"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char* line : {"Event:         2\n", "Started:       2025-12-24 23:00:00\n",
+                             "Duration:      14.2 s\n", "User:          ann on bench1\n",
+                             "Program:       qvrwt write\n", "Radio type:    21, software level 16\n",
+                             "Outcome:       verify failed: Error in verify.\n",
+                             "Image before:  none\n"})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
+}
+
+TEST_F(QvrtoolHistory, BadUsageAndErrorsExitTwo)
+{
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {{"show", "99"}, "no event 99"},
+        {{"show", "x"}, "EVENT"},
+        {{"history", "--since", "24.12.2025"}, "not a date"},
+        {{"label", "12345", "x"}, "not a fingerprint"},
+    };
+    for (const Case& c : cases) {
+        auto r = tool(c.args);
+        EXPECT_EQ(r.status, 2) << c.message;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "") << c.message;
+    }
+    setenv("QVR_HISTORY", "off", 1);
+    auto off = tool({"history"});
+    EXPECT_EQ(off.status, 2);
+    EXPECT_NE(off.err.find("off"), std::string::npos);
+}
