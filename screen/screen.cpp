@@ -349,8 +349,19 @@ int print_at(WINDOW* win, int attr, int row, int col, const char* fmt, ...) {
     wmove(win, row, col);
     va_list args;
     va_start(args, fmt);
-    int result = vw_printw(win, fmt, args);
+    va_list again;
+    va_copy(again, args);
+    int length = vsnprintf(nullptr, 0, fmt, args);
     va_end(args);
+    std::string text(length > 0 ? static_cast<size_t>(length) : 0, '\0');
+    vsnprintf(text.data(), text.size() + 1, fmt, again);
+    va_end(again);
+    // Texts come from files and radios: a byte the terminal cannot show as
+    // one cell (control bytes, bytes outside ASCII) is one placeholder, so
+    // that it never moves the cursor or spills past its field.
+    for (char& c : text)
+        if (c < 0x20 || c > 0x7E) c = UNPRINTABLE_SHOWN;
+    int result = waddnstr(win, text.c_str(), static_cast<int>(text.size()));
     set_attr(win, 0);
     return result;
 }

@@ -98,9 +98,14 @@ void screen_beep();
 // Returns the attribute actually set.
 int set_attr(WINDOW* win, int attr);
 
+// What a byte no terminal can show as one cell (0x00-0x1F, 0x7F-0xFF) is
+// shown as.
+constexpr char UNPRINTABLE_SHOWN = '?';
+
 // set_attr, move to (row, col), add the formatted text, attribute back to 0.
 // A position outside the window leaves the cursor where it was and the text
-// goes there. Returns the result of adding the text (OK or ERR).
+// goes there. Each byte outside printable ASCII is shown as
+// UNPRINTABLE_SHOWN. Returns the result of adding the text (OK or ERR).
 int print_at(WINDOW* win, int attr, int row, int col, const char* fmt, ...)
     __attribute__((format(printf, 5, 6)));
 

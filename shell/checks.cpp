@@ -1,5 +1,6 @@
 #include "shell/checks.h"
 
+#include <climits>
 #include <cstring>
 
 #include "shell/shell_forms.h"
@@ -60,26 +61,58 @@ std::string make_tracking_path(const std::string& dir, const std::string& name,
     return out + name + "." + ext;
 }
 
+namespace {
+
+// The folders of a path are Linux folders: any name Linux allows. Refused
+// only what Linux refuses: an empty component ("//"), a NUL byte, a
+// component longer than NAME_MAX or a path longer than PATH_MAX.
+bool linux_path_ok(const std::string& path)
+{
+    if (path.size() >= PATH_MAX || path.find('\0') != std::string::npos ||
+        path.find("//") != std::string::npos)
+        return false;
+    size_t start = 0;
+    for (size_t slash; (slash = path.find('/', start)) != std::string::npos; start = slash + 1)
+        if (slash - start > NAME_MAX)
+            return false;
+    return path.size() - start <= NAME_MAX;
+}
+
+}  // namespace
+
+std::string path_shown(const std::string& path, size_t width)
+{
+    if (path.size() <= width)
+        return path;
+    if (width <= 3)
+        return path.substr(path.size() - width);
+    return "..." + path.substr(path.size() - (width - 3));
+}
+
+// The name rules (8 characters, one period, the allowed characters, device
+// names) apply to the file name after the last "/"; the folders above it
+// only have to be a path Linux allows.
 const char* path_problem(const std::string& path)
 {
     if (path.empty())
         return MSG_NO_FILE_NAME;
     size_t slash = path.rfind('/');
-    long name_start = slash == std::string::npos ? 0 : static_cast<long>(slash) + 1;
-    size_t period = path.rfind('.');
-    long ext_start = period == std::string::npos ? static_cast<long>(path.size())
-                                                 : static_cast<long>(period);
-    long name_length = ext_start - name_start;
-    long ext_length = static_cast<long>(path.size()) - ext_start;
+    size_t name_start = slash == std::string::npos ? 0 : slash + 1;
+    std::string name = path.substr(name_start);
+    size_t period = name.rfind('.');
+    size_t name_length = period == std::string::npos ? name.size() : period;
+    size_t ext_length = name.size() - name_length;
     if (name_length > 8)
         return MSG_NAME_TOO_LONG;
     if (name_length < 1)
         return MSG_NO_FILE_NAME;
     if (ext_length > 4)
         return MSG_EXT_TOO_LONG;
+    if (!linux_path_ok(path))
+        return MSG_BAD_PATH;
 
     bool period_seen = false;
-    for (size_t i = 0; i < path.size(); ++i) {
+    for (size_t i = name_start; i < path.size(); ++i) {
         char c = path[i];
         if (is_alnum(c) || c == '-' || c == '_')
             continue;
@@ -90,9 +123,6 @@ const char* path_problem(const std::string& path)
         } else if (c == ':') {
             if (!colon_allowed(path, i))
                 return MSG_BAD_DRIVE;
-        } else if (c == '/') {
-            if (period_seen || (i + 1 < path.size() && path[i + 1] == '/'))
-                return MSG_BAD_PATH;
         } else {
             return MSG_BAD_CHARS;
         }
@@ -100,7 +130,7 @@ const char* path_problem(const std::string& path)
     static const char* const devices[] = {"CON.", "PRN.", "COM1.", "COM2.",
                                           "LPT1.", "LPT2.", "AUX."};
     for (const char* d : devices)
-        if (path.find(d) != std::string::npos)
+        if (name.find(d) != std::string::npos)
             return MSG_BAD_NAME;
     return nullptr;
 }
@@ -129,30 +159,13 @@ const char* new_file_problem(const std::string& name, const std::string& ext)
     return path_problem(ext.empty() ? name : name + "." + ext);
 }
 
+// A folder typed in Change Directory: any path Linux allows.
 const char* directory_problem(const std::string& path)
 {
     if (path.empty())
         return "Must specify a directory";
-    size_t slash = path.rfind('/');
-    size_t last = slash == std::string::npos ? path.size() : path.size() - slash - 1;
-    if (last > 8)
-        return "Directory name invalid, too many chars.";
-    for (size_t i = 0; i < path.size(); ++i) {
-        char c = path[i];
-        if (is_alnum(c) || c == '-' || c == '_')
-            continue;
-        if (c == '.')
-            return MSG_TWO_PERIODS;
-        if (c == ':') {
-            if (!colon_allowed(path, i))
-                return MSG_BAD_DRIVE;
-        } else if (c == '/') {
-            if (i + 1 < path.size() && path[i + 1] == '/')
-                return MSG_BAD_PATH;
-        } else {
-            return MSG_BAD_CHARS;
-        }
-    }
+    if (!linux_path_ok(path))
+        return MSG_BAD_PATH;
     return nullptr;
 }
 

@@ -13,6 +13,11 @@ std::string make_path(const std::string& dir, const std::string& name, const std
 std::string make_tracking_path(const std::string& dir, const std::string& name,
                                const std::string& ext);
 
+// A path as a field or header `width` characters wide shows it: whole when
+// it fits, otherwise its last characters after "..." (its beginning may name
+// another folder). Only for showing: what is used is the whole path.
+std::string path_shown(const std::string& path, size_t width);
+
 // The reason a text is refused, or nullptr when it is valid.
 const char* path_problem(const std::string& path);
 const char* name_problem(const std::string& name);

@@ -15,7 +15,8 @@ namespace {
 
 constexpr const char* VENDOR_LINE = " QVR radio shop programming suite ";
 
-// current_dir as the directory screen shows it.
+// current_dir as the directory screen shows it: its end when it is longer.
+constexpr uint8_t DIR_HEADER_WIDTH = 27;
 char shown_dir[FIELD_MAX_WIDTH + 1];
 
 // --- The directory screen's table ---------------------------------------------
@@ -42,7 +43,7 @@ void build_main_fields()
 {
     main_fields[0] = label(1, 25, "Current Personalities -");
     main_fields[1] = input(FIELD_SKIP, 1, 49, 3, 'C', shell.extension, nullptr, nullptr, nullptr);
-    main_fields[2] = input(FIELD_SKIP, 2, 25, 27, 'C', shown_dir, nullptr, nullptr, nullptr);
+    main_fields[2] = input(FIELD_SKIP, 2, 25, DIR_HEADER_WIDTH, 'C', shown_dir, nullptr, nullptr, nullptr);
     for (int i = 0; i < NAME_PAGE_SIZE; ++i)
         main_fields[NAME_FIRST_SLOT + i] =
             input(FIELD_RO, static_cast<uint8_t>(4 + i / 7), static_cast<uint8_t>(SLOT_COLUMNS[i % 7]),
@@ -119,14 +120,14 @@ int page_personalities(char*, int key, Form* form, int)
     put_names(form, p.first_slot, names, p.count);
     set_slots_skipped(form, p.first_slot + 1, p.last_slot, false);
     set_slots_skipped(form, p.first_slot + (p.count > 0 ? p.count : 1), p.last_slot, true);
-    set_slot_text(shown_dir, shell.current_dir);
+    set_slot_text(shown_dir, path_shown(shell.current_dir, DIR_HEADER_WIDTH));
     form_load(form);
     return form_draw(form);
 }
 
 void refresh_directory()
 {
-    set_slot_text(shown_dir, shell.current_dir);
+    set_slot_text(shown_dir, path_shown(shell.current_dir, DIR_HEADER_WIDTH));
     form_load(&main_form);
     form_draw(&main_form);
     list_personalities(&main_form);

@@ -29,7 +29,7 @@ const char* const OUTPUT_WORDS[3] = {"Printer", "Screen", "File"};
 PrintOutput output = PRINT_TO_PRINTER;
 std::string dialog_dir;
 // The output file File filled in. The field holds 35 characters: while it
-// shows a longer path cut short, unchanged, the whole path is the one meant.
+// shows a longer path by its end, unchanged, the whole path is the one meant.
 std::string offered_file;
 
 FormField print_fields[12] = {
@@ -145,7 +145,8 @@ int output_toggle(WINDOW*, void*, char*, int key, int)
             path += '/';
         path += print_fields[NAME_FIELD].buffer;
         path += ".LST";
-        set_buffer(print_fields[FILE_FIELD], path);
+        set_buffer(print_fields[FILE_FIELD],
+                   path_shown(path, static_cast<size_t>(field_width(&print_fields[FILE_FIELD]))));
         offered_file = path;
     }
     if (print_form.window)
@@ -214,7 +215,7 @@ int produce_printout(const std::string& tool_path, const std::string& personalit
     if (output == PRINT_TO_FILE) {
         std::string out = print_fields[FILE_FIELD].buffer;
         size_t width = static_cast<size_t>(field_width(&print_fields[FILE_FIELD]));
-        if (offered_file.size() > width && offered_file.compare(0, width, out) == 0)
+        if (offered_file.size() > width && path_shown(offered_file, width) == out)
             out = offered_file;
         if (!check_path(out) || !check_free_space())
             return 0;

@@ -62,13 +62,13 @@ int name_left(WINDOW*, void*, char*, int, int)
 
 // The directory to save in: the path field, or the whole directory the
 // dialog was opened with when the field still shows it unchanged (a longer
-// directory than the field can show is never cut short).
+// directory than the field can show is shown by its end, never cut short).
 std::string chosen_directory(const std::string& offered)
 {
     std::string typed = save_fields[PATH_FIELD].buffer;
     trim_trailing_blanks(typed.data());
     typed = typed.c_str();
-    if (offered.size() > PATH_WIDTH && typed == offered.substr(0, PATH_WIDTH))
+    if (offered.size() > PATH_WIDTH && typed == path_shown(offered, PATH_WIDTH))
         return offered;
     return typed;
 }
@@ -100,7 +100,7 @@ int save_personality_dialog(const char* name, const std::string& dir, const char
     std::snprintf(save_fields[TITLE_FIELD].buffer, sizeof save_fields[TITLE_FIELD].buffer, "%s",
                   "  Save Personality");
     std::snprintf(save_fields[PATH_FIELD].buffer, sizeof save_fields[PATH_FIELD].buffer, "%-*.*s",
-                  PATH_WIDTH, PATH_WIDTH, dir.c_str());
+                  PATH_WIDTH, PATH_WIDTH, path_shown(dir, PATH_WIDTH).c_str());
     std::snprintf(save_fields[NAME_FIELD].buffer, sizeof save_fields[NAME_FIELD].buffer, "%.8s",
                   name);
     save_fields[PATH_FIELD].attr = PATH_ACTIVE;

@@ -215,13 +215,13 @@ void create_directories(const std::string& text)
 }
 
 // The directory the dialog was opened with. The field holds 36 characters:
-// when it still shows a longer directory cut short, unchanged, that whole
-// directory is meant, not the missing one its first 36 characters name.
+// when it still shows a longer directory by its end, unchanged, that whole
+// directory is meant, not a folder named "...".
 std::string offered_dir;
 
 bool shows_offered_dir(const char* buffer)
 {
-    return offered_dir.size() > DIR_WIDTH && offered_dir.compare(0, DIR_WIDTH, buffer) == 0;
+    return offered_dir.size() > DIR_WIDTH && path_shown(offered_dir, DIR_WIDTH) == buffer;
 }
 
 int change_dir_check(WINDOW*, void*, char* buffer, int key, int)
@@ -252,7 +252,7 @@ int dir_dialog(std::string& dir)
         return 0;
     form_draw(&dir_form);
     offered_dir = dir;
-    set_slot_text(dir_fields[1].buffer, dir.substr(0, DIR_WIDTH));
+    set_slot_text(dir_fields[1].buffer, path_shown(dir, DIR_WIDTH));
     form_draw(&dir_form);
     int code = form_run(&dir_form, 0);
     restore_function_keys(saved);

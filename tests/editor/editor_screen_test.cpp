@@ -3,6 +3,7 @@
 // check the screen and the files written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -490,7 +491,9 @@ TEST_F(Editor, TextWindowKeepsNotes)
 
 TEST_F(Editor, SaveIntoAnotherDirectoryKeepsTheListedOne)
 {
-    std::filesystem::create_directory(dir / "Sub");
+    // Folder names as Linux has them: periods, several periods, spaces.
+    const std::string sub = "qvr-1.0/j.smith v2";
+    std::filesystem::create_directories(dir / sub);
     start();
     new_personality();
     t.send_key("Esc");
@@ -498,26 +501,33 @@ TEST_F(Editor, SaveIntoAnotherDirectoryKeepsTheListedOne)
     ASSERT_TRUE(wait_cursor(13, 43));   // the name field
     t.send_key("Left");
     ASSERT_TRUE(wait_cursor(11, 19));   // the path field, in the case typed
-    enter(dir / "Sub");
+    enter(dir / sub);
     ASSERT_TRUE(wait_cursor(13, 43));
     enter("OTHER", "F1");
     ASSERT_TRUE(t.wait_text(2, 5, "Directory")) << t.screen_dump();
-    EXPECT_TRUE(same_bytes(new_personality_bytes(0), file("Sub/OTHER.QVR")));
+    EXPECT_TRUE(same_bytes(new_personality_bytes(0), file(sub + "/OTHER.QVR")));
     EXPECT_TRUE(t.wait_text(7, 25, dir.path())) << t.screen_dump();
     EXPECT_FALSE(std::filesystem::exists(dir / "OTHER.QVR"));
 }
 
-TEST_F(Editor, DirectoryLongerThanThePathFieldIsNotCutShort)
+TEST_F(Editor, DirectoryLongerThanThePathFieldIsShownByItsEndAndUsedWhole)
 {
-    const std::string folder = "a-long-folder-name-for-the-radios-of-the-shop";
-    std::filesystem::create_directory(dir / folder);
+    const std::string folder = "a long folder for the radios/of the shop/customer-1.0/fleet";
+    std::filesystem::create_directories(dir / folder);
     term::RunOptions options;
     options.cwd = dir / folder;
     ASSERT_GT(options.cwd.size(), 42u);
     ASSERT_TRUE(t.start(QVR, {}, options));
     ASSERT_TRUE(t.wait_text(2, 5, "Directory")) << t.screen_dump();
+    // The directory header and the path field show the end of the folder.
+    const std::string& cwd = options.cwd;
+    EXPECT_TRUE(t.wait_text(7, 25, "..." + cwd.substr(cwd.size() - 24))) << t.screen_dump();
     new_personality();
-    save_as("LONG");
+    t.send_key("Esc");
+    ASSERT_TRUE(t.wait_text_anywhere("Save Personality")) << t.screen_dump();
+    EXPECT_TRUE(t.wait_text(11, 19, "..." + cwd.substr(cwd.size() - 39))) << t.screen_dump();
+    enter("LONG", "F1");
+    ASSERT_TRUE(t.wait_text(2, 5, "Directory")) << t.screen_dump();
     EXPECT_TRUE(same_bytes(new_personality_bytes(0), file(folder + "/LONG.QVR")));
 }
 
@@ -659,6 +669,111 @@ TEST_F(Editor, ToggledBitsReachTheChannel)
     std::vector<uint8_t> want = new_personality_bytes(0);
     want[chan(1, 41)] = 0x0B;   // low power, receive crystal, 12.5 kHz spacing
     EXPECT_TRUE(same_bytes(want, file("BITS.QVR")));
+}
+
+// Texts from a file may hold any byte. Each byte a terminal cannot show as
+// one cell is one placeholder: no escape sequence reaches the terminal, no
+// field spills, every frame stays whole, and the bytes are kept.
+TEST_F(Editor, UnprintableBytesStayInsideTheirFields)
+{
+    std::vector<uint8_t> bytes = new_personality_bytes(0);
+    const std::initializer_list<uint8_t> mhz151 = {0x00, 0x00, 0x00, 0x00, 0x00, 0xE0, 0x62, 0x40};
+    put(bytes, chan(1, 0), mhz151);
+    put(bytes, chan(1, 8), mhz151);
+    bytes[chan(1, 32)] = 1;
+    bytes[chan(1, 33)] = 1;
+    auto fill = [&](size_t at, size_t n, const std::string& pattern) {
+        for (size_t i = 0; i < n; ++i)
+            bytes[at + i] = static_cast<uint8_t>(pattern[i % pattern.size()]);
+    };
+    const std::string nasty("\x1b[2J\xff\x0a\x0d\x08\x09\x07\x7f\x80\xc3\x01", 14);
+    fill(chan(1, 16), 6, nasty);              // Tonvex texts, no terminator
+    fill(chan(1, 22), 6, nasty.substr(4));
+    fill(858, 14, nasty);                     // dialing location 1
+    fill(926, 11, nasty.substr(2));           // last programmed
+    fill(937, 3, nasty.substr(3));            // software revision
+    fill(940, 7 * 35, nasty);                 // the seven text lines
+    fill(1188, 5, nasty.substr(1));           // radio software
+    testutil::write_file(dir / "ODD.QVR", std::string(bytes.begin(), bytes.end()));
+
+    start();
+    ASSERT_TRUE(t.wait_text(9, 3, "ODD")) << t.screen_dump();
+    t.send_key("F2");
+    ASSERT_TRUE(t.wait_text_anywhere("Change/Edit a File")) << t.screen_dump();
+    t.send_key("F1");
+    ASSERT_TRUE(t.wait_text(6, 30, "Channel Data Screen")) << t.screen_dump();
+
+    // Each screen: how it is reached from the one before, a text that shows
+    // it is up, its double frame (rows top..bottom, columns left..right).
+    struct Window {
+        std::vector<std::string> keys;
+        int row, col;
+        const char* text;
+        int top, left, bottom, right;
+    };
+    const Window windows[] = {
+        {{}, 6, 30, "Channel Data Screen", 5, 0, 21, 79},
+        {{"F4"}, 6, 34, "Text Window", 5, 20, 21, 58},
+        {{"Esc", "F6"}, 6, 32, "Type-K7 Tone Table", 5, 20, 21, 60},
+        {{"Esc", "F7"}, 6, 35, "Radio Options", 5, 17, 21, 62},
+        {{"F6"}, 8, 34, "Scan Options", 7, 17, 18, 62},
+        {{"Esc", "F7"}, 6, 27, "A.N.I. Options", 5, 14, 21, 65},
+        {{"Esc", "F8"}, 6, 29, "Automatic Dialing Table", 5, 15, 18, 66},
+    };
+    const char* shown = nullptr;
+    for (const Window& w : windows) {
+        SCOPED_TRACE(w.text);
+        for (const std::string& k : w.keys) {
+            t.send_key(k);
+            if (k == "Esc") {
+                ASSERT_TRUE(t.wait_text_gone(shown)) << t.screen_dump();
+                shown = nullptr;
+            }
+        }
+        shown = w.text;
+        ASSERT_TRUE(t.wait_text(w.row, w.col, w.text)) << t.screen_dump();
+        t.pump(200);
+        ASSERT_TRUE(t.wait_for([&] {
+            for (int r = w.top + 1; r < w.bottom; ++r)
+                if (t.cell(r, w.left).ch != U'\u2551' || t.cell(r, w.right).ch != U'\u2551')
+                    return false;
+            return t.cell(w.top, w.left).ch == U'\u2554' && t.cell(w.top, w.right).ch == U'\u2557' &&
+                   t.cell(w.bottom, w.left).ch == U'\u255A' &&
+                   t.cell(w.bottom, w.right).ch == U'\u255D';
+        })) << t.screen_dump();
+        // The title bar was never cleared or overwritten by a sequence.
+        EXPECT_TRUE(t.has_text_at(2, 5, "Change Radio")) << t.screen_dump();
+        EXPECT_EQ(t.find_text("~").first, -1) << t.screen_dump();
+    }
+    // The text window shows each byte as one placeholder inside the field.
+    // Digits that are no digits are refused on leaving, as typed ones are;
+    // the user clears them.
+    t.send_key("Esc");
+    expect_message("Invalid data. Valid entries are 0 - 9, * and #");
+    t.send_key("Ctrl-X");
+    t.send_key("Esc");
+    ASSERT_TRUE(t.wait_text_gone("Automatic Dialing Table")) << t.screen_dump();
+    t.send_key("Esc");
+    ASSERT_TRUE(t.wait_text_gone("Radio Options")) << t.screen_dump();
+    t.send_key("F4");
+    ASSERT_TRUE(t.wait_text(6, 34, "Text Window")) << t.screen_dump();
+    const std::string one = "?[2J??????????";
+    EXPECT_TRUE(t.wait_text(12, 22, (one + one + one).substr(0, 34) + " ")) << t.screen_dump();
+    t.send_key("Esc");
+    ASSERT_TRUE(t.wait_text_gone("Text Window")) << t.screen_dump();
+
+    // Saved, every text not edited keeps its bytes.
+    t.send_key("Esc");
+    ASSERT_TRUE(t.wait_text_anywhere("Save Personality")) << t.screen_dump();
+    enter("COPY", "F1");
+    ASSERT_TRUE(t.wait_text(2, 5, "Directory")) << t.screen_dump();
+    std::vector<uint8_t> saved = file("COPY.QVR");
+    ASSERT_EQ(saved.size(), bytes.size());
+    const std::pair<size_t, size_t> texts[] = {
+        {chan(1, 16), 12}, {926, 11}, {937, 3}, {940, 7 * 35}, {1188, 5}};
+    for (auto [at, n] : texts)
+        EXPECT_TRUE(std::equal(bytes.begin() + at, bytes.begin() + at + n, saved.begin() + at))
+            << "text at " << at;
 }
 
 }  // namespace

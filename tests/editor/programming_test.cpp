@@ -117,9 +117,14 @@ TEST(ReadFromDirectory, CreatesTheFileAndListsIt)
     folder.write_personality("FLEET.QVR", p);
     Radio radio(folder, folder.com1());
     ASSERT_EQ(folder.run("qvrwt", {"FLEET.QVR"}).exit_code, 1);
+    // Read into a folder with periods and spaces in its path.
+    const std::string sub = "shop 2.0/j.smith";
+    fs::create_directories(folder.path(sub));
+    fs::copy_file(folder.path("qvr.ports"), folder.path(sub + "/qvr.ports"));
+    fs::copy_file(folder.path("FLEET.QVR"), folder.path(sub + "/FLEET.QVR"));
 
     term::Terminal t;
-    start_qvr(t, folder.dir());
+    start_qvr(t, folder.path(sub));
     ASSERT_TRUE(t.wait_text(9, 3, "FLEET")) << t.screen_dump();
     t.send_key("F6");
     ASSERT_TRUE(t.wait_text(2, 5, "Read Radio")) << t.screen_dump();
@@ -127,7 +132,7 @@ TEST(ReadFromDirectory, CreatesTheFileAndListsIt)
     t.send_key("F1");
     ASSERT_TRUE(t.wait_text(2, 5, "Directory", TRANSFER_MS)) << t.screen_dump();
     ASSERT_TRUE(t.wait_text_anywhere("COPY1", TRANSFER_MS)) << t.screen_dump();
-    std::vector<uint8_t> bytes = folder.read_file("COPY1.QVR");
+    std::vector<uint8_t> bytes = folder.read_file(sub + "/COPY1.QVR");
     ASSERT_EQ(bytes.size(), 1288u);
     // The channels come back as they were programmed (the notes are kept in
     // files only, never in the radio).

@@ -155,7 +155,8 @@ TEST_F(PrintDialog, FileInALongDirectoryGoesWhereItWasFilledIn)
 {
     t.send_key("F2");
     ASSERT_TRUE(dialog_closed()) << t.screen_dump();
-    std::string relative = "radios/customer/fleet123";
+    // Folders with periods and spaces, too long for the field.
+    std::string relative = "radios/customer 1.0/j.smith";
     std::string deep = qvr.work(relative);
     std::filesystem::create_directories(deep);
     testutil::write_file(deep + "/UNIT1.QVR", testutil::read_file(PRINTER_FIXTURE_DIR "/new.QVR"));
@@ -171,11 +172,13 @@ TEST_F(PrintDialog, FileInALongDirectoryGoesWhereItWasFilledIn)
     t.send_key("Tab");
     std::string full = deep + "/UNIT1.LST";
     ASSERT_GT(full.size(), 35u);
-    ASSERT_TRUE(t.wait_text(FILE_ROW, FILE_COL, full.substr(0, 35))) << t.screen_dump();
+    // The field shows the path's end, never its beginning.
+    std::string shown = "..." + full.substr(full.size() - 32);
+    ASSERT_TRUE(t.wait_text(FILE_ROW, FILE_COL, shown)) << t.screen_dump();
     print_now();
     std::string report = testutil::read_file(full);
     EXPECT_EQ(report.rfind("\nPersonality: " + deep + "/UNIT1.QVR", 0), 0u) << report;
-    EXPECT_FALSE(std::filesystem::exists(full.substr(0, 35)));
+    EXPECT_FALSE(std::filesystem::exists(qvr.work("...")));
 }
 
 TEST_F(PrintDialog, ExistingFileAndNoLeavesItAsItWas)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 
 #include "shell/checks.h"
@@ -36,12 +37,7 @@ TEST(PathCheck, Messages)
         {"", "Must specify a file name"},
         {"/RADIO/.QVR", "Must specify a file name"},
         {"/RADIO/", "Must specify a file name"},
-        // The last period lies before the last separator: negative name length.
-        {"/OLD.DIR/UNIT", "Must specify a file name"},
-        // A separator after a period.
-        {"/OLD.DIR/UNIT.QVR", "Invalid path specified."},
         {"/RADIO//UNIT.QVR", "Invalid path specified."},
-        {"1:/UNIT.QVR", "Invalid drive specified."},
         {"C:/A:B.QVR", "Invalid drive specified."},
         {"/RADIO/FALCON.QVR", "Invalid file name."},
         {"/RADIO/AUX.QVR", "Invalid file name."},
@@ -54,6 +50,35 @@ TEST(PathCheck, Messages)
         {"/RADIO/A.B.C", "Multiple periods not allowed"},
         // Checks run in order: the length of the name comes before the characters.
         {"/RADIO/BAD NAME12.QVR", "File name invalid, too many chars."},
+    };
+    expect_table(path_problem, cases, std::size(cases));
+}
+
+TEST(PathCheck, FoldersAreLinuxFolders)
+{
+    const std::string long_component = "/" + std::string(NAME_MAX + 1, 'd') + "/UNIT.QVR";
+    const std::string long_path = "/" + std::string(PATH_MAX, 'd') + "/UNIT.QVR";
+    const Case cases[] = {
+        // Periods, several periods, spaces, non-ASCII letters, colons and
+        // device-like names in folders are ordinary.
+        {"/home/j.smith/qvr-1.0/UNIT1.QVR", nullptr},
+        {"/opt/qvr-1.0/ALPHA.TRK", nullptr},
+        {"/srv/customer 1.0.2/fleet/UNIT.QVR", nullptr},
+        {"/home/j\xc3\xb6rg/UNIT.QVR", nullptr},
+        {"/OLD.DIR/UNIT", nullptr},
+        {"/OLD.DIR/UNIT.QVR", nullptr},
+        {"1:/UNIT.QVR", nullptr},
+        {"/etc/CON.d/UNIT.QVR", nullptr},
+        // The name rules still hold for the file name after the folders.
+        {"/home/j.smith/A.B.C", "Multiple periods not allowed"},
+        {"/home/j.smith/MY UNIT.QVR", "Invalid characters in file name."},
+        {"/home/j.smith/", "Must specify a file name"},
+        {"/home/j.smith/CON.QVR", "Invalid file name."},
+        {"/home/j.smith/UNIT123456.QVR", "File name invalid, too many chars."},
+        // What Linux refuses.
+        {"/home//j.smith/UNIT.QVR", "Invalid path specified."},
+        {long_component.c_str(), "Invalid path specified."},
+        {long_path.c_str(), "Invalid path specified."},
     };
     expect_table(path_problem, cases, std::size(cases));
 }
@@ -107,21 +132,24 @@ TEST(NewFileCheck, Messages)
 
 TEST(DirectoryCheck, Messages)
 {
+    const std::string long_component = "/" + std::string(NAME_MAX + 1, 'd');
+    const std::string long_path(PATH_MAX, 'd');
     const Case cases[] = {
         {"/", nullptr},
         {"/RADIO/NEW/UNITS", nullptr},
         {"radio", nullptr},
         {"C:/RADIO", nullptr},
-        {"/very_long_parent_name/SHORT", nullptr},
+        {"/very_long_parent_name/NEWDIRECTORY", nullptr},
+        {"/home/j.smith/qvr-1.0", nullptr},
+        {"/RADIO/DATA.OLD", nullptr},
+        {"/RADIO/../X", nullptr},
+        {"/MY DIR/caf\xc3\xa9", nullptr},
+        {"1:/RADIO", nullptr},
+        {"C:\\RADIO", nullptr},
         {"", "Must specify a directory"},
-        {"/NEWDIRECTORY", "Directory name invalid, too many chars."},
-        {"/RADIO/DATA.OLD", "Multiple periods not allowed"},
-        {"/RADIO/../X", "Multiple periods not allowed"},
         {"/RADIO//X", "Invalid path specified."},
-        {"1:/RADIO", "Invalid drive specified."},
-        {"/RA:DIO", "Invalid drive specified."},
-        {"/MY DIR", "Invalid characters in file name."},
-        {"C:\\RADIO", "Invalid characters in file name."},
+        {long_component.c_str(), "Invalid path specified."},
+        {long_path.c_str(), "Invalid path specified."},
     };
     expect_table(directory_problem, cases, std::size(cases));
 }
@@ -137,6 +165,13 @@ TEST(ExtensionCheck, Messages)
         {".", "Invalid extension specified."},
     };
     expect_table(extension_problem, cases, std::size(cases));
+}
+
+TEST(Paths, ShownByTheirEnd)
+{
+    EXPECT_EQ(path_shown("/home/qvr", 27), "/home/qvr");
+    EXPECT_EQ(path_shown(std::string(27, 'x'), 27), std::string(27, 'x'));
+    EXPECT_EQ(path_shown("/srv/shop/radios/customer-1.0/fleet", 22), ".../customer-1.0/fleet");
 }
 
 TEST(Paths, Building)

@@ -18,6 +18,12 @@ namespace {
 constexpr int NAME_ROW = 9;   // screen row of the first row of name slots
 constexpr int SLOT_COLS[7] = {3, 14, 25, 36, 47, 58, 69};
 
+// A path too long for a field of the given width, as it shows it: its end.
+std::string end_of(const std::string& path, size_t width)
+{
+    return path.size() <= width ? path : "..." + path.substr(path.size() - (width - 3));
+}
+
 std::string trimmed(std::string s)
 {
     while (!s.empty() && s.back() == ' ')
@@ -369,14 +375,17 @@ TEST_F(QvrScreen, ChangeDirectoryKeepsALongDirectoryTheFieldShowsCutShort)
     t.send_key("F3");
     t.send_key("F3");
     expect_title("Change Dir", "L2-H");
-    ASSERT_TRUE(t.wait_text(12, 23, deep.substr(0, 36))) << t.screen_dump();
-    // F1 on the text as shown stays in the directory: its first 36
-    // characters name a folder that is not there and is not made.
+    // The field shows the end of the directory; the directory header too.
+    ASSERT_TRUE(t.wait_text(12, 23, end_of(deep, 36))) << t.screen_dump();
+    EXPECT_TRUE(t.has_text_at(7, 25, end_of(deep, 27))) << t.screen_dump();
+    // F1 on the text as shown stays in the directory: no folder is made of
+    // what it shows.
     t.send_key("F1");
     expect_title("Utility", "L1-C");
     EXPECT_EQ(t.find_text("Dir doesn't exist").first, -1) << t.screen_dump();
     EXPECT_TRUE(wait_first_slot("UNIT1")) << t.screen_dump();
-    EXPECT_NE(::access(deep.substr(0, 36).c_str(), F_OK), 0);
+    EXPECT_NE(::access((deep + "/...").c_str(), F_OK), 0);
+    EXPECT_NE(::access("...", F_OK), 0);
     back_to_directory();
     quit();
 }
@@ -394,15 +403,15 @@ TEST_F(QvrScreen, ChangeDirectoryRelativeListsThatFolder)
     t.type("SUB");
     t.send_key("F1");
     expect_title("Utility", "L1-C");
-    ASSERT_TRUE(t.wait_text(7, 25, dir_ + "/SUB")) << t.screen_dump();
+    ASSERT_TRUE(t.wait_text(7, 25, end_of(dir_ + "/SUB", 27))) << t.screen_dump();
     ASSERT_TRUE(wait_first_slot("INSIDE")) << t.screen_dump();
     // Refused texts keep the dialog open with their message.
     t.send_key("F3");
     t.send_key("Ctrl-X");
-    t.type("OLD.DIR");
+    t.type("OLD//DIR");
     t.send_key("F1");
-    wait_message("Multiple periods not allowed");
-    dismiss("Multiple periods not allowed");
+    wait_message("Invalid path specified.");
+    dismiss("Invalid path specified.");
     t.send_key("Ctrl-X");
     t.type("MISSING");
     t.send_key("F1");
