@@ -28,7 +28,6 @@
 #include "radiolink/comm_port.h"
 #include "fuzz/fuzz_support.h"
 #include "radiolink/radio_link.h"
-#include "screen/screen.h"
 
 namespace {
 
@@ -317,8 +316,6 @@ void parse_script(const uint8_t* data, size_t size)
     }
 }
 
-const char* last_message = "";
-
 }  // namespace
 
 // --- The system calls the driver's waits go through -------------------------------
@@ -358,15 +355,6 @@ extern "C" int poll(struct pollfd* fds, nfds_t n, int timeout_ms)
     return radio_turn(fds, n, timeout_ms);
 }
 
-// The link's messages, as the program would show them.
-int message_box(int, const char* text, int, const char*)
-{
-    last_message = text ? text : "";
-    return 1;
-}
-
-void message_box_progress(const char*) {}
-
 namespace {
 
 void check(bool ok)
@@ -375,58 +363,59 @@ void check(bool ok)
         __builtin_trap();
 }
 
-bool last_is(const char* text)
-{
-    return std::strcmp(last_message, text) == 0;
-}
+SerialLine line(0);
 
-const char* const CHECK_CONNECTIONS = "Error - Check Connections. Recycle power on radio.";
-
-void check_level()
+bool level_in_range(int level)
 {
-    check(std::memchr(radio_level, '\0', sizeof radio_level) != nullptr);
+    return level >= 0 && level <= 255;
 }
 
 // The transfers of the programs, as they run them.
 void writer_transfer(uint8_t* image, uint8_t* scratch)
 {
-    int begun = link_begin_write(image, 0);
-    check(begun == 6 || begun == -2 || begun == -3);
-    check(begun != -2 || last_is("Incorrect radio type."));
-    check(begun != -3 || last_is(CHECK_CONNECTIONS));
-    if (begun > 0 && link_write_image(image, 512, 0) > 0) {
-        int verified = link_verify_image(image, scratch, 512, 0);
-        check(verified == 0 || verified == 1);
-        check(verified == 0 || std::memcmp(image, scratch, 512) == 0);
+    int level = -1;
+    LinkResult begun = link_begin_write(line, image, level);
+    check(begun == LinkResult::done || begun == LinkResult::no_answer ||
+          begun == LinkResult::wrong_radio_type);
+    check(begun != LinkResult::done || level_in_range(level));
+    if (begun == LinkResult::done && link_write_image(line, image, 512) == LinkResult::done) {
+        LinkResult verified = link_verify_image(line, image, scratch, 512);
+        check(verified == LinkResult::done || verified == LinkResult::verify_differs ||
+              verified == LinkResult::read_failed);
+        check(verified != LinkResult::done || std::memcmp(image, scratch, 512) == 0);
     }
-    link_end(0);
+    link_end(line);
 }
 
-void reader_transfer(uint8_t* image, int purpose)
+void reader_transfer(uint8_t* image, RadioTypes types, bool write_tracking)
 {
-    int read = link_begin_read(image, 512, 0, purpose);
-    check(read == 512 || read == -2 || read == -3);
-    check(read != -2 || last_is("Incorrect radio type."));
-    check_level();
-    if (read == 512 && purpose == 1) {
+    int level = -1;
+    LinkResult read = link_begin_read(line, image, 512, types, level);
+    check(read == LinkResult::done || read == LinkResult::no_answer ||
+          read == LinkResult::wrong_radio_type || read == LinkResult::read_failed);
+    check(read == LinkResult::wrong_radio_type || read == LinkResult::no_answer ||
+          level_in_range(level));
+    if (read == LinkResult::done && write_tracking) {
         static const struct {
             int address, count;
         } records[] = {{288, 3}, {301, 2}, {314, 6}, {333, 1}, {362, 4}, {394, 4}};
         for (const auto& r : records)
-            if (link_write_record(image + r.address, r.count, r.address, 0) != 8 + 2 * r.count)
+            if (link_write_record(line, image + r.address, r.count, r.address) != LinkResult::done)
                 break;
     }
-    link_end(0);
+    link_end(line);
 }
 
 void raw_transfer(uint8_t* image, uint8_t* scratch)
 {
-    link_set_speed(0);
-    if (link_handshake(0) > 0 && link_write_image(image, 512, 0) > 0) {
-        int verified = link_verify_image(image, scratch, 512, 0);
-        check(verified == 0 || verified == 1);
+    link_set_speed(line);
+    if (link_handshake(line) == LinkResult::done &&
+        link_write_image(line, image, 512) == LinkResult::done) {
+        LinkResult verified = link_verify_image(line, image, scratch, 512);
+        check(verified == LinkResult::done || verified == LinkResult::verify_differs ||
+              verified == LinkResult::read_failed);
     }
-    link_end(0);
+    link_end(line);
 }
 
 }  // namespace
@@ -451,8 +440,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     radio.malformed = false;
     for (int i = 0; i < 512; ++i)
         radio.memory[i] = static_cast<uint8_t>(i * 7 + 1);
-    std::strcpy(radio_level, "");
-    last_message = "";
 
     static uint8_t image[512], scratch[512];
     for (int i = 0; i < 512; ++i)
@@ -469,8 +456,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ::close(cwd);
     switch (data[0] % 4) {
     case 0: writer_transfer(image, scratch); break;
-    case 1: reader_transfer(image, 0); break;
-    case 2: reader_transfer(image, data[0] & 4 ? 1 : 2); break;
+    case 1: reader_transfer(image, RADIO_TYPES_TOOLS, false); break;
+    case 2: reader_transfer(image, RADIO_TYPES_MAIN_PROGRAM, data[0] & 4); break;
     default: raw_transfer(image, scratch); break;
     }
     radio_listen();

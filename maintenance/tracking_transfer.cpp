@@ -3,13 +3,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "radiolink/comm_port.h"
+#include "common/tool_config.h"
 #include "maintenance/maintenance.h"
 #include "platform/platform.h"
 #include "radiolink/radio_link.h"
 #include "shell/shell.h"
 #include "shell/shell_forms.h"
-#include "common/tool_config.h"
+#include "transfer/transfer.h"
 
 // Together the records cover exactly the twenty tracking bytes of the image.
 const TrackingWriteRecord tracking_write_records[TRACKING_WRITE_RECORDS] = {
@@ -60,24 +60,27 @@ int tracking_write_send(WINDOW*, void*, char* buffer, int key, int)
     int port = tracking_port_index();
     if (!comm_open_checked(port + 1))
         return 0;
-    message_box(MESSAGE_ATTR, "Writing tracking data.", BOX_BUSY, nullptr);
-    if (link_begin_read(maint.image.bytes, IMAGE_SIZE, port, 1) <= 0) {
+    show_transfer("Writing tracking data.", BOX_BUSY);
+    SerialLine line(port);
+    int level = 0;
+    if (begin_read_shown(line, maint.image.bytes, IMAGE_SIZE, RADIO_TYPES_MAIN_PROGRAM,
+                         "Writing radio tracking data.", level) != LinkResult::done) {
         comm_close_checked(port + 1);
         return 0;
     }
     tracking_to_image(maint.record, maint.image);
     bool complete = true;
     for (const TrackingWriteRecord& rec : tracking_write_records) {
-        int sent = link_write_record(maint.image.bytes + rec.address, rec.count, rec.address, port);
-        if (sent != 8 + 2 * rec.count) {
+        if (link_write_record(line, maint.image.bytes + rec.address, rec.count, rec.address) !=
+            LinkResult::done) {
             complete = false;
             break;
         }
         delay_cs(2);
     }
     if (!complete)
-        message_box(MESSAGE_ATTR, "Error. Tracking data not written", BOX_BUSY, nullptr);
-    link_end(port);
+        show_transfer("Error. Tracking data not written", BOX_BUSY);
+    link_end(line);
     delay_cs(75);
     comm_close_checked(port + 1);
     return complete ? 1 : 0;
@@ -114,16 +117,18 @@ int tracking_read(char*, int, Form*, int)
     maint.name[0] = '\0';
     if (!comm_open_checked(port + 1))
         return 1;
-    message_box(MESSAGE_ATTR, "Beginning radio handshake sequence.", BOX_BUSY, nullptr);
-    if (link_begin_read(maint.image.bytes, IMAGE_SIZE, port, 2) > 0) {
+    show_transfer("Beginning radio handshake sequence.", BOX_BUSY);
+    SerialLine line(port);
+    int level = 0;
+    if (begin_read_shown(line, maint.image.bytes, IMAGE_SIZE, RADIO_TYPES_MAIN_PROGRAM,
+                         "Reading radio tracking data.", level) == LinkResult::done) {
         tracking_from_image(maint.image, maint.record);
         tracking_edit_loop();
     } else {
-        message_box(MESSAGE_ATTR, "Error - Check Connections. Recycle power on radio.", BOX_WAIT,
-                    nullptr);
+        show_transfer(CHECK_CONNECTIONS, BOX_WAIT);
     }
     delay_cs(50);
-    link_end(port);
+    link_end(line);
     comm_close_checked(port + 1);
     return 1;
 }

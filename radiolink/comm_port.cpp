@@ -3,7 +3,6 @@
 #include "platform/platform.h"
 #include "platform/port_access.h"
 #include "platform/ports.h"
-#include "screen/screen.h"
 #include "platform/terminate.h"
 
 #include <cerrno>
@@ -19,7 +18,6 @@
 
 namespace {
 
-constexpr int MESSAGE_ATTR = 14;
 // The open failure's second line fits under its first in the message box.
 constexpr size_t OPEN_FAILURE_WIDTH = 44;
 // Longest wait for the previous byte to leave before a write counts as failed.
@@ -238,24 +236,6 @@ std::string comm_open_failure_line(int port_number)
     return (line + device).substr(0, OPEN_FAILURE_WIDTH);
 }
 
-int comm_open_checked(int port_number)
-{
-    int r = comm_open(port_number);
-    if (r == 0)
-        message_box(MESSAGE_ATTR, "Failed to initialize Comm Port.", 0,
-                    comm_open_failure_line(port_number).c_str());
-    return r;
-}
-
-int comm_close_checked(int port_number)
-{
-    int r = comm_close(port_number);
-    if (r == 0)
-        message_box(MESSAGE_ATTR, "Failed to Restore initialized Comm Port.", 0,
-                    "   ERROR:  Interrupts still active     ");
-    return r;
-}
-
 unsigned comm_base_address(int port_number)
 {
     int i = index_of_number(port_number);
@@ -395,16 +375,4 @@ int comm_write_byte(int byte, int port_index)
         p.lost = true;
     }
     return 0;
-}
-
-int comm_send_string(const char* text, int port_index)
-{
-    int sent = 0;
-    for (const char* c = text; *c; ++c) {
-        if (!comm_write_byte(static_cast<unsigned char>(*c), port_index))
-            break;
-        ++sent;
-        delay_cs(1);
-    }
-    return sent;
 }

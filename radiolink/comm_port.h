@@ -3,9 +3,9 @@
 // Two numberings of a port are in use and every operation says which one it
 // takes:
 //   port_number  1 = COM1, 2 = COM2 (any value but 2 selects COM1):
-//                comm_open, comm_close, their checked forms, comm_base_address.
+//                comm_open, comm_close, comm_base_address.
 //   port_index   0 = COM1, 1 = COM2 (any value but 1 selects COM1):
-//                every byte-level operation and the radio protocol.
+//                every byte-level operation and SerialLine.
 //
 // COM1 and COM2 are the devices of the qvr.ports map. Received bytes are
 // kept in a 12288-byte ring per port, which the driver fills itself with
@@ -52,11 +52,6 @@ const PortAccess& comm_open_failure(int port_number);
 // such device: /dev/ttyUSB0"; a device too long for the message box shows
 // its end after "...".
 std::string comm_open_failure_line(int port_number);
-// As comm_open; on 0 shows "Failed to initialize Comm Port." with
-// comm_open_failure_line below it, and waits.
-int comm_open_checked(int port_number);
-// As comm_close; on 0 shows "Failed to Restore initialized Comm Port.".
-int comm_close_checked(int port_number);
 
 // 0x3F8 (COM1) or 0x2F8 (COM2) when the port's device exists and is a
 // terminal device, else 0.
@@ -88,6 +83,3 @@ int comm_wait_tx_empty(int port_index);
 // 1 once the byte is handed to the port (after the previous one has left);
 // 0 when it could not be.
 int comm_write_byte(int byte, int port_index);
-// Sends the characters of a NUL-terminated text, each followed by a pause
-// of 1 cs, stopping at the first failed write. Returns the number sent.
-int comm_send_string(const char* text, int port_index);

@@ -1,49 +1,39 @@
 #include "reader/reader_run.h"
 
-#include "radiolink/comm_port.h"
-#include "image/decoder.h"
 #include "common/personality.h"
-#include "platform/platform.h"
+#include "common/tool_config.h"
+#include "image/decoder.h"
 #include "image/radio_image.h"
+#include "platform/platform.h"
 #include "radiolink/radio_link.h"
 #include "screen/screen.h"
-#include "common/tool_config.h"
+#include "transfer/tool_main.h"
+#include "transfer/transfer.h"
+
+#include <cstdio>
 
 namespace {
-
-constexpr int TEXT_ATTR = 14;
 
 // The run's data, in static storage for the whole run.
 Personality personality;
 RadioImage image;
 
-// Shows the question and reads keys until Y, y, N or n; true for yes.
-bool ask_yes_no(const char* question)
-{
-    message_box(TEXT_ATTR, question, BOX_BUSY, nullptr);
-    for (;;) {
-        int key = read_key();
-        if (key == 'Y' || key == 'y')
-            return true;
-        if (key == 'N' || key == 'n')
-            return false;
-    }
-}
-
 // Saves what the radio delivered. The file is only replaced now that the
 // whole image has arrived, and atomically: a failed save keeps the old file.
-void save_read(const char* path, bool raw_mode)
+void save_read(const char* path, bool raw_mode, int level)
 {
     if (raw_mode) {
         if (!file_save_atomic(path, image.bytes, sizeof image.bytes))
-            message_box(TEXT_ATTR, "Could not save record. ", BOX_WAIT, nullptr);
+            show_transfer("Could not save record. ", BOX_WAIT);
         return;
     }
-    message_box(TEXT_ATTR, "Converting Channel Data", BOX_BUSY, nullptr);
+    show_transfer("Converting Channel Data", BOX_BUSY);
     decode_image(image, personality);
-    decode_software_level(radio_level, personality);
+    char level_text[4];
+    std::snprintf(level_text, sizeof level_text, "%d", level);
+    decode_software_level(level_text, personality);
     if (!personality_save(path, personality))
-        message_box(TEXT_ATTR, "Could not save record. ", BOX_WAIT, nullptr);
+        show_transfer("Could not save record. ", BOX_WAIT);
 }
 
 }  // namespace
@@ -71,15 +61,17 @@ int reader_run(const char* path, bool raw_mode)
         screen_stop();
         return READER_EXIT;
     }
-    message_box(TEXT_ATTR, "Beginning radio handshake sequence.", BOX_BUSY, nullptr);
-    if (link_begin_read(image.bytes, IMAGE_SIZE, port_index, 0) < 1)
-        message_box(TEXT_ATTR, "Error - Check Connections. Recycle power on radio.", BOX_WAIT,
-                    nullptr);
+    show_transfer("Beginning radio handshake sequence.", BOX_BUSY);
+    SerialLine line(port_index);
+    int level = 0;
+    if (begin_read_shown(line, image.bytes, IMAGE_SIZE, RADIO_TYPES_TOOLS,
+                         "Reading radio personality.", level) != LinkResult::done)
+        show_transfer(CHECK_CONNECTIONS, BOX_WAIT);
     else
-        save_read(path, raw_mode);
+        save_read(path, raw_mode, level);
 
     delay_cs(50);
-    link_end(port_index);
+    link_end(line);
     comm_close_checked(port_index + 1);
     screen_stop();
     return READER_EXIT;

@@ -2,43 +2,41 @@
 
 #include <cstdio>
 
-#include "radiolink/comm_port.h"
-#include "image/encoder.h"
 #include "common/personality.h"
-#include "platform/platform.h"
+#include "common/tool_config.h"
+#include "image/encoder.h"
 #include "image/radio_image.h"
+#include "platform/platform.h"
 #include "radiolink/radio_link.h"
 #include "screen/screen.h"
-#include "common/tool_config.h"
+#include "transfer/tool_main.h"
+#include "transfer/transfer.h"
 
 namespace {
-
-constexpr int TEXT_ATTR = 14;
 
 // The run's data, in static storage for the whole run.
 Personality personality;
 RadioImage image;
 uint8_t read_back[IMAGE_SIZE];
 
-// Shows the question and reads keys until Y, y, N or n; true for yes.
-bool ask_yes_no(const char* question)
-{
-    message_box(TEXT_ATTR, question, BOX_BUSY, nullptr);
-    for (;;) {
-        int key = read_key();
-        if (key == 'Y' || key == 'y')
-            return true;
-        if (key == 'N' || key == 'n')
-            return false;
-    }
-}
-
 // Sends the end of programming, lets the radio settle and closes the port.
-void end_transfer(int port_index)
+void end_transfer(Line& line, int port_index)
 {
-    link_end(port_index);
+    link_end(line);
     delay_cs(75);
     comm_close_checked(port_index + 1);
+}
+
+// Reads the radio's image back and compares it with the one sent; a
+// difference or a failed read is shown ("Error in verify.").
+bool verify_shown(Line& line)
+{
+    LinkResult verified =
+        link_verify_image(line, image.bytes, read_back, IMAGE_SIZE, show_progress_row);
+    show_read_failure(verified);
+    if (verified != LinkResult::done)
+        show_transfer("Error in verify.", BOX_WAIT);
+    return verified == LinkResult::done;
 }
 
 // Reads up to max bytes of an open file into dest (a shorter file leaves
@@ -67,7 +65,7 @@ int write_personality(const char* path)
     // programmed: the record would be the cleared one, not the file's.
     FILE* f = file_read_only(path) ? nullptr : file_open(path, "r+b");
     if (!f || !read_and_close(f, &personality, sizeof personality)) {
-        message_box(TEXT_ATTR, "Cannot open personality file for update.", BOX_WAIT, nullptr);
+        show_transfer("Cannot open personality file for update.", BOX_WAIT);
         screen_stop();
         return WRITER_NOT_WRITTEN;
     }
@@ -78,32 +76,31 @@ int write_personality(const char* path)
         screen_stop();
         return WRITER_NOT_WRITTEN;
     }
+    SerialLine line(port_index);
     set_slot_text(personality.last_programmed, today_mmddyy());
 
     int result = WRITER_NOT_WRITTEN;
     if (personality.alt_ref_osc != 0 &&
         !ask_yes_no("Is Alt. REF.OSC installed? Press 'Y' if yes or 'N' to abort")) {
         // Declined: nothing else is shown.
-    } else if (link_begin_write(image.bytes, port_index) > 0) {
+    } else if (begin_write_shown(line, image.bytes) == LinkResult::done) {
         encode_personality(personality, image);
-        message_box(TEXT_ATTR, "Writing radio personality.", BOX_BUSY, nullptr);
-        if (link_write_image(image.bytes, IMAGE_SIZE, port_index) > 0) {
+        show_transfer("Writing radio personality.", BOX_BUSY);
+        if (link_write_image(line, image.bytes, IMAGE_SIZE, show_progress_row) ==
+            LinkResult::done) {
             // The radio now holds this record: the file gets the date of
             // programming (and the encoder's tone copy) too.
             personality_save(path, personality);
-            message_box(TEXT_ATTR, "verifying the write.", BOX_BUSY, nullptr);
-            if (link_verify_image(image.bytes, read_back, IMAGE_SIZE, port_index) == 1)
+            show_transfer("verifying the write.", BOX_BUSY);
+            if (verify_shown(line))
                 result = WRITER_VERIFIED;
-            else
-                message_box(TEXT_ATTR, "Error in verify.", BOX_WAIT, nullptr);
         } else {
             // The records did not all go out (the line went away): the
             // radio holds part of them, and the user must know.
-            message_box(TEXT_ATTR, "Error - Check Connections. Recycle power on radio.", BOX_WAIT,
-                        nullptr);
+            show_transfer(CHECK_CONNECTIONS, BOX_WAIT);
         }
     }
-    end_transfer(port_index);
+    end_transfer(line, port_index);
     screen_stop();
     return result;
 }
@@ -115,29 +112,27 @@ int write_raw_image(const char* path)
         screen_stop();
         return WRITER_NOT_WRITTEN;
     }
+    SerialLine line(port_index);
 
     int result = WRITER_NOT_WRITTEN;
     image_clear(image);
     FILE* f = file_open(path, "rb");
     if (f && read_and_close(f, image.bytes, IMAGE_SIZE)) {
-        if (link_set_speed(port_index) > 0) {
-            message_box(TEXT_ATTR, "Beginning radio handshake sequence.", BOX_BUSY, nullptr);
-            if (link_handshake(port_index) > 0) {
-                message_box(TEXT_ATTR, "Writing hex file to radio.", BOX_BUSY, nullptr);
-                if (link_write_image(image.bytes, IMAGE_SIZE, port_index) > 0) {
-                    message_box(TEXT_ATTR, "Verifying the write.", BOX_BUSY, nullptr);
-                    if (link_verify_image(image.bytes, read_back, IMAGE_SIZE, port_index) == 1)
-                        result = WRITER_VERIFIED;
-                    else
-                        message_box(TEXT_ATTR, "Error in verify.", BOX_WAIT, nullptr);
-                }
+        link_set_speed(line);
+        show_transfer("Beginning radio handshake sequence.", BOX_BUSY);
+        if (link_handshake(line) == LinkResult::done) {
+            show_transfer("Writing hex file to radio.", BOX_BUSY);
+            if (link_write_image(line, image.bytes, IMAGE_SIZE, show_progress_row) ==
+                LinkResult::done) {
+                show_transfer("Verifying the write.", BOX_BUSY);
+                if (verify_shown(line))
+                    result = WRITER_VERIFIED;
             }
         }
     }
     if (result != WRITER_VERIFIED)
-        message_box(TEXT_ATTR, "Error - Check Connections. Recycle power on radio.", BOX_WAIT,
-                    nullptr);
-    end_transfer(port_index);
+        show_transfer(CHECK_CONNECTIONS, BOX_WAIT);
+    end_transfer(line, port_index);
     screen_stop();
     return result;
 }

@@ -6,6 +6,7 @@
 #include "radiolink/comm_port.h"
 #include "tests/radiolink/message_stub.h"
 #include "platform/platform.h"
+#include "transfer/transfer.h"
 
 #include <poll.h>
 #include <sys/file.h>
@@ -57,6 +58,15 @@ struct Pty {
         return got;
     }
 };
+
+// Writes the characters of text one by one; the number that went out.
+int send_text(const char* text, int port_index)
+{
+    int sent = 0;
+    while (text[sent] && comm_write_byte(static_cast<unsigned char>(text[sent]), port_index))
+        ++sent;
+    return sent;
+}
 
 long cpu_cs()
 {
@@ -175,7 +185,7 @@ TEST_F(CommPortTest, RingCarriesBytesInOrderAcrossTheWrapAndDropsOverflow)
 TEST_F(CommPortTest, SendsAndFlushes)
 {
     ASSERT_EQ(comm_open(1), 1);
-    EXPECT_EQ(comm_send_string("G4100120", 0), 8);
+    EXPECT_EQ(send_text("G4100120", 0), 8);
     EXPECT_EQ(pty.receive(8), "G4100120");
     EXPECT_EQ(comm_write_byte(0x55, 0), 1);
     EXPECT_EQ(pty.receive(1), "U");
@@ -197,14 +207,14 @@ TEST_F(CommPortTest, BothNumberingsSelectTheSamePorts)
     for (int number : {0, 1, 3}) {
         SCOPED_TRACE(number);
         ASSERT_EQ(comm_open(number), 1);
-        comm_send_string("1", 0);   // port_index 0 is COM1
+        send_text("1", 0);   // port_index 0 is COM1
         EXPECT_EQ(pty.receive(1), "1");
         EXPECT_EQ(comm_close(number), 1);
     }
     ASSERT_EQ(comm_open(2), 1);
-    comm_send_string("2", 1);
+    send_text("2", 1);
     EXPECT_EQ(second.receive(1), "2");
-    EXPECT_EQ(comm_send_string("x", 0), 0);   // COM1 is not open
+    EXPECT_EQ(send_text("x", 0), 0);   // COM1 is not open
     EXPECT_EQ(comm_close(2), 1);
 }
 
@@ -259,7 +269,7 @@ TEST_F(CommPortTest, AbsentOrLockedPortFailsToOpenSaysWhyAndNothingHangs)
         }
         // A port that did not open sends nothing and receives nothing.
         EXPECT_EQ(comm_write_byte('x', 0), 0);
-        EXPECT_EQ(comm_send_string("G2", 0), 0);
+        EXPECT_EQ(send_text("G2", 0), 0);
         EXPECT_EQ(comm_read_byte(0, 5), -1);
         EXPECT_EQ(comm_line_status(0), 0);
     }

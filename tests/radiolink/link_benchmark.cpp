@@ -41,10 +41,14 @@ int main()
 
     long wall0 = now_cs();
     double cpu0 = cpu_seconds();
-    link_set_speed(0);
-    int ok = link_handshake(0) == 1 && link_identify(0, RADIO_TYPES_TOOLS) == 1 &&
-             link_write_image(image, 512, 0) == 1 && link_verify_image(image, scratch, 512, 0) == 1;
-    link_end(0);
+    SerialLine line(0);
+    int level = 0;
+    link_set_speed(line);
+    bool ok = link_handshake(line) == LinkResult::done &&
+              link_identify(line, RADIO_TYPES_TOOLS, level) == LinkResult::done &&
+              link_write_image(line, image, 512) == LinkResult::done &&
+              link_verify_image(line, image, scratch, 512) == LinkResult::done;
+    link_end(line);
     double cpu = cpu_seconds() - cpu0;
     double wall = static_cast<double>(now_cs() - wall0) / 100.0;
     comm_close(1);

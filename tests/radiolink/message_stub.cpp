@@ -14,8 +14,12 @@ int message_box(int attr, const char* text, int mode, const char* second_line)
     return 1;
 }
 
-// Progress lines are not recorded: the tests look at the boxes.
-void message_box_progress(const char*) {}
+std::vector<std::string> shown_progress;
+
+void message_box_progress(const char* text)
+{
+    shown_progress.push_back(text);
+}
 
 std::vector<std::string> shown_texts()
 {

@@ -1,5 +1,5 @@
 // Test stand-in for the screen layer's message box: it records each box
-// shown, so that tests can check the texts and modes.
+// shown and each progress row, so that tests can check the texts and modes.
 #pragma once
 
 #include <string>
@@ -14,6 +14,8 @@ struct ShownMessage {
 };
 
 extern std::vector<ShownMessage> shown_messages;
+// The progress rows shown under the boxes, in order.
+extern std::vector<std::string> shown_progress;
 
 // The texts shown, in order.
 std::vector<std::string> shown_texts();

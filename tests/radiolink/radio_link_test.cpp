@@ -7,6 +7,7 @@
 #include "tests/radiolink/message_stub.h"
 #include "platform/platform.h"
 #include "radiolink/radio_link.h"
+#include "transfer/transfer.h"
 
 #include <cstring>
 #include <poll.h>
@@ -23,13 +24,15 @@ protected:
     std::string link = (dir / "radio");
     std::string memory = (dir / "radio.mem");
     std::string log = (dir / "radio.log");
+    SerialLine line{0};
+    int level = -1;
 
     void SetUp() override
     {
         ASSERT_TRUE(change_directory(dir.path()));
         write_file("qvr.ports", "# the simulated radio\nCOM1 = " + link + "\n");
         shown_messages.clear();
-        std::strcpy(radio_level, "");
+        shown_progress.clear();
     }
     void TearDown() override
     {
@@ -88,9 +91,9 @@ protected:
     }
     void enter_programming(RadioTypes types = RADIO_TYPES_TOOLS)
     {
-        link_set_speed(0);
-        ASSERT_EQ(link_handshake(0), 1);
-        ASSERT_EQ(link_identify(0, types), 1);
+        link_set_speed(line);
+        ASSERT_EQ(link_handshake(line), LinkResult::done);
+        ASSERT_EQ(link_identify(line, types, level), LinkResult::done);
     }
 };
 
@@ -121,7 +124,7 @@ TEST_F(RadioLinkTest, HandshakeAndIdentifySetTheLevel)
     long t0 = now_cs();
     enter_programming();
     EXPECT_GE(now_cs() - t0, 50);   // the pause after the wake byte
-    EXPECT_STREQ(radio_level, "16");
+    EXPECT_EQ(level, 16);
     EXPECT_NE(read_file(log).find("<00> wake | line at 300 baud"), std::string::npos);
     std::vector<std::string> c = commands();
     // One wake byte, one sync byte (answered), then G2.
@@ -135,8 +138,8 @@ TEST_F(RadioLinkTest, HandshakeAndIdentifySetTheLevel)
 TEST_F(RadioLinkTest, ZeroSyncAnswersAreRetriedSilenceIsNot)
 {
     start({"--sync-zeros", "3"});
-    link_set_speed(0);
-    EXPECT_EQ(link_handshake(0), 1);
+    link_set_speed(line);
+    EXPECT_EQ(link_handshake(line), LinkResult::done);
     await_commands("<55>", 4);
     EXPECT_EQ(commands_starting("<55>").size(), 4u);
     comm_close(1);
@@ -147,7 +150,7 @@ TEST_F(RadioLinkTest, ZeroSyncAnswersAreRetriedSilenceIsNot)
     ASSERT_TRUE(silent.start({"--link", link, "--log", log, "--silent"}, link, (dir / "o2")));
     ASSERT_EQ(comm_open(1), 1);
     size_t before = commands_starting("<55>").size();
-    EXPECT_EQ(link_handshake(0), 1);
+    EXPECT_EQ(link_handshake(line), LinkResult::done);
     await_commands("<55>", before + 1);
     delay_cs(30);
     EXPECT_EQ(commands_starting("<55>").size(), before + 1);
@@ -157,7 +160,7 @@ TEST_F(RadioLinkTest, EveryAnswerZeroFailsTheHandshake)
 {
     start({"--sync-zeros", "100000"});
     uint8_t image[512] = {};
-    EXPECT_EQ(link_begin_write(image, 0), -3);
+    EXPECT_EQ(begin_write_shown(line, image), LinkResult::no_answer);
     EXPECT_EQ(shown_texts(), (std::vector<std::string>{
                                  "Beginning radio handshake sequence.",
                                  "Error - Check Connections. Recycle power on radio."}));
@@ -170,13 +173,13 @@ TEST_F(RadioLinkTest, EveryAnswerZeroFailsTheHandshake)
 TEST_F(RadioLinkTest, SilentLineFailsIdentifyAfterFourTimeouts)
 {
     start({"--silent"});
-    std::strcpy(radio_level, "9");
-    link_set_speed(0);
-    ASSERT_EQ(link_handshake(0), 1);
+    level = 9;
+    link_set_speed(line);
+    ASSERT_EQ(link_handshake(line), LinkResult::done);
     long t0 = now_cs();
-    EXPECT_EQ(link_identify(0, RADIO_TYPES_TOOLS), 0);
+    EXPECT_EQ(link_identify(line, RADIO_TYPES_TOOLS, level), LinkResult::wrong_radio_type);
     EXPECT_GE(now_cs() - t0, 160);   // four characters of 40 cs each
-    EXPECT_STREQ(radio_level, "9");  // left as it was
+    EXPECT_EQ(level, 9);             // left as it was
     await_commands("G2", 1);
 }
 
@@ -185,11 +188,11 @@ TEST_F(RadioLinkTest, TypeCodesOfToolsAndMainProgram)
     struct Case {
         const char* type;
         RadioTypes types;
-        int result;
+        bool accepted;
     } cases[] = {
-        {"0x21", RADIO_TYPES_TOOLS, 1},        {"0x21", RADIO_TYPES_MAIN_PROGRAM, 1},
-        {"0x1D", RADIO_TYPES_TOOLS, 1},        {"0x1D", RADIO_TYPES_MAIN_PROGRAM, 0},
-        {"0x22", RADIO_TYPES_TOOLS, 0},        {"0x00", RADIO_TYPES_TOOLS, 0},
+        {"0x21", RADIO_TYPES_TOOLS, true},   {"0x21", RADIO_TYPES_MAIN_PROGRAM, true},
+        {"0x1D", RADIO_TYPES_TOOLS, true},   {"0x1D", RADIO_TYPES_MAIN_PROGRAM, false},
+        {"0x22", RADIO_TYPES_TOOLS, false},  {"0x00", RADIO_TYPES_TOOLS, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.type) + (c.types == RADIO_TYPES_TOOLS ? " tools" : " main"));
@@ -200,57 +203,50 @@ TEST_F(RadioLinkTest, TypeCodesOfToolsAndMainProgram)
         ASSERT_TRUE(s.start({"--link", path, "--type-code", c.type, "--level", "3"}, path,
                             (d / "out")));
         ASSERT_EQ(comm_open(1), 1);
-        std::strcpy(radio_level, "");
-        link_set_speed(0);
-        ASSERT_EQ(link_handshake(0), 1);
-        EXPECT_EQ(link_identify(0, c.types), c.result);
-        EXPECT_STREQ(radio_level, c.result ? "3" : "");
+        level = -1;
+        link_set_speed(line);
+        ASSERT_EQ(link_handshake(line), LinkResult::done);
+        EXPECT_EQ(link_identify(line, c.types, level),
+                  c.accepted ? LinkResult::done : LinkResult::wrong_radio_type);
+        EXPECT_EQ(level, c.accepted ? 3 : -1);
         comm_close(1);
     }
 }
 
 TEST_F(RadioLinkTest, BeginReadRefusesTheOldTypeOnlyForTheMainProgram)
 {
-    start({"--type-code", "0x1D"});
+    start({"--type-code", "0x1D", "--level", "7"});
     uint8_t image[512] = {};
-    EXPECT_EQ(link_begin_read(image, 512, 0, 2), -2);
+    EXPECT_EQ(begin_read_shown(line, image, 512, RADIO_TYPES_MAIN_PROGRAM, "Reading.", level),
+              LinkResult::wrong_radio_type);
     EXPECT_EQ(shown_texts(), (std::vector<std::string>{"Beginning radio handshake sequence.",
                                                        "Incorrect radio type."}));
     EXPECT_EQ(shown_messages[1].mode, 0);
+    EXPECT_EQ(image[100], 0);
 
-    for (int purpose : {0, 1}) {
-        shown_messages.clear();
-        int expected = purpose == 0 ? 512 : -2;
-        EXPECT_EQ(link_begin_read(image, 512, 0, purpose), expected) << purpose;
-    }
+    EXPECT_EQ(link_begin_read(line, image, 512, RADIO_TYPES_TOOLS, level), LinkResult::done);
+    EXPECT_EQ(level, 7);
     EXPECT_EQ(image[100], memory_byte(100));
 }
 
-TEST_F(RadioLinkTest, BeginReadShowsItsPurposeAndReadsTheImage)
+TEST_F(RadioLinkTest, BeginReadShowsItsPurposeAndTheProgressRow)
 {
     start();
-    struct Case {
-        int purpose;
-        const char* text;
-    } cases[] = {{0, "Reading radio personality."},
-                 {1, "Writing radio tracking data."},
-                 {2, "Reading radio tracking data."},
-                 {7, "Reading radio personality."}};
-    for (const Case& c : cases) {
-        shown_messages.clear();
-        uint8_t image[512] = {};
-        EXPECT_EQ(link_begin_read(image, 512, 0, c.purpose), 512);
-        ASSERT_EQ(shown_messages.size(), 2u);
-        EXPECT_EQ(shown_messages[0].text, "Beginning radio handshake sequence.");
-        EXPECT_EQ(shown_messages[1].text, c.text);
-        EXPECT_EQ(shown_messages[1].mode, 1);
-        for (int i = 0; i < 512; ++i)
-            ASSERT_EQ(image[i], memory_byte(i)) << i;
-        // Each program run opens the port afresh.
-        link_end(0);
-        ASSERT_EQ(comm_close(1), 1);
-        ASSERT_EQ(comm_open(1), 1);
-    }
+    uint8_t image[512] = {};
+    EXPECT_EQ(begin_read_shown(line, image, 512, RADIO_TYPES_TOOLS, "Reading radio personality.",
+                               level),
+              LinkResult::done);
+    ASSERT_EQ(shown_messages.size(), 2u);
+    EXPECT_EQ(shown_messages[0].text, "Beginning radio handshake sequence.");
+    EXPECT_EQ(shown_messages[1].text, "Reading radio personality.");
+    EXPECT_EQ(shown_messages[1].mode, 1);
+    for (int i = 0; i < 512; ++i)
+        ASSERT_EQ(image[i], memory_byte(i)) << i;
+    // Every 32 characters of the answer, then the closing one.
+    ASSERT_EQ(shown_progress.size(), 33u);
+    EXPECT_EQ(shown_progress.front(), "32 of 1025 characters read");
+    EXPECT_EQ(shown_progress[31], "1024 of 1025 characters read");
+    EXPECT_EQ(shown_progress.back(), "1025 of 1025 characters read");
 }
 
 TEST_F(RadioLinkTest, PrepareImageReadsTheAlignmentAreas)
@@ -258,7 +254,7 @@ TEST_F(RadioLinkTest, PrepareImageReadsTheAlignmentAreas)
     start();
     enter_programming();
     uint8_t image[512] = {};
-    EXPECT_EQ(link_prepare_image(image, 0), 6);
+    EXPECT_EQ(link_prepare_image(line, image), LinkResult::done);
     EXPECT_EQ(commands_starting("G4"),
               (std::vector<std::string>{"G4100120", "G406013A", "G406014A", "G406015A",
                                         "G406016A", "G406017A", "G406018A", "G406019A"}));
@@ -280,12 +276,12 @@ TEST_F(RadioLinkTest, ReadImageTakes1025CharactersAndDropsTheLast)
     start();
     enter_programming();
     uint8_t image[512] = {};
-    EXPECT_EQ(link_read_image(image, 512, 0), 512);
+    EXPECT_EQ(link_read_image(line, image, 512), LinkResult::done);
     EXPECT_EQ(comm_rx_count(0), 0);   // the closing character is gone too
     for (int i = 0; i < 512; ++i)
         ASSERT_EQ(image[i], memory_byte(i)) << i;
     // The next command's answer is read from its first character.
-    ASSERT_EQ(link_identify(0, RADIO_TYPES_TOOLS), 1);
+    ASSERT_EQ(link_identify(line, RADIO_TYPES_TOOLS, level), LinkResult::done);
 }
 
 TEST_F(RadioLinkTest, CutReadBackFailsTheRead)
@@ -301,9 +297,12 @@ TEST_F(RadioLinkTest, CutReadBackFailsTheRead)
         enter_programming();
         shown_messages.clear();
         uint8_t image[512] = {};
-        int expected = std::string(cut) == "1024" ? 512 : -3;   // only the last character missing
-        EXPECT_EQ(link_read_image(image, 512, 0), expected);
-        if (expected < 0) {
+        // Only the last character missing is no failure.
+        bool whole = std::string(cut) == "1024";
+        LinkResult read = link_read_image(line, image, 512);
+        EXPECT_EQ(read, whole ? LinkResult::done : LinkResult::read_failed);
+        show_read_failure(read);
+        if (!whole) {
             ASSERT_EQ(shown_messages.size(), 1u);
             EXPECT_EQ(shown_messages[0].text, "Read failed. Check Connection.");
             EXPECT_EQ(shown_messages[0].mode, 0);
@@ -321,15 +320,15 @@ TEST_F(RadioLinkTest, WriteRecordCharacters)
     uint8_t data[256];
     for (int i = 0; i < 256; ++i)
         data[i] = static_cast<uint8_t>(0xF0 ^ i);
-    EXPECT_EQ(link_write_record(data, 32, 0x01E0, 0), 72);
-    EXPECT_EQ(link_write_record(data, 3, 0x0010, 0), 14);
+    EXPECT_EQ(link_write_record(line, data, 32, 0x01E0), LinkResult::done);
+    EXPECT_EQ(link_write_record(line, data, 3, 0x0010), LinkResult::done);
     await_commands("G1", 2);
     std::vector<std::string> records = commands_starting("G1");
     EXPECT_EQ(records[0], "G12001E0" + hex_of(data, 32));
     EXPECT_EQ(records[1], "G1030010F0F1F2");
 
     // A count of 256 goes out as 00, followed by all 256 bytes.
-    EXPECT_EQ(link_write_record(data, 256, 0x0100, 0), 8 + 512);
+    EXPECT_EQ(link_write_record(line, data, 256, 0x0100), LinkResult::done);
     await_commands("G1", 3);
     EXPECT_EQ(commands_starting("G1")[2], "G1000100" + hex_of(data, 256));
 }
@@ -342,21 +341,24 @@ TEST_F(RadioLinkTest, WriteImageThenVerify)
     for (int i = 0; i < 512; ++i)
         image[i] = static_cast<uint8_t>(255 - i);
     long t0 = now_cs();
-    EXPECT_EQ(link_write_image(image, 512, 0), 1);
+    EXPECT_EQ(link_write_image(line, image, 512, show_progress_row), LinkResult::done);
     // Paced for the radio: 1 cs after each of the 72 characters of a record
     // and 2 cs after each record.
     EXPECT_GE(now_cs() - t0, 16 * (72 + 2));
+    ASSERT_EQ(shown_progress.size(), 16u);
+    EXPECT_EQ(shown_progress.front(), "1 of 16 records sent");
+    EXPECT_EQ(shown_progress.back(), "16 of 16 records sent");
     await_commands("G1", 16);
     std::vector<std::string> records = commands_starting("G1");
     ASSERT_EQ(records.size(), 16u);
     for (int r = 0; r < 16; ++r)
         EXPECT_EQ(records[r], "G120" + hex_address(static_cast<uint16_t>(32 * r)) +
                                   hex_of(image + 32 * r, 32));
-    EXPECT_EQ(link_verify_image(image, scratch, 512, 0), 1);
+    EXPECT_EQ(link_verify_image(line, image, scratch, 512), LinkResult::done);
     image[77] ^= 0x40;
-    EXPECT_EQ(link_verify_image(image, scratch, 512, 0), 0);
+    EXPECT_EQ(link_verify_image(line, image, scratch, 512), LinkResult::verify_differs);
     image[77] ^= 0x40;
-    EXPECT_EQ(link_end(0), 2);
+    EXPECT_EQ(link_end(line), LinkResult::done);
     EXPECT_EQ(sim.stop(), 0) << read_file(dir / "sim.out") << read_file(log);
     EXPECT_EQ(read_file(memory), std::string(reinterpret_cast<char*>(image), 512));
     EXPECT_TRUE(shown_messages.empty());
@@ -368,7 +370,14 @@ TEST_F(RadioLinkTest, VerifyFailsOnCorruptedOrIgnoredWrites)
     for (int i = 0; i < 512; ++i)
         image[i] = memory_byte(i);
     image[400] = 0x5A;
-    for (const char* fault : {"", "--corrupt-byte", "--ignore-records", "--cut-readback"}) {
+    struct Case {
+        const char* fault;
+        LinkResult verified;
+    } cases[] = {{"", LinkResult::done},
+                 {"--corrupt-byte", LinkResult::verify_differs},
+                 {"--ignore-records", LinkResult::verify_differs},
+                 {"--cut-readback", LinkResult::read_failed}};
+    for (const auto& [fault, verified] : cases) {
         SCOPED_TRACE(fault);
         TempDir d;
         SimProcess s;
@@ -385,8 +394,8 @@ TEST_F(RadioLinkTest, VerifyFailsOnCorruptedOrIgnoredWrites)
         ASSERT_TRUE(s.start(args, path, (d / "out")));
         ASSERT_EQ(comm_open(1), 1);
         enter_programming();
-        EXPECT_EQ(link_write_record(image + 384, 32, 384, 0), 72);
-        EXPECT_EQ(link_verify_image(image, scratch, 512, 0), *fault ? 0 : 1);
+        EXPECT_EQ(link_write_record(line, image + 384, 32, 384), LinkResult::done);
+        EXPECT_EQ(link_verify_image(line, image, scratch, 512), verified);
         comm_close(1);
     }
 }
@@ -395,7 +404,7 @@ TEST_F(RadioLinkTest, BeginWriteReadsTheAlignmentAreasIntoTheImage)
 {
     start({"--type-code", "0x1D"});
     uint8_t image[512] = {};
-    EXPECT_EQ(link_begin_write(image, 0), 6);
+    EXPECT_EQ(begin_write_shown(line, image), LinkResult::done);
     EXPECT_EQ(shown_texts(), (std::vector<std::string>{"Beginning radio handshake sequence.",
                                                        "Preparing radio personality."}));
     EXPECT_EQ(image[300], memory_byte(300));
@@ -406,7 +415,7 @@ TEST_F(RadioLinkTest, WrongRadioTypeStopsTheWrite)
 {
     start({"--wrong-type"});
     uint8_t image[512] = {};
-    EXPECT_EQ(link_begin_write(image, 0), -2);
+    EXPECT_EQ(begin_write_shown(line, image), LinkResult::wrong_radio_type);
     EXPECT_EQ(shown_texts(), (std::vector<std::string>{"Beginning radio handshake sequence.",
                                                        "Incorrect radio type."}));
     EXPECT_TRUE(commands_starting("G4").empty());
@@ -419,7 +428,7 @@ TEST_F(RadioLinkTest, AlignmentAreaNotAnsweredInFullStopsTheWrite)
     // into the radio.
     start({"--cut-block", "9"});
     uint8_t image[512] = {};
-    EXPECT_EQ(link_begin_write(image, 0), -3);
+    EXPECT_EQ(begin_write_shown(line, image), LinkResult::no_answer);
     EXPECT_EQ(shown_texts(), (std::vector<std::string>{
                                  "Beginning radio handshake sequence.",
                                  "Preparing radio personality.",
@@ -440,11 +449,13 @@ TEST_F(RadioLinkTest, AnswersPacedAtTheLineRateAreReadInFull)
 {
     start({"--line-rate"});
     uint8_t image[512] = {};
-    EXPECT_EQ(link_begin_read(image, 512, 0, 0), 512);   // 1025 characters, about 8.5 s
+    EXPECT_EQ(begin_read_shown(line, image, 512, RADIO_TYPES_TOOLS, "Reading radio personality.",
+                               level),
+              LinkResult::done);   // 1025 characters, about 8.5 s
     for (int i = 0; i < 512; ++i)
         ASSERT_EQ(image[i], memory_byte(i)) << i;
     uint8_t areas[512] = {};
-    EXPECT_EQ(link_prepare_image(areas, 0), 6);
+    EXPECT_EQ(link_prepare_image(line, areas), LinkResult::done);
     EXPECT_EQ(areas[415], memory_byte(415));
     EXPECT_EQ(shown_texts(), (std::vector<std::string>{"Beginning radio handshake sequence.",
                                                        "Reading radio personality."}));
@@ -455,11 +466,11 @@ TEST_F(RadioLinkTest, PortThatDidNotOpenFailsTheTransferWithoutHanging)
     write_file("qvr.ports", "COM1=" + (dir / "missing") + "\n");
     EXPECT_EQ(comm_open_checked(1), 0);
     uint8_t image[512] = {};
-    EXPECT_EQ(link_begin_write(image, 0), -2);
+    EXPECT_EQ(begin_write_shown(line, image), LinkResult::wrong_radio_type);
     EXPECT_EQ(shown_texts(),
               (std::vector<std::string>{"Failed to initialize Comm Port.",
                                         "Beginning radio handshake sequence.",
                                         "Incorrect radio type."}));
-    EXPECT_EQ(link_end(0), 0);
+    EXPECT_EQ(link_end(line), LinkResult::port_lost);
     EXPECT_EQ(comm_close_checked(1), 0);
 }

@@ -1,0 +1,33 @@
+#include "transfer/tool_main.h"
+
+#include "common/tool_config.h"
+#include "screen/screen.h"
+#include "transfer/transfer.h"
+
+#include <cstdio>
+#include <cstring>
+
+int tool_main(int argc, char** argv, const char* usage, ToolRun run)
+{
+    if (argc < 2) {
+        std::fputs(usage, stderr);
+        return 2;
+    }
+    if (std::strcmp(argv[1], "--help") == 0) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
+    return run(argv[1], raw_mode_argument(argc > 2 ? argv[2] : nullptr));
+}
+
+bool ask_yes_no(const char* question)
+{
+    show_transfer(question, BOX_BUSY);
+    for (;;) {
+        int key = read_key();
+        if (key == 'Y' || key == 'y')
+            return true;
+        if (key == 'N' || key == 'n')
+            return false;
+    }
+}

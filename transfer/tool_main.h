@@ -1,0 +1,16 @@
+// What qvrwt and qvrrd share around their run: the command line and the
+// Y/N question.
+#pragma once
+
+// The run of a tool: the file named on the command line, and whether /h
+// asked for raw-image mode. Returns the exit code.
+using ToolRun = int (*)(const char* path, bool raw_mode);
+
+// main of a tool taking FILE [/h]: without a file the usage goes to stderr
+// (exit 2); --help prints it to stdout (exit 0), since taken as a file name
+// it would reach the radio under that name; otherwise run's exit code.
+int tool_main(int argc, char** argv, const char* usage, ToolRun run);
+
+// Shows the question in a box and reads keys until Y, y, N or n; true for
+// yes.
+bool ask_yes_no(const char* question);
