@@ -164,7 +164,9 @@ std::string HistoryDb::open_for_writing(const std::string& path)
     sqlite3_finalize(st);
     if (rc != SQLITE_ROW)
         return error();
-    if (sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr) != SQLITE_OK ||
+    // Every commit reaches the disk: an event the tool has recorded survives
+    // a power cut (about 0.2 ms more per event, docs/performance.md).
+    if (sqlite3_exec(db_, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr) != SQLITE_OK ||
         sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
         return error();
     return check_schema(true);
