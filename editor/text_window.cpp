@@ -1,12 +1,12 @@
 // The text window: the date of the last programming, the software revision
-// and seven lines of notes kept in the personality.
+// and version of the radio, and seven lines of notes kept in the personality.
 #include "editor/editor_screens.h"
 #include "shell/shell.h"
 #include "shell/shell_forms.h"
 
 namespace {
 
-constexpr int TEXT_FIELDS = 6 + TEXT_LINES;
+constexpr int TEXT_FIELDS = 7 + TEXT_LINES;
 
 FormField text_fields[TEXT_FIELDS];
 FormField* text_field_ptrs[TEXT_FIELDS];
@@ -26,9 +26,11 @@ void build_text_form()
     f[2] = input(FIELD_SKIP, 3, 25, 10, 'C', p.last_programmed, nullptr, nullptr, nullptr);
     f[3] = label(4, 2, "Software Revision:");
     f[4] = input(FIELD_SKIP, 4, 25, 2, 'C', p.software_revision, nullptr, nullptr, nullptr);
-    f[5] = label(6, 9, "User Defined Text:");
+    // The radio's software version the reader recognised, beside it.
+    f[5] = input(FIELD_SKIP, 4, 28, 4, 'C', p.radio_software, nullptr, nullptr, nullptr);
+    f[6] = label(6, 9, "User Defined Text:");
     for (int line = 0; line < TEXT_LINES; ++line)
-        f[6 + line] = input(0, static_cast<uint8_t>(7 + line), 2, 34, 'C', p.radio_text[line],
+        f[7 + line] = input(0, static_cast<uint8_t>(7 + line), 2, 34, 'C', p.radio_text[line],
                             "text.hlp", "Enter notes or comments", nullptr);
     for (int i = 0; i < TEXT_FIELDS; ++i)
         text_field_ptrs[i] = &text_fields[i];

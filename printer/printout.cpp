@@ -42,7 +42,7 @@ void print_header(std::string& out, const char* path_arg, const Personality& p)
     if (!date.empty()) {
         add(out, "\n");
         add(out, "\nLast programmed:     %s", date.c_str());
-        add(out, "     Radio Software Version: %s", slot_text(p.software_revision).c_str());
+        add(out, "     Radio Software Version: %s", slot_text(p.radio_software).c_str());
     } else {
         add(out, "\n");
         add(out, "\n");

@@ -1,6 +1,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/tables.h"
 #include "shell/checks.h"
 #include "shell/directory.h"
 #include "screen/help_viewer.h"
@@ -347,10 +348,14 @@ int open_for_edit(WINDOW*, void*, char* buffer, int key, int)
         return 0;
     }
     std::fclose(f);
-    if (personality_load(path, shell.personality) != PERSONALITY_LOADED) {
+    // A file of another length, or whose band no band split has, is no
+    // personality the editor can take.
+    Personality loaded;
+    if (personality_load(path, loaded) != PERSONALITY_LOADED || loaded.band >= BAND_COUNT) {
         message_box(MESSAGE_ATTR, "File is not correct type.", BOX_WAIT, nullptr);
         return 0;
     }
+    shell.personality = loaded;
     for (int i = 0; i < CHANNEL_COUNT; ++i)
         if (shell.personality.channels[i].rx_mhz > 0.0)
             shell.channel_in_use[i] = 1;

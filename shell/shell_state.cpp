@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/tables.h"
 #include "platform/platform.h"
 
 ShellState shell;
@@ -30,12 +31,19 @@ bool read_config_file(const char* name, PortConfig& config, bool need_write)
     return true;
 }
 
+// A band no band split has counts as band 0: it would leave Setup and every
+// new personality without a band.
+uint16_t valid_band(int band)
+{
+    return band >= 0 && band < BAND_COUNT ? static_cast<uint16_t>(band) : 0;
+}
+
 }  // namespace
 
 void load_config(ShellState& s)
 {
     if (read_config_file(CONFIG_FILE, s.config, true)) {
-        s.band = s.config.band;
+        s.band = valid_band(s.config.band);
         s.shown_comm_port = s.config.comm_port;
         size_t n = 0;
         while (n < 3 && s.config.extension[n] != '\0')
@@ -56,7 +64,7 @@ void save_config(ShellState& s)
     if (s.config.comm_port == 0)
         s.config.comm_port = 1;
     std::memcpy(s.config.extension, s.extension, sizeof s.extension);
-    s.config.band = static_cast<uint8_t>(s.band & 0xFF);
+    s.config.band = static_cast<uint8_t>(valid_band(s.band));
     if (file_read_only(CONFIG_FILE))
         return;
     file_save_atomic(CONFIG_FILE, &s.config, sizeof s.config);

@@ -40,10 +40,11 @@ extern ShellState shell;
 // Reads qvr.ovr from the current directory into config, extension,
 // shown_comm_port and band. A file that cannot be opened for reading and
 // writing (missing, read-only) gives the defaults, and the file is then
-// written at once.
+// written at once. A band outside 0..4 counts as band 0.
 void load_config(ShellState& s);
 
-// Writes qvr.ovr from config, extension and band. Nothing is written (and
+// Writes qvr.ovr from config, extension and band (one outside 0..4 as 0:
+// the file never holds an invalid band). Nothing is written (and
 // nothing shown) when the file cannot be created or is read-only.
 void save_config(ShellState& s);
 

@@ -759,6 +759,8 @@ TEST_F(Editor, UnprintableBytesStayInsideTheirFields)
     ASSERT_TRUE(t.wait_text(6, 34, "Text Window")) << t.screen_dump();
     const std::string one = "?[2J??????????";
     EXPECT_TRUE(t.wait_text(12, 22, (one + one + one).substr(0, 34) + " ")) << t.screen_dump();
+    // The radio's software version, beside the revision.
+    EXPECT_TRUE(t.wait_text(9, 48, "[2J?")) << t.screen_dump();
     t.send_key("Esc");
     ASSERT_TRUE(t.wait_text_gone("Text Window")) << t.screen_dump();
 
@@ -774,6 +776,40 @@ TEST_F(Editor, UnprintableBytesStayInsideTheirFields)
     for (auto [at, n] : texts)
         EXPECT_TRUE(std::equal(bytes.begin() + at, bytes.begin() + at + n, saved.begin() + at))
             << "text at " << at;
+}
+
+// A band byte no band split has, in a file or in qvr.ovr, never leaves the
+// user without Setup or a band for new personalities.
+TEST_F(Editor, BandOutsideTheTableIsRefusedOrCountsAsBandZero)
+{
+    std::vector<uint8_t> band7 = new_personality_bytes(0);
+    band7[24] = 7;
+    testutil::write_file(dir / "BAND7.QVR", std::string(band7.begin(), band7.end()));
+    testutil::write_file(dir / "qvr.ovr", std::string("QVR\0\x01\x07", 6));
+    start();
+    ASSERT_TRUE(t.wait_text(9, 3, "BAND7")) << t.screen_dump();
+    t.send_key("F2");
+    ASSERT_TRUE(t.wait_text_anywhere("Change/Edit a File")) << t.screen_dump();
+    t.send_key("F1");
+    expect_message("File is not correct type.");
+    t.send_key("F2");
+    ASSERT_TRUE(t.wait_text_gone("Change/Edit a File")) << t.screen_dump();
+
+    t.send_key("F1");
+    ASSERT_TRUE(t.wait_text(2, 5, "Setup")) << t.screen_dump();
+    ASSERT_TRUE(wait_cursor(11, 37));   // band 0
+    t.send_key("Esc");
+    ASSERT_TRUE(t.wait_text(2, 5, "Directory")) << t.screen_dump();
+    new_personality();
+    EXPECT_TRUE(t.wait_text(7, 44, " 136 - 155 ")) << t.screen_dump();
+    enter("150.0", "Right");
+    ASSERT_TRUE(t.wait_text(line(0), TX, "150.00000")) << t.screen_dump();
+    save_as("NEW0");
+    EXPECT_EQ(file("NEW0.QVR")[24], 0);
+    t.send_key("Esc");
+    ASSERT_TRUE(t.wait_exit()) << t.screen_dump();
+    EXPECT_EQ(testutil::read_file(dir / "qvr.ovr"), std::string("QVR\0\x01\x00", 6));
+    EXPECT_TRUE(same_bytes(band7, file("BAND7.QVR")));
 }
 
 }  // namespace

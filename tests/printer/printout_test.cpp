@@ -108,8 +108,9 @@ TEST(Report, VariableParts)
          [](Personality& p) { set_slot_text(p.radio_text[0], "ONE");
                               set_slot_text(p.radio_text[6], "SEVEN"); },
          "\nRadio Text\n   ONE\n   \n   \n   \n   \n   \n   SEVEN\n"},
-        {"programming date without a revision",
-         [](Personality& p) { set_slot_text(p.last_programmed, "01/02/03"); },
+        {"programming date without a software version",
+         [](Personality& p) { set_slot_text(p.last_programmed, "01/02/03");
+                              set_slot_text(p.software_revision, "R2"); },
          "   VHF 136 - 155\n\nLast programmed:     01/02/03     Radio Software Version: \n\nRadio Text"},
         {"dialing digits 911",
          [](Personality& p) { set_slot_text(p.dial[0].digits, "911");
@@ -171,13 +172,14 @@ TEST(Report, StringsWithoutTerminatorAreCutAtTheirSlot)
     Personality p = new_personality();
     std::memset(p.last_programmed, 'D', sizeof p.last_programmed);
     std::memset(p.software_revision, 'R', sizeof p.software_revision);
+    std::memset(p.radio_software, 'V', sizeof p.radio_software);
     std::memset(p.radio_text, 'T', sizeof p.radio_text);
     std::memset(p.channels[0].tx_tonvex_text, 'X', 6);
     std::memset(p.channels[0].rx_tonvex_text, 'Y', 6);
     std::memset(p.dial[0].digits, '7', sizeof p.dial[0].digits);
     std::string report = personality_report("X", p);
     EXPECT_TRUE(contains(report, "\nLast programmed:     " + std::string(11, 'D') +
-                                     "     Radio Software Version: RRR\n"));
+                                     "     Radio Software Version: VVVVV\n"));
     std::string line = "\n   " + std::string(35, 'T');
     std::string seven;
     for (int i = 0; i < 7; ++i)

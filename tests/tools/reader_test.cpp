@@ -71,6 +71,21 @@ TEST(ReaderNormalMode, NamesTheSoftwareVersionOfTheLevel)
     }
 }
 
+TEST(ReaderNormalMode, PrintoutOfTheReadFileNamesTheRadiosSoftware)
+{
+    ToolFolder folder;
+    folder.write_personality("FLEET.QVR", sample_personality());
+    Radio radio(folder, folder.com1(), {"--level", "16"});
+    ASSERT_EQ(folder.run("qvrwt", {"FLEET.QVR"}).exit_code, 1);
+    ToolRun read = folder.run("qvrrd", {"COPY.QVR"});
+    ASSERT_EQ(folder.read_file("COPY.QVR").size(), 1288u) << read.err;
+    ToolRun print = folder.run("qvrpt", {"COPY.QVR"});
+    EXPECT_EQ(print.exit_code, 0) << print.err;
+    EXPECT_TRUE(has(print.out, "\nLast programmed:     " + today() +
+                                   "     Radio Software Version: 5.8A\n"))
+        << print.out;
+}
+
 TEST(ReaderOverwrite, NoLeavesTheFileAndTheRadioAlone)
 {
     // n, N, keys that are no answer before n, and the end of input.
