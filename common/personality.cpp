@@ -1,5 +1,6 @@
 #include "common/personality.h"
 
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -37,7 +38,8 @@ PersonalityLoad personality_load(const std::string& path, Personality& p)
     std::vector<uint8_t> bytes;
     long length = 0;
     if (!file_read(path, bytes, PERSONALITY_SIZE, &length))
-        return PERSONALITY_CANNOT_OPEN;
+        // A pipe or device is there, but is no personality file.
+        return errno == EINVAL ? PERSONALITY_WRONG_LENGTH : PERSONALITY_CANNOT_OPEN;
     if (length != static_cast<long>(PERSONALITY_SIZE) || bytes.size() != PERSONALITY_SIZE)
         return PERSONALITY_WRONG_LENGTH;
     std::memcpy(&p, bytes.data(), PERSONALITY_SIZE);

@@ -54,7 +54,7 @@ const char* tracking_file_problem(const std::string& path, TrackingRecord& r)
     std::vector<uint8_t> bytes;
     long length = -1;
     if (!file_read(path, bytes, TRACKING_SIZE, &length))
-        return errno == EIO ? "Could not read file." : "File does not exist.";
+        return errno == EIO || errno == EINVAL ? "Could not read file." : "File does not exist.";
     if (bytes.empty())
         return "Could not read file.";
     // A refused file leaves the record as it was, so that nothing of it can

@@ -5,10 +5,16 @@
 #include <climits>
 #include <cstring>
 #include <ctime>
+#include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
+
+#include "platform/terminate.h"
 
 namespace {
 
@@ -67,7 +73,121 @@ bool write_all(int fd, const void* data, size_t size)
     return true;
 }
 
+// The new files of atomic saves and the temporary files a program holds
+// while it runs: a signal that ends the program removes them.
+constexpr int temp_slots = 4;
+char pending_temps[temp_slots][4096];
+
+void remove_pending_temps()
+{
+    for (char* p : pending_temps)
+        if (p[0])
+            ::unlink(p);
+}
+
+// Blocks the signals of the termination handler while a temporary file and
+// its slot change together.
+struct SignalsHeld {
+    sigset_t old;
+    SignalsHeld()
+    {
+        sigset_t set;
+        sigemptyset(&set);
+        for (int s : {SIGINT, SIGTERM, SIGHUP})
+            sigaddset(&set, s);
+        sigprocmask(SIG_BLOCK, &set, &old);
+    }
+    ~SignalsHeld() { sigprocmask(SIG_SETMASK, &old, nullptr); }
+};
+
+// Where a save to path lands: the path under the case rule, and through
+// every symbolic link to the file it names (which need not exist yet).
+// `in_place` is set when a link lies in /proc (/dev/stdout, /dev/fd/N): it
+// names a file this program has open, which is written where it is. Empty
+// (errno ELOOP) for a loop of links.
+std::string follow_links(const std::string& path, bool& in_place)
+{
+    in_place = false;
+    std::string target = resolve_path(path);
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat st;
+        if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return target;
+        struct statfs fs;
+        if (::statfs(path_dir(target).c_str(), &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC) {
+            in_place = true;
+            return target;
+        }
+        char buf[4096];
+        ssize_t n = ::readlink(target.c_str(), buf, sizeof buf - 1);
+        if (n <= 0)
+            return target;
+        buf[n] = '\0';
+        std::string next = buf;
+        if (next[0] != '/' && target.find('/') != std::string::npos)
+            next = path_dir(target) + "/" + next;
+        target = next;
+    }
+    errno = ELOOP;
+    return std::string();
+}
+
+// A new file of an atomic save: ".NAME.NNNNNN.new".
+bool is_save_temp_of(const std::string& entry, const std::string& name)
+{
+    const std::string prefix = "." + name + ".";
+    if (entry.size() != prefix.size() + 6 + 4 || entry.compare(0, prefix.size(), prefix) != 0 ||
+        entry.compare(entry.size() - 4, 4, ".new") != 0)
+        return false;
+    for (size_t i = prefix.size(); i < prefix.size() + 6; ++i)
+        if (entry[i] < '0' || entry[i] > '9')
+            return false;
+    return true;
+}
+
+// Removes the new files that earlier saves of name left behind when they
+// were killed. A save in progress holds a lock on its new file, so that only
+// the files of ended programs are taken.
+void remove_stale_temps(const std::string& dir, const std::string& name)
+{
+    DIR* d = ::opendir(dir.c_str());
+    if (!d)
+        return;
+    while (struct dirent* e = ::readdir(d)) {
+        if (!is_save_temp_of(e->d_name, name))
+            continue;
+        std::string stale = dir + "/" + e->d_name;
+        int fd = ::open(stale.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st;
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(stale.c_str());
+        ::close(fd);
+    }
+    ::closedir(d);
+}
+
 }  // namespace
+
+void temp_file_hold(const std::string& path)
+{
+    SignalsHeld held;
+    at_termination(remove_pending_temps);
+    for (char* p : pending_temps)
+        if (!p[0] && path.size() < sizeof pending_temps[0]) {
+            std::snprintf(p, sizeof pending_temps[0], "%s", path.c_str());
+            return;
+        }
+}
+
+void temp_file_release(const std::string& path)
+{
+    SignalsHeld held;
+    for (char* p : pending_temps)
+        if (path == p)
+            p[0] = '\0';
+}
 
 std::string path_dir(const std::string& path)
 {
@@ -161,14 +281,15 @@ bool file_read(const std::string& path, std::vector<uint8_t>& out, size_t max_by
         errno = err;
         return false;
     }
+    if (!S_ISREG(st.st_mode)) {
+        // A pipe or device is no file of data: it could give bytes without
+        // end, or none until someone writes.
+        ::close(fd);
+        errno = EINVAL;
+        return false;
+    }
     if (length)
         *length = st.st_size > LONG_MAX ? LONG_MAX : static_cast<long>(st.st_size);
-    if (!S_ISREG(st.st_mode)) {
-        // A pipe or device has no file length to read up to: give no bytes
-        // rather than wait on it.
-        ::close(fd);
-        return true;
-    }
     out.resize(max_bytes);
     size_t got = 0;
     while (got < max_bytes) {
@@ -217,32 +338,58 @@ int file_create_unique(const std::string& dir, const std::string& prefix,
     return -1;
 }
 
-bool file_save_atomic(const std::string& path, const void* data, size_t size)
+namespace {
+
+// The atomic save of the file target names (no link, case already applied).
+bool save_atomic_at(const std::string& target, const void* data, size_t size)
 {
-    std::string target = resolve_path(path);
-    std::string tmp;
-    std::string prefix(1, '.');
-    prefix.append(path_name(target)).push_back('.');
-    int fd = file_create_unique(path_dir(target), prefix, ".new", tmp);
-    if (fd < 0)
+    if (target.empty())
         return false;
-    // Keep the permissions of the file being replaced.
+    // Only a regular file is replaced: a device or pipe is never swapped for
+    // a file (nor a folder), whatever the permissions of its folder.
     struct stat st;
+    if (::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        return false;
+    }
+    if (file_read_only(target)) {
+        errno = EACCES;
+        return false;
+    }
+    const std::string dir = path_dir(target);
+    const std::string name = path_name(target);
+    remove_stale_temps(dir, name);
+    std::string tmp;
+    int fd;
+    {
+        SignalsHeld held;
+        fd = file_create_unique(dir, "." + name + ".", ".new", tmp);
+        if (fd < 0)
+            return false;
+        ::flock(fd, LOCK_EX | LOCK_NB);   // marks it as in progress (see remove_stale_temps)
+        temp_file_hold(tmp);
+    }
+    // Keep the permissions of the file being replaced.
     if (::stat(target.c_str(), &st) == 0)
         ::fchmod(fd, st.st_mode & 07777);
     int err = 0;
     if (!write_all(fd, data, size) || ::fsync(fd) != 0)
         err = errno;
+    {
+        SignalsHeld held;
+        if (err == 0 && ::rename(tmp.c_str(), target.c_str()) != 0)
+            err = errno;
+        if (err != 0)
+            ::unlink(tmp.c_str());
+        temp_file_release(tmp);
+    }
     if (::close(fd) != 0 && err == 0)
         err = errno;
-    if (err == 0 && ::rename(tmp.c_str(), target.c_str()) != 0)
-        err = errno;
     if (err != 0) {
-        ::unlink(tmp.c_str());
         errno = err;
         return false;
     }
-    int dfd = ::open(path_dir(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
         ::fsync(dfd);
         ::close(dfd);
@@ -250,13 +397,24 @@ bool file_save_atomic(const std::string& path, const void* data, size_t size)
     return true;
 }
 
+}  // namespace
+
+bool file_save_atomic(const std::string& path, const void* data, size_t size)
+{
+    bool in_place = false;
+    return save_atomic_at(follow_links(path, in_place), data, size);
+}
+
 bool file_write_output(const std::string& path, const void* data, size_t size)
 {
-    std::string target = resolve_path(path);
+    bool in_place = false;
+    std::string target = follow_links(path, in_place);
+    if (target.empty())
+        return false;
     struct stat st;
-    if (::lstat(target.c_str(), &st) != 0 || S_ISREG(st.st_mode))
-        return file_save_atomic(target, data, size);
-    // A device, pipe or link (a printer, /dev/stdout) is written in place.
+    if (!in_place && (::stat(target.c_str(), &st) != 0 || S_ISREG(st.st_mode)))
+        return save_atomic_at(target, data, size);
+    // A device or pipe (a printer, /dev/stdout) is written where it is.
     int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     if (fd < 0)
         return false;

@@ -35,23 +35,29 @@ bool is_directory(const std::string& path);
 // writing that does not exist yet is created under the name as given.
 FILE* file_open(const std::string& path, const char* mode);
 
-// Reads at most max_bytes of a file as raw bytes. Returns false when the file
-// cannot be opened or read (a directory counts as not openable); `length`
-// receives the file's full length. A pipe or device yields no bytes.
+// Reads at most max_bytes of a regular file as raw bytes. Returns false when
+// the file cannot be opened or read, or is no regular file (a directory,
+// pipe or device; errno EISDIR or EINVAL): opening never waits. `length`
+// receives the file's full length.
 bool file_read(const std::string& path, std::vector<uint8_t>& out, size_t max_bytes,
                long* length = nullptr);
 
 // Replaces the file at path with the given bytes atomically: the bytes go to
-// a new file in the same directory (created exclusively), are flushed to
-// disk, then renamed over the target (its existing name under the case rule).
-// On any failure the new file is removed, the old one is untouched and errno
-// tells why.
+// a new file ".NAME.NNNNNN.new" in the same directory (created exclusively),
+// are flushed to disk, then renamed over the target (its existing name under
+// the case rule). A symbolic link is followed to the file it names, which is
+// replaced in its own directory; the link stays. A file that may not be
+// written (file_read_only) is refused with errno EACCES, a device or pipe
+// with EINVAL, a directory with EISDIR. On any failure the
+// new file is removed, the old one is untouched and errno tells why. The new
+// file is removed too when a signal ends the program, and new files of this
+// name left by killed programs are removed by the next save.
 bool file_save_atomic(const std::string& path, const void* data, size_t size);
 
 // Writes an output file such as a printout. A regular file, or one that does
-// not exist yet, is replaced atomically (file_save_atomic); an existing
-// device, pipe or symbolic link (a printer, /dev/stdout) is written in place.
-// On failure errno tells why.
+// not exist yet, is replaced atomically (file_save_atomic), also through a
+// link; an existing device or pipe (a printer, /dev/stdout) is written in
+// place. On failure errno tells why.
 bool file_write_output(const std::string& path, const void* data, size_t size);
 
 // Creates a file that did not exist, exclusively and never through a link.
@@ -62,6 +68,11 @@ int file_create_exclusive(const std::string& path);
 // with suffix; returns its descriptor and sets path, or -1.
 int file_create_unique(const std::string& dir, const std::string& prefix,
                        const std::string& suffix, std::string& path);
+
+// Marks path as a temporary file of this program until temp_file_release:
+// when a signal ends the program, the file is removed (see terminate.h).
+void temp_file_hold(const std::string& path);
+void temp_file_release(const std::string& path);
 
 // --- Text ------------------------------------------------------------------
 

@@ -9,8 +9,12 @@ namespace {
 
 const char* const port_names[PORT_NAME_COUNT] = {"COM1", "COM2", "LPT1", "LPT2"};
 
-// A map file holds a few short lines; more than this is not a map file.
-constexpr size_t max_map_bytes = 64 * 1024;
+// A map file holds a few short lines; one larger than this is refused
+// whole, never read in part.
+constexpr size_t max_map_bytes = 1024 * 1024;
+
+// Why the map file found was refused, empty when it was not.
+std::string refusal;
 
 bool is_blank(char c)
 {
@@ -57,11 +61,18 @@ void apply_line(PortMap& map, std::string line)
 bool load_file(const std::string& path, PortMap& map)
 {
     std::vector<uint8_t> bytes;
-    if (!is_directory(path) && file_read(path, bytes, max_map_bytes)) {
-        ports_apply_text(map, std::string(bytes.begin(), bytes.end()));
+    long length = 0;
+    if (!file_read(path, bytes, max_map_bytes, &length))
+        return false;
+    if (static_cast<unsigned long>(length) > max_map_bytes) {
+        // Its later lines could map a port: no name keeps its default.
+        for (std::string& device : map.device)
+            device.clear();
+        refusal = "qvr.ports is over 1 MiB: refused.";
         return true;
     }
-    return false;
+    ports_apply_text(map, std::string(bytes.begin(), bytes.end()));
+    return true;
 }
 
 }  // namespace
@@ -90,6 +101,7 @@ void ports_apply_text(PortMap& map, const std::string& text)
 
 PortMap ports_load()
 {
+    refusal.clear();
     PortMap map = ports_default();
     if (!load_file("qvr.ports", map))
         load_file(program_directory() + "/qvr.ports", map);
@@ -101,4 +113,9 @@ std::string port_device(PortName name)
     if (name < 0 || name >= PORT_NAME_COUNT)
         return std::string();
     return ports_load().device[name];
+}
+
+const std::string& ports_problem()
+{
+    return refusal;
 }

@@ -3,8 +3,9 @@
 // The file is plain text, one NAME=DEVICE a line; '#' starts a comment,
 // blanks around names and values are ignored, and lines that are not one of
 // the four names are skipped. It is looked for in the current directory,
-// then in the program directory; the first one that can be read is used.
-// A name the file does not set keeps its default.
+// then in the program directory; the first regular file found is used.
+// A name the file does not set keeps its default. A file too large to be a
+// map is refused whole: then no name has a device.
 #pragma once
 
 #include <string>
@@ -25,6 +26,10 @@ void ports_apply_text(PortMap& map, const std::string& text);
 
 // The defaults, overridden by the first map file found.
 PortMap ports_load();
+
+// Why the map file found by the last ports_load was refused; empty when it
+// was read.
+const std::string& ports_problem();
 
 // The device of one port, from ports_load().
 std::string port_device(PortName name);

@@ -22,8 +22,9 @@ void install() {
     for (int s : caught_signals) {
         struct sigaction old = {};
         sigaction(s, nullptr, &old);
-        // A signal the program was started with ignored (nohup) stays ignored.
-        if (old.sa_handler == SIG_IGN) continue;
+        // A signal the program was started with ignored (nohup) stays
+        // ignored, and one the program handles itself stays its own.
+        if (old.sa_handler != SIG_DFL) continue;
         sigaction(s, &sa, nullptr);
     }
 }

@@ -7,7 +7,8 @@
 // run most recent first, each once, with the signals blocked; then the signal
 // is raised again with its default action, so the program ends with the
 // status a shell expects (128 + signal number). Registering the same function
-// again changes nothing. A registered function must be harmless when its
+// again changes nothing. A signal that is ignored or has a handler of the
+// program's own when the first function is registered is left as it was. A registered function must be harmless when its
 // resource is already closed, because it is never taken off the list.
 void at_termination(void (*fn)());
 

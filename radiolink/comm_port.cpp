@@ -227,6 +227,9 @@ const PortAccess& comm_open_failure(int port_number)
 std::string comm_open_failure_line(int port_number)
 {
     int i = index_of_number(port_number);
+    // A refused map file gives no port a device: it is the reason.
+    if (!ports_problem().empty())
+        return ports_problem().substr(0, OPEN_FAILURE_WIDTH);
     std::string line = std::string(i == 1 ? "COM2 " : "COM1 ") +
                        port_access_reason(open_failures[i]) + ": ";
     std::string device = port_device(i == 1 ? PORT_COM2 : PORT_COM1);

@@ -50,7 +50,7 @@ int comm_close(int port_number);
 const PortAccess& comm_open_failure(int port_number);
 // That reason as one short line naming the port and its device, "COM1 no
 // such device: /dev/ttyUSB0"; a device too long for the message box shows
-// its end after "...".
+// its end after "...". For a refused qvr.ports, the reason it was refused.
 std::string comm_open_failure_line(int port_number);
 
 // 0x3F8 (COM1) or 0x2F8 (COM2) when the port's device exists and is a

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "platform/terminate.h"
+#include "screen/terminal_type.h"
 
 unsigned char key_map[256];
 WINDOW* title_window = nullptr;
@@ -269,6 +270,21 @@ int screen_start() {
         fputs(no_terminal, stderr);
         return 0;
     }
+    const char* type = getenv("TERM");
+    switch (terminal_type_check(type)) {
+    case TERMINAL_USABLE:
+        break;
+    case TERMINAL_UNKNOWN:
+        if (type == nullptr || *type == '\0')
+            fputs("The screen cannot run: TERM is not set.\n", stderr);
+        else
+            fprintf(stderr, "The screen cannot run: unknown terminal type \"%s\" (TERM).\n", type);
+        return 0;
+    case TERMINAL_NO_CURSOR_ADDRESSING:
+        fprintf(stderr, "The screen cannot run: terminal type \"%s\" cannot move the cursor.\n",
+                type);
+        return 0;
+    }
     if (!start_curses(false)) {
         screen_stop();
         fputs(no_terminal, stderr);
@@ -292,9 +308,12 @@ int screen_start() {
 
 int screen_start_tool() {
     if (mode != Mode::off) return 1;
-    // A terminal too small for the message box (rows 10-17, columns 10-70)
-    // is no use either: the messages then go to standard error.
-    if (isatty(0) && isatty(1) && start_curses(true) && LINES >= 18 && COLS >= 71) return 1;
+    // A terminal too small for the message box (rows 10-17, columns 10-70),
+    // or one that cannot place it, is no use either: the messages then go to
+    // standard error.
+    if (isatty(0) && isatty(1) && terminal_type_check(getenv("TERM")) == TERMINAL_USABLE &&
+        start_curses(true) && LINES >= 18 && COLS >= 71)
+        return 1;
     screen_stop();
     mode = Mode::line;
     return 1;

@@ -7,7 +7,6 @@
 
 #include "platform/platform.h"
 #include "platform/printer_port.h"
-#include "platform/terminate.h"
 #include "shell/tool_run.h"
 
 const char* printer_status_problem(uint8_t status)
@@ -52,34 +51,17 @@ std::string printout_temp_name(long pid, int candidate)
     return std::string("\x9C\xEC") + digits;
 }
 
-namespace {
-
-// The temporary printout while it exists, so that a program ended by a
-// signal removes it too.
-char pending_temp[4096];
-
-void remove_pending_temp()
-{
-    if (pending_temp[0])
-        ::unlink(pending_temp);
-}
-
-}  // namespace
-
 bool printout_temp_create(const std::string& dir, std::string& path)
 {
     if (!is_directory(dir))
         make_directory(dir);
     for (int candidate = 0; candidate <= 26; ++candidate) {
         std::string p = dir + "/" + printout_temp_name(::getpid(), candidate);
-        if (p.size() >= sizeof pending_temp)
-            return false;
         int fd = file_create_exclusive(p);
         if (fd >= 0) {
             ::close(fd);
             path = p;
-            std::snprintf(pending_temp, sizeof pending_temp, "%s", p.c_str());
-            at_termination(remove_pending_temp);
+            temp_file_hold(p);
             return true;
         }
         if (errno != EEXIST)
@@ -91,8 +73,7 @@ bool printout_temp_create(const std::string& dir, std::string& path)
 void printout_temp_remove(const std::string& path)
 {
     file_delete(path);
-    if (path == pending_temp)
-        pending_temp[0] = '\0';
+    temp_file_release(path);
 }
 
 const char* free_space_problem(const std::string& dir)

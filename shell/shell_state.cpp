@@ -1,6 +1,5 @@
 #include "shell/shell_state.h"
 
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -12,20 +11,15 @@ ShellState shell;
 namespace {
 
 // Copies the bytes that could be read over the front of config: a short file
-// leaves the rest as it was.
+// leaves the rest as it was. Only a regular file counts, and one too short
+// to hold the extension counts as missing.
 bool read_config_file(const char* name, PortConfig& config, bool need_write)
 {
-    if (need_write) {
-        // Opened for reading and writing: a read-only file does not count.
-        if (file_read_only(name))
-            return false;
-        FILE* f = file_open(name, "r+b");
-        if (!f)
-            return false;
-        std::fclose(f);
-    }
+    // Opened for reading and writing: a read-only file does not count.
+    if (need_write && file_read_only(name))
+        return false;
     std::vector<uint8_t> bytes;
-    if (!file_read(name, bytes, sizeof(PortConfig)))
+    if (!file_read(name, bytes, sizeof(PortConfig)) || bytes.size() < sizeof config.extension)
         return false;
     std::memcpy(&config, bytes.data(), bytes.size());
     return true;

@@ -50,3 +50,21 @@ TEST(PortsMap, CurrentDirectoryFileIsUsed)
     EXPECT_EQ(port_device(PORT_COM1), "/dev/ttyS0");
     change_directory(old_cwd);
 }
+
+TEST(PortsMap, ALargeMapFileIsReadWholeOrRefusedWhole)
+{
+    TempDir dir;
+    std::string old_cwd = current_directory();
+    ASSERT_TRUE(change_directory(dir.path()));
+    const std::string comments(100 * 1024, '#');
+    write_file("qvr.ports", comments + "\nCOM1=/dev/ttyUSB7\n");
+    EXPECT_EQ(port_device(PORT_COM1), "/dev/ttyUSB7");
+    EXPECT_EQ(ports_problem(), "");
+
+    write_file("qvr.ports", std::string(2 * 1024 * 1024, '#') + "\nCOM1=/dev/ttyUSB7\n");
+    PortMap map = ports_load();
+    for (const std::string& device : map.device)
+        EXPECT_EQ(device, "");   // never a default in place of what the file says
+    EXPECT_EQ(ports_problem(), "qvr.ports is over 1 MiB: refused.");
+    change_directory(old_cwd);
+}

@@ -436,6 +436,29 @@ TEST(ScreenStart, RefusesASmallTerminalAndLeavesItClean) {
     }
 }
 
+TEST(ScreenStart, RefusesATerminalTypeThatCannotRunTheScreen) {
+    struct {
+        const char* term;
+        const char* message;
+    } cases[] = {
+        {"dumb", "The screen cannot run: terminal type \"dumb\" cannot move the cursor."},
+        {"no-such-terminal", "The screen cannot run: unknown terminal type \"no-such-terminal\" (TERM)."},
+        {"", "The screen cannot run: TERM is not set."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.term);
+        term::RunOptions o;
+        o.term = c.term;
+        Terminal t;
+        ASSERT_TRUE(t.start(SCREEN_DEMO, {"title:X:Y", "refresh", "keys:1"}, o));
+        ASSERT_TRUE(t.wait_exit());
+        EXPECT_EQ(t.exit_code(), 3);
+        EXPECT_TRUE(t.has_text_at(0, 0, c.message)) << t.screen_dump();
+        EXPECT_EQ(t.row_text(1).find_first_not_of(' '), std::string::npos) << t.screen_dump();
+        EXPECT_TRUE(t.tty_sane());
+    }
+}
+
 TEST(ScreenStart, MainProgramWithoutTerminalSaysWhatItNeeds) {
     term::PipeRun r = term::run_piped(SCREEN_DEMO, {"keys:1"}, "");
     EXPECT_EQ(r.exit_code(), 3);

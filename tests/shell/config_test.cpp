@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <sys/stat.h>
 
 #include "tests/shell/shell_fixture.h"
@@ -69,6 +70,39 @@ TEST_F(ConfigTest, ReadOnlyFileGivesDefaultsAndIsNeverWritten)
     s.band = 2;
     save_config(s);
     EXPECT_EQ(read_file("qvr.ovr"), stored);
+}
+
+TEST_F(ConfigTest, SpecialOrEmptyFilesCountAsMissing)
+{
+    const Bytes defaults{'Q', 'V', 'R', 0x00, 0x01, 0x00};
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> make;
+        bool written;   // replaced by the defaults at once
+    } cases[] = {
+        {"empty", [this](const std::string& n) { write_file(n, {}); }, true},
+        {"three bytes", [this](const std::string& n) { write_file(n, {'D', 'A', 'T'}); }, true},
+        {"FIFO", [](const std::string& n) { ::mkfifo(n.c_str(), 0644); }, false},
+        {"link to /dev/zero", [](const std::string& n) { ::symlink("/dev/zero", n.c_str()); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ::unlink("qvr.ovr");
+        ::unlink("card.ovr");
+        c.make("qvr.ovr");
+        c.make("card.ovr");
+        ShellState s;
+        load_config(s);
+        EXPECT_STREQ(s.extension, "QVR");
+        EXPECT_EQ(s.band, 0);
+        if (c.written) {
+            EXPECT_EQ(read_file("qvr.ovr"), defaults);
+        }
+        s.config.comm_port = 2;
+        read_card_port(s);   // ignored: the configured port stays
+        EXPECT_EQ(s.shown_comm_port, 1);
+        EXPECT_EQ(s.config.comm_port, 2);
+    }
 }
 
 TEST_F(ConfigTest, CardPort)
