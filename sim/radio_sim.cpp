@@ -15,7 +15,9 @@
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <termios.h>
+#include <type_traits>
 #include <unistd.h>
+#include <variant>
 #include <vector>
 
 namespace {
@@ -98,6 +100,68 @@ bool parse_number(const char* text, long low, long high, long& value)
     return true;
 }
 
+// The options of the command line and the field each one sets: a flag, a
+// path, or a number from low to high.
+struct OptionRule {
+    const char* name;
+    std::variant<bool SimOptions::*, std::string SimOptions::*, int SimOptions::*,
+                 long SimOptions::*>
+        field;
+    long low = 0;
+    long high = 0;
+};
+
+const OptionRule option_rules[] = {
+    {"--link", &SimOptions::link},
+    {"--memory", &SimOptions::memory},
+    {"--log", &SimOptions::log},
+    {"--band", &SimOptions::band, 0, 4},
+    {"--type-code", &SimOptions::type_code, 0, 255},
+    {"--level", &SimOptions::level, 0, 255},
+    {"--sync-zeros", &SimOptions::sync_zeros, 0, 1000000},
+    {"--corrupt-byte", &SimOptions::corrupt_byte, 0, SIM_MEMORY_SIZE - 1},
+    {"--cut-readback", &SimOptions::cut_readback, 0, 1025},
+    {"--cut-block", &SimOptions::cut_block, 0, 512},
+    {"--unplug-after", &SimOptions::unplug_after, 1, 1000000},
+    {"--once", &SimOptions::once},
+    {"--line-rate", &SimOptions::line_rate},
+    {"--silent", &SimOptions::silent},
+    {"--wrong-type", &SimOptions::wrong_type},
+    {"--ignore-records", &SimOptions::ignore_records},
+};
+
+// Sets the option's field from the argument after it. Returns how many
+// arguments it took (0 or 1), or -1 with the message when the value is not
+// what the option needs.
+int set_option(const OptionRule& rule, const char* value, SimOptions& o, std::string& message)
+{
+    return std::visit(
+        [&](auto field) {
+            using Field = std::remove_reference_t<decltype(o.*field)>;
+            if constexpr (std::is_same_v<Field, bool>) {
+                o.*field = true;
+                return 0;
+            } else if constexpr (std::is_same_v<Field, std::string>) {
+                if (!value || !*value) {
+                    message = std::string("qvrsim: ") + rule.name + " needs a path";
+                    return -1;
+                }
+                o.*field = value;
+                return 1;
+            } else {
+                long n = 0;
+                if (!parse_number(value, rule.low, rule.high, n)) {
+                    message = std::string("qvrsim: ") + rule.name + " needs a number from " +
+                              std::to_string(rule.low) + " to " + std::to_string(rule.high);
+                    return -1;
+                }
+                o.*field = static_cast<Field>(n);
+                return 1;
+            }
+        },
+        rule.field);
+}
+
 const char hex_digits[] = "0123456789ABCDEF";
 
 void append_hex(std::string& out, uint8_t byte)
@@ -163,18 +227,46 @@ private:
     bool finished = false;  // --once: the first G9 was handled (or the cable pulled)
     long records_taken = 0; // write records stored, for --unplug-after
 
+    // The commands the radio knows, by the character after their "G".
+    struct CommandRule {
+        char code;
+        size_t length;   // characters from the "G" on, data not counted
+        bool data;       // data follows: two characters for each byte of the count
+        void (Radio::*handle)(const std::string& logged);
+    };
+    static const CommandRule command_rules[];
+
     void log(const std::string& text);
     bool load_memory();
     bool save_memory();
     bool open_pty();
     void remove_link();
+    void catch_stop_signals();
+    int serve();
     bool wait(long ns);
     void send(const std::string& answer);
     void receive(uint8_t byte);
+    void receive_between_commands(uint8_t byte);
+    const CommandRule* command_rule() const;
     size_t command_length() const;
+    int command_count() const;
+    int command_address() const;
     std::string line_speed() const;
     void release_stale_exclusive();
     void execute();
+    void identify(const std::string& logged);
+    void read_block(const std::string& logged);
+    void read_image(const std::string& logged);
+    void write_record(const std::string& logged);
+    void end_programming(const std::string& logged);
+};
+
+const Radio::CommandRule Radio::command_rules[] = {
+    {'2', 2, false, &Radio::identify},
+    {'4', 8, false, &Radio::read_block},
+    {'7', 2, false, &Radio::read_image},
+    {'1', 8, true, &Radio::write_record},
+    {'9', 2, false, &Radio::end_programming},
 };
 
 void Radio::log(const std::string& text)
@@ -384,23 +476,40 @@ std::string Radio::line_speed() const
     return "another";
 }
 
-// Characters of the current command, from its "G", once its header is in.
+const Radio::CommandRule* Radio::command_rule() const
+{
+    for (const CommandRule& rule : command_rules)
+        if (command.size() >= 2 && command[1] == rule.code)
+            return &rule;
+    return nullptr;
+}
+
+// A count of 00 means 256.
+int Radio::command_count() const
+{
+    int count = hex_pair(command, 2);
+    return count == 0 ? 256 : count;
+}
+
+int Radio::command_address() const
+{
+    return hex_pair(command, 4) * 256 + hex_pair(command, 6);
+}
+
+// Characters of the current command, from its "G", once its header is in;
+// an unknown command is its two characters.
 size_t Radio::command_length() const
 {
     if (command.size() < 2)
         return 0;
-    switch (command[1]) {
-    case '4':
-        return 8;
-    case '1': {
-        if (command.size() < 4)
-            return 0;
-        int count = hex_pair(command, 2);
-        return 8 + 2 * static_cast<size_t>(count == 0 ? 256 : count);
-    }
-    default:
+    const CommandRule* rule = command_rule();
+    if (!rule)
         return 2;
-    }
+    if (!rule->data)
+        return rule->length;
+    if (command.size() < 4)
+        return 0;
+    return rule->length + 2 * static_cast<size_t>(command_count());
 }
 
 void Radio::receive(uint8_t byte)
@@ -431,17 +540,22 @@ void Radio::receive(uint8_t byte)
             " baud, garbled, ignored");
         return;
     }
-
-    if (!command.empty()) {
-        command += static_cast<char>(byte);
-        size_t length = command_length();
-        if (length > 0 && command.size() >= length) {
-            execute();
-            command.clear();
-        }
+    if (command.empty()) {
+        receive_between_commands(byte);
         return;
     }
+    command += static_cast<char>(byte);
+    size_t length = command_length();
+    if (length > 0 && command.size() >= length) {
+        execute();
+        command.clear();
+    }
+}
 
+// A byte at 1200 baud outside a command: the sync, the start of a command
+// or noise.
+void Radio::receive_between_commands(uint8_t byte)
+{
     if (byte == 0x00) {
         log("<00> at 1200 baud | no wake, ignored");
         return;
@@ -477,85 +591,134 @@ void Radio::receive(uint8_t byte)
 
 void Radio::execute()
 {
-    std::string text = printable(command);
+    std::string logged = printable(command);
     bool bad_hex = false;
     for (size_t i = 2; i < command.size(); ++i)
         bad_hex = bad_hex || !is_hex(command[i]);
     if (bad_hex)
-        text += " | WARNING: not upper-case hex";
+        logged += " | WARNING: not upper-case hex";
+    if (const CommandRule* rule = command_rule())
+        (this->*rule->handle)(logged);
+    else
+        log(logged + " | unknown command, ignored");
+}
 
-    switch (command[1]) {
-    case '2': {
-        std::string answer;
-        append_hex(answer, static_cast<uint8_t>(opt.wrong_type ? 0x00 : opt.type_code));
-        append_hex(answer, static_cast<uint8_t>(opt.level));
-        log(text + " | answered " + answer);
-        send(answer);
+void Radio::identify(const std::string& logged)
+{
+    std::string answer;
+    append_hex(answer, static_cast<uint8_t>(opt.wrong_type ? 0x00 : opt.type_code));
+    append_hex(answer, static_cast<uint8_t>(opt.level));
+    log(logged + " | answered " + answer);
+    send(answer);
+}
+
+void Radio::read_block(const std::string& logged)
+{
+    int count = command_count();
+    int address = command_address();
+    std::string answer;
+    for (int i = 0; i < count; ++i)
+        append_hex(answer, address + i < SIM_MEMORY_SIZE ? memory[address + i] : 0xFF);
+    if (opt.cut_block >= 0 && static_cast<size_t>(opt.cut_block) < answer.size())
+        answer.resize(static_cast<size_t>(opt.cut_block));
+    log(logged + " | answered " + std::to_string(answer.size()) + " characters");
+    send(answer);
+}
+
+void Radio::read_image(const std::string& logged)
+{
+    std::string answer;
+    for (int i = 0; i < SIM_MEMORY_SIZE; ++i)
+        append_hex(answer, i == opt.corrupt_byte ? memory[i] ^ 0x01 : memory[i]);
+    answer += '\r';
+    if (opt.cut_readback >= 0 && static_cast<size_t>(opt.cut_readback) < answer.size())
+        answer.resize(static_cast<size_t>(opt.cut_readback));
+    log(logged + " | answered " + std::to_string(answer.size()) + " characters");
+    send(answer);
+}
+
+void Radio::write_record(const std::string& logged)
+{
+    if (opt.ignore_records || opt.silent) {
+        log(logged + " | ignored");
         return;
     }
-    case '4': {
-        int count = hex_pair(command, 2);
-        if (count == 0)
-            count = 256;
-        int address = hex_pair(command, 4) * 256 + hex_pair(command, 6);
-        std::string answer;
-        for (int i = 0; i < count; ++i)
-            append_hex(answer, address + i < SIM_MEMORY_SIZE ? memory[address + i] : 0xFF);
-        if (opt.cut_block >= 0 && static_cast<size_t>(opt.cut_block) < answer.size())
-            answer.resize(static_cast<size_t>(opt.cut_block));
-        log(text + " | answered " + std::to_string(answer.size()) + " characters");
-        send(answer);
-        return;
+    int count = command_count();
+    int address = command_address();
+    int outside = 0;
+    for (int i = 0; i < count; ++i) {
+        if (address + i < SIM_MEMORY_SIZE)
+            memory[address + i] = hex_pair(command, 8 + 2 * static_cast<size_t>(i));
+        else
+            ++outside;
     }
-    case '7': {
-        std::string answer;
-        for (int i = 0; i < SIM_MEMORY_SIZE; ++i)
-            append_hex(answer, i == opt.corrupt_byte ? memory[i] ^ 0x01 : memory[i]);
-        answer += '\r';
-        if (opt.cut_readback >= 0 && static_cast<size_t>(opt.cut_readback) < answer.size())
-            answer.resize(static_cast<size_t>(opt.cut_readback));
-        log(text + " | answered " + std::to_string(answer.size()) + " characters");
-        send(answer);
-        return;
+    dirty = true;
+    log(logged + " | stored" +
+        (outside ? ", " + std::to_string(outside) + " bytes beyond the memory dropped" : ""));
+    if (opt.unplug_after >= 0 && ++records_taken >= opt.unplug_after) {
+        log("cable pulled out after " + std::to_string(records_taken) + " records");
+        finished = true;
     }
-    case '1': {
-        int count = hex_pair(command, 2);
-        if (count == 0)
-            count = 256;
-        int address = hex_pair(command, 4) * 256 + hex_pair(command, 6);
-        if (opt.ignore_records || opt.silent) {
-            log(text + " | ignored");
-            return;
+}
+
+void Radio::end_programming(const std::string& logged)
+{
+    log(logged + " | end of programming mode");
+    programming = false;
+    awake = false;
+    if (!opt.silent)
+        save_memory();
+    if (opt.once)
+        finished = true;
+}
+
+// Stop signals are held back except while waiting, so that one arriving
+// between a check of stop_signal and the wait still ends the wait.
+void Radio::catch_stop_signals()
+{
+    const int stops[] = {SIGINT, SIGTERM, SIGHUP};
+    sigset_t stop_set;
+    sigemptyset(&stop_set);
+    for (int sig : stops)
+        sigaddset(&stop_set, sig);
+    ::sigprocmask(SIG_BLOCK, &stop_set, &wait_mask);
+    struct sigaction sa {};
+    sa.sa_handler = on_stop_signal;
+    sigemptyset(&sa.sa_mask);
+    for (int sig : stops) {
+        sigdelset(&wait_mask, sig);
+        ::sigaction(sig, &sa, nullptr);
+    }
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+// Takes what the line brings until a stop signal or the end of the run.
+int Radio::serve()
+{
+    while (stop_signal == 0 && !finished) {
+        struct pollfd pfd = {master, POLLIN, 0};
+        struct timespec tick = {1, 0};
+        int r = ::ppoll(&pfd, 1, &tick, &wait_mask);
+        int poll_errno = errno;
+        release_stale_exclusive();
+        if (r < 0 && poll_errno != EINTR) {
+            std::fprintf(stderr, "qvrsim: %s\n", std::strerror(poll_errno));
+            return 1;
         }
-        int outside = 0;
-        for (int i = 0; i < count; ++i) {
-            if (address + i < SIM_MEMORY_SIZE)
-                memory[address + i] = hex_pair(command, 8 + 2 * static_cast<size_t>(i));
-            else
-                ++outside;
+        if (r <= 0)
+            continue;
+        uint8_t buf[256];
+        ssize_t n = ::read(master, buf, sizeof buf);
+        if (n < 0 && (errno == EAGAIN || errno == EINTR))
+            continue;
+        if (n <= 0) {   // cannot happen while the slave is held open
+            std::fprintf(stderr, "qvrsim: the pseudo-terminal closed\n");
+            return 1;
         }
-        dirty = true;
-        log(text + " | stored" +
-            (outside ? ", " + std::to_string(outside) + " bytes beyond the memory dropped" : ""));
-        if (opt.unplug_after >= 0 && ++records_taken >= opt.unplug_after) {
-            log("cable pulled out after " + std::to_string(records_taken) + " records");
-            finished = true;
-        }
-        return;
+        for (ssize_t i = 0; i < n && stop_signal == 0 && !finished; ++i)
+            receive(buf[i]);
     }
-    case '9':
-        log(text + " | end of programming mode");
-        programming = false;
-        awake = false;
-        if (!opt.silent)
-            save_memory();
-        if (opt.once)
-            finished = true;
-        return;
-    default:
-        log(text + " | unknown command, ignored");
-        return;
-    }
+    return 0;
 }
 
 int Radio::run()
@@ -569,55 +732,13 @@ int Radio::run()
             return 1;
         }
     }
+    catch_stop_signals();
     int code = 1;
-    sigset_t stop_set, old_mask;
-    sigemptyset(&stop_set);
-    sigaddset(&stop_set, SIGINT);
-    sigaddset(&stop_set, SIGTERM);
-    sigaddset(&stop_set, SIGHUP);
-    ::sigprocmask(SIG_BLOCK, &stop_set, &old_mask);
-    wait_mask = old_mask;
-    sigdelset(&wait_mask, SIGINT);
-    sigdelset(&wait_mask, SIGTERM);
-    sigdelset(&wait_mask, SIGHUP);
-    struct sigaction sa {};
-    sa.sa_handler = on_stop_signal;
-    sigemptyset(&sa.sa_mask);
-    ::sigaction(SIGINT, &sa, nullptr);
-    ::sigaction(SIGTERM, &sa, nullptr);
-    ::sigaction(SIGHUP, &sa, nullptr);
-    std::signal(SIGPIPE, SIG_IGN);
-
     if (load_memory() && open_pty()) {
         log("radio on " + slave_name + " (link " + opt.link + ")");
         std::printf("qvrsim: radio on %s, link %s\n", slave_name.c_str(), opt.link.c_str());
         std::fflush(stdout);
-        code = 0;
-        while (stop_signal == 0 && !finished) {
-            struct pollfd pfd = {master, POLLIN, 0};
-            struct timespec tick = {1, 0};
-            int r = ::ppoll(&pfd, 1, &tick, &wait_mask);
-            int poll_errno = errno;
-            release_stale_exclusive();
-            if (r < 0 && poll_errno != EINTR) {
-                std::fprintf(stderr, "qvrsim: %s\n", std::strerror(poll_errno));
-                code = 1;
-                break;
-            }
-            if (r <= 0)
-                continue;
-            uint8_t buf[256];
-            ssize_t n = ::read(master, buf, sizeof buf);
-            if (n < 0 && (errno == EAGAIN || errno == EINTR))
-                continue;
-            if (n <= 0) {   // cannot happen while the slave is held open
-                std::fprintf(stderr, "qvrsim: the pseudo-terminal closed\n");
-                code = 1;
-                break;
-            }
-            for (ssize_t i = 0; i < n && stop_signal == 0 && !finished; ++i)
-                receive(buf[i]);
-        }
+        code = serve();
         if (stop_signal != 0)
             log("stopped by signal " + std::to_string(static_cast<int>(stop_signal)));
         // Records already taken stay in the radio's memory, as in a real one.
@@ -640,84 +761,22 @@ int sim_parse_args(int argc, char** argv, SimOptions& o, std::string& message)
 {
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
-        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
-        long n = 0;
-        auto need = [&](long low, long high) {
-            if (!parse_number(value, low, high, n)) {
-                message = "qvrsim: " + arg + " needs a number from " + std::to_string(low) +
-                          " to " + std::to_string(high);
-                return false;
-            }
-            ++i;
-            return true;
-        };
-        auto text = [&](std::string& field) {
-            if (!value || !*value) {
-                message = "qvrsim: " + arg + " needs a path";
-                return false;
-            }
-            field = value;
-            ++i;
-            return true;
-        };
         if (arg == "--help" || arg == "-h") {
             message = help_text;
             return 1;
-        } else if (arg == "--link") {
-            if (!text(o.link))
-                return 2;
-        } else if (arg == "--memory") {
-            if (!text(o.memory))
-                return 2;
-        } else if (arg == "--log") {
-            if (!text(o.log))
-                return 2;
-        } else if (arg == "--band") {
-            if (!need(0, 4))
-                return 2;
-            o.band = static_cast<int>(n);
-        } else if (arg == "--type-code") {
-            if (!need(0, 255))
-                return 2;
-            o.type_code = static_cast<int>(n);
-        } else if (arg == "--level") {
-            if (!need(0, 255))
-                return 2;
-            o.level = static_cast<int>(n);
-        } else if (arg == "--sync-zeros") {
-            if (!need(0, 1000000))
-                return 2;
-            o.sync_zeros = n;
-        } else if (arg == "--corrupt-byte") {
-            if (!need(0, SIM_MEMORY_SIZE - 1))
-                return 2;
-            o.corrupt_byte = static_cast<int>(n);
-        } else if (arg == "--cut-readback") {
-            if (!need(0, 1025))
-                return 2;
-            o.cut_readback = n;
-        } else if (arg == "--cut-block") {
-            if (!need(0, 512))
-                return 2;
-            o.cut_block = n;
-        } else if (arg == "--unplug-after") {
-            if (!need(1, 1000000))
-                return 2;
-            o.unplug_after = n;
-        } else if (arg == "--once") {
-            o.once = true;
-        } else if (arg == "--line-rate") {
-            o.line_rate = true;
-        } else if (arg == "--silent") {
-            o.silent = true;
-        } else if (arg == "--wrong-type") {
-            o.wrong_type = true;
-        } else if (arg == "--ignore-records") {
-            o.ignore_records = true;
-        } else {
+        }
+        const OptionRule* rule = nullptr;
+        for (const OptionRule& r : option_rules)
+            if (arg == r.name)
+                rule = &r;
+        if (!rule) {
             message = "qvrsim: unknown option " + arg + " (see qvrsim --help)";
             return 2;
         }
+        int taken = set_option(*rule, i + 1 < argc ? argv[i + 1] : nullptr, o, message);
+        if (taken < 0)
+            return 2;
+        i += taken;
     }
     if (o.link.empty()) {
         message = "qvrsim: --link PATH is required (see qvrsim --help)";
