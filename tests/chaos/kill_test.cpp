@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 
 #include "image/decoder.h"
@@ -94,47 +95,55 @@ bool kill_at_save(pid_t pid, const ToolFolder& folder, const std::string& prefix
     return killed && WIFSIGNALED(status);
 }
 
-TEST(KilledWhileSaving, TheOldFileSurvivesOrTheNewOneIsWhole)
-{
-    // The reader saves the personality it read, the writer the programmed
-    // one; a kill between creating the new file and putting it in place
-    // must leave the old file as it was.
-    for (const char* tool : {"qvrrd", "qvrwt"}) {
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            SCOPED_TRACE(std::string(tool) + " attempt " + std::to_string(attempt));
-            ToolFolder folder;
-            Bytes memory = patterned_memory();
-            folder.write_file("com1.memory", memory);
-            Radio radio(folder, folder.com1());
-            Personality old = sample_personality();
-            set_slot_text(old.last_programmed, "01/02/03");
-            folder.write_personality("UNIT.QVR", old);
+// The reader saves the personality it read, the writer the programmed one;
+// a kill between creating the new file and putting it in place must leave
+// the old file as it was. Each tool is killed in three runs, each run a
+// test of its own so that they go side by side.
+class KilledWhileSaving : public ::testing::TestWithParam<std::tuple<std::string, int>> {};
 
-            pid_t pid = spawn_tool(folder, tool, {"UNIT.QVR"});
-            ASSERT_GT(pid, 0);
-            bool killed = kill_at_save(pid, folder, ".UNIT.QVR.");
-            Bytes after = folder.read_file("UNIT.QVR");
-            ASSERT_EQ(after.size(), PERSONALITY_SIZE);
-            Personality p = personality_of(after);
-            if (after == bytes_of(old))
-                continue;   // killed before the new file replaced it
-            // Replaced: then by a whole record of the run.
-            EXPECT_TRUE(killed) << "the tool ended before it was killed";
-            if (std::string(tool) == "qvrwt") {
-                EXPECT_EQ(slot_text(p.last_programmed), today());
-                EXPECT_EQ(slot_text(p.radio_text[0]), "Fleet 7, unit 12");
-            } else {
-                RadioImage image;
-                std::memcpy(image.bytes, memory.data(), IMAGE_SIZE);
-                Personality read;
-                personality_clear(read);
-                decode_image(image, read);
-                decode_software_level("16", read);
-                EXPECT_EQ(after, bytes_of(read));
-            }
-        }
+TEST_P(KilledWhileSaving, TheOldFileSurvivesOrTheNewOneIsWhole)
+{
+    const std::string& tool = std::get<0>(GetParam());
+    SCOPED_TRACE(tool + " attempt " + std::to_string(std::get<1>(GetParam())));
+    ToolFolder folder;
+    Bytes memory = patterned_memory();
+    folder.write_file("com1.memory", memory);
+    Radio radio(folder, folder.com1());
+    Personality old = sample_personality();
+    set_slot_text(old.last_programmed, "01/02/03");
+    folder.write_personality("UNIT.QVR", old);
+
+    pid_t pid = spawn_tool(folder, tool, {"UNIT.QVR"});
+    ASSERT_GT(pid, 0);
+    bool killed = kill_at_save(pid, folder, ".UNIT.QVR.");
+    Bytes after = folder.read_file("UNIT.QVR");
+    ASSERT_EQ(after.size(), PERSONALITY_SIZE);
+    Personality p = personality_of(after);
+    if (after == bytes_of(old))
+        return;   // killed before the new file replaced it
+    // Replaced: then by a whole record of the run.
+    EXPECT_TRUE(killed) << "the tool ended before it was killed";
+    if (tool == "qvrwt") {
+        EXPECT_EQ(slot_text(p.last_programmed), today());
+        EXPECT_EQ(slot_text(p.radio_text[0]), "Fleet 7, unit 12");
+    } else {
+        RadioImage image;
+        std::memcpy(image.bytes, memory.data(), IMAGE_SIZE);
+        Personality read;
+        personality_clear(read);
+        decode_image(image, read);
+        decode_software_level("16", read);
+        EXPECT_EQ(after, bytes_of(read));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Tools, KilledWhileSaving,
+                         ::testing::Combine(::testing::Values(std::string("qvrrd"), std::string("qvrwt")),
+                                            ::testing::Range(0, 3)),
+                         [](const ::testing::TestParamInfo<std::tuple<std::string, int>>& info) {
+                             return std::get<0>(info.param) + "_" +
+                                    std::to_string(std::get<1>(info.param));
+                         });
 
 // The line of a simulated radio is not left in exclusive mode.
 bool line_exclusive(const std::string& link)
@@ -155,49 +164,63 @@ struct StopCase {
     int signal;
 };
 
-TEST(StoppedBySignal, TerminalAndPortArePutBackAtOnce)
+void PrintTo(const StopCase& c, std::ostream* os)
 {
-    const StopCase cases[] = {
-        {"qvrrd", {"NEW.QVR"}, "Reading radio personality.", SIGINT},
-        {"qvrrd", {"NEW.IMG", "/h"}, "Reading radio personality.", SIGTERM},
-        {"qvrwt", {"UNIT.QVR"}, "Writing radio personality.", SIGTERM},
-        {"qvrwt", {"UNIT.QVR"}, "verifying the write.", SIGINT},
-    };
-    for (const StopCase& c : cases) {
-        SCOPED_TRACE(std::string(c.tool) + " " + c.args[0] + " " + strsignal(c.signal));
-        ToolFolder folder;
-        folder.write_file("com1.memory", patterned_memory());
-        Radio radio(folder, folder.com1(), {"--line-rate"});
-        Personality p = sample_personality();
-        folder.write_personality("UNIT.QVR", p);
-        Bytes before = folder.read_file("UNIT.QVR");
-
-        term::Terminal t;
-        term::RunOptions options;
-        options.cwd = folder.dir();
-        ASSERT_TRUE(t.start(std::string(QVR_BIN_DIR) + "/" + c.tool, c.args, options));
-        ASSERT_TRUE(t.wait_text_anywhere(c.busy_text, 120000)) << t.screen_dump();
-        t.signal(c.signal);
-        ASSERT_TRUE(t.wait_exit(30000)) << t.screen_dump();
-        EXPECT_TRUE(t.signaled() && t.term_signal() == c.signal);
-        EXPECT_TRUE(t.tty_sane());
-        EXPECT_FALSE(t.alt_screen());
-        EXPECT_TRUE(t.cursor_visible());
-
-        // The port was closed, not merely dropped by the system: its
-        // exclusive mode is off, and the next program opens it at once.
-        // (The radio may still be sending the rest of an answer, which the
-        // next transfer would take for its own: only the opening counts.)
-        EXPECT_FALSE(line_exclusive(folder.com1()));
-        ToolRun again = folder.run("qvrrd", {"AGAIN.IMG", "/h"}, "y\n");
-        EXPECT_EQ(again.exit_code, 1);
-        EXPECT_FALSE(has(again.err, "Failed to initialize Comm Port.")) << again.err;
-        // Nothing was saved half-way: the reader had not got the whole
-        // image, and the writer's file is whole either way.
-        EXPECT_FALSE(folder.exists("NEW.QVR") || folder.exists("NEW.IMG"));
-        EXPECT_EQ(folder.read_file("UNIT.QVR").size(), PERSONALITY_SIZE);
-        EXPECT_FALSE(has(radio.log(), "released"));
-    }
+    *os << c.tool << " " << c.args[0] << " " << strsignal(c.signal);
 }
+
+// Each transfer is a test of its own: at the line rate they take a while,
+// and side by side they take it once.
+class StoppedBySignal : public ::testing::TestWithParam<StopCase> {};
+
+TEST_P(StoppedBySignal, TerminalAndPortArePutBackAtOnce)
+{
+    const StopCase& c = GetParam();
+    SCOPED_TRACE(std::string(c.tool) + " " + c.args[0] + " " + strsignal(c.signal));
+    ToolFolder folder;
+    folder.write_file("com1.memory", patterned_memory());
+    Radio radio(folder, folder.com1(), {"--line-rate"});
+    Personality p = sample_personality();
+    folder.write_personality("UNIT.QVR", p);
+    Bytes before = folder.read_file("UNIT.QVR");
+
+    term::Terminal t;
+    term::RunOptions options;
+    options.cwd = folder.dir();
+    ASSERT_TRUE(t.start(std::string(QVR_BIN_DIR) + "/" + c.tool, c.args, options));
+    ASSERT_TRUE(t.wait_text_anywhere(c.busy_text, 120000)) << t.screen_dump();
+    t.signal(c.signal);
+    ASSERT_TRUE(t.wait_exit(30000)) << t.screen_dump();
+    EXPECT_TRUE(t.signaled() && t.term_signal() == c.signal);
+    EXPECT_TRUE(t.tty_sane());
+    EXPECT_FALSE(t.alt_screen());
+    EXPECT_TRUE(t.cursor_visible());
+
+    // The port was closed, not merely dropped by the system: its
+    // exclusive mode is off, and the next program opens it at once.
+    // (The radio may still be sending the rest of an answer, which the
+    // next transfer would take for its own: only the opening counts.)
+    EXPECT_FALSE(line_exclusive(folder.com1()));
+    ToolRun again = folder.run("qvrrd", {"AGAIN.IMG", "/h"}, "y\n");
+    EXPECT_EQ(again.exit_code, 1);
+    EXPECT_FALSE(has(again.err, "Failed to initialize Comm Port.")) << again.err;
+    // Nothing was saved half-way: the reader had not got the whole
+    // image, and the writer's file is whole either way.
+    EXPECT_FALSE(folder.exists("NEW.QVR") || folder.exists("NEW.IMG"));
+    EXPECT_EQ(folder.read_file("UNIT.QVR").size(), PERSONALITY_SIZE);
+    EXPECT_FALSE(has(radio.log(), "released"));
+}
+
+const StopCase stop_cases[] = {
+    {"qvrrd", {"NEW.QVR"}, "Reading radio personality.", SIGINT},
+    {"qvrrd", {"NEW.IMG", "/h"}, "Reading radio personality.", SIGTERM},
+    {"qvrwt", {"UNIT.QVR"}, "Writing radio personality.", SIGTERM},
+    {"qvrwt", {"UNIT.QVR"}, "verifying the write.", SIGINT},
+};
+
+INSTANTIATE_TEST_SUITE_P(Transfers, StoppedBySignal, ::testing::ValuesIn(stop_cases),
+                         [](const ::testing::TestParamInfo<StopCase>& info) {
+                             return std::to_string(info.index) + "_" + info.param.tool;
+                         });
 
 }  // namespace

@@ -21,53 +21,67 @@ struct VanishCase {
     bool file_renewed;          // the writer saves its file once the records went out
 };
 
-TEST(RadioVanishes, EveryStepEndsWithTheConnectionMessage)
+void PrintTo(const VanishCase& c, std::ostream* os)
 {
-    const char* const check = "Error - Check Connections. Recycle power on radio.";
-    const VanishCase cases[] = {
-        {"qvrwt", "UNIT.QVR", "G4100120", {check}, false},
-        {"qvrwt", "UNIT.QVR", "G12000", {check}, false},
-        {"qvrwt", "UNIT.QVR", "G7", {"Read failed. Check Connection.", "Error in verify."}, true},
-        {"qvrrd", "UNIT.QVR", "G7", {"Read failed. Check Connection.", check}, false},
-    };
-    for (const VanishCase& c : cases) {
-        SCOPED_TRACE(std::string(c.tool) + " after " + c.last_command);
-        ToolFolder folder;
-        folder.write_file("com1.memory", patterned_memory());
-        Personality old = sample_personality();
-        set_slot_text(old.last_programmed, "01/02/03");
-        folder.write_personality(c.file, old);
-        std::vector<uint8_t> before = folder.read_file(c.file);
+    *os << c.tool << " after " << c.last_command;
+}
 
-        testutil::SimProcess sim;
-        ASSERT_TRUE(sim.start({"--link", folder.com1(), "--memory", folder.path("com1.memory"),
-                               "--log", folder.path("com1.log"), "--line-rate"},
-                              folder.com1(), folder.path("com1.out")));
-        // The tool runs in a thread of its own; the radio is killed as soon
-        // as its log shows the command.
-        ToolRun run;
-        std::thread tool([&] { run = folder.run(c.tool, {c.file}, "y\n"); });
-        bool seen = testutil::wait_for(
-            [&] {
-                return has(radio_traffic(testutil::read_file(folder.path("com1.log"))),
-                           c.last_command);
-            },
-            120000);
-        ::kill(sim.pid, SIGKILL);
-        tool.join();
-        ASSERT_TRUE(seen) << run.err;
+const char* const CHECK_CONNECTIONS = "Error - Check Connections. Recycle power on radio.";
 
-        EXPECT_EQ(run.exit_code, std::string(c.tool) == "qvrwt" ? 0 : 1) << run.err;
-        for (const char* m : c.messages)
-            EXPECT_TRUE(has(run.err, m)) << "missing: " << m << "\n" << run.err;
-        std::vector<uint8_t> after = folder.read_file(c.file);
-        if (c.file_renewed) {
-            ASSERT_EQ(after.size(), PERSONALITY_SIZE);
-            EXPECT_EQ(slot_text(personality_of(after).last_programmed), today());
-        } else {
-            EXPECT_EQ(after, before);
-        }
+// One test for each step, so that the steps run side by side.
+class RadioVanishes : public ::testing::TestWithParam<VanishCase> {};
+
+TEST_P(RadioVanishes, EveryStepEndsWithTheConnectionMessage)
+{
+    const VanishCase& c = GetParam();
+    SCOPED_TRACE(std::string(c.tool) + " after " + c.last_command);
+    ToolFolder folder;
+    folder.write_file("com1.memory", patterned_memory());
+    Personality old = sample_personality();
+    set_slot_text(old.last_programmed, "01/02/03");
+    folder.write_personality(c.file, old);
+    std::vector<uint8_t> before = folder.read_file(c.file);
+
+    testutil::SimProcess sim;
+    ASSERT_TRUE(sim.start({"--link", folder.com1(), "--memory", folder.path("com1.memory"),
+                           "--log", folder.path("com1.log"), "--line-rate"},
+                          folder.com1(), folder.path("com1.out")));
+    // The tool runs in a thread of its own; the radio is killed as soon
+    // as its log shows the command.
+    ToolRun run;
+    std::thread tool([&] { run = folder.run(c.tool, {c.file}, "y\n"); });
+    bool seen = testutil::wait_for(
+        [&] {
+            return has(radio_traffic(testutil::read_file(folder.path("com1.log"))),
+                       c.last_command);
+        },
+        120000);
+    ::kill(sim.pid, SIGKILL);
+    tool.join();
+    ASSERT_TRUE(seen) << run.err;
+
+    EXPECT_EQ(run.exit_code, std::string(c.tool) == "qvrwt" ? 0 : 1) << run.err;
+    for (const char* m : c.messages)
+        EXPECT_TRUE(has(run.err, m)) << "missing: " << m << "\n" << run.err;
+    std::vector<uint8_t> after = folder.read_file(c.file);
+    if (c.file_renewed) {
+        ASSERT_EQ(after.size(), PERSONALITY_SIZE);
+        EXPECT_EQ(slot_text(personality_of(after).last_programmed), today());
+    } else {
+        EXPECT_EQ(after, before);
     }
 }
+
+const VanishCase vanish_cases[] = {
+    {"qvrwt", "UNIT.QVR", "G4100120", {CHECK_CONNECTIONS}, false},
+    {"qvrwt", "UNIT.QVR", "G12000", {CHECK_CONNECTIONS}, false},
+    {"qvrwt", "UNIT.QVR", "G7", {"Read failed. Check Connection.", "Error in verify."}, true},
+    {"qvrrd", "UNIT.QVR", "G7", {"Read failed. Check Connection.", CHECK_CONNECTIONS}, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Steps, RadioVanishes, ::testing::ValuesIn(vanish_cases),
+                         [](const ::testing::TestParamInfo<VanishCase>& info) {
+                             return std::to_string(info.index) + "_" + info.param.tool;
+                         });
 
 }  // namespace
