@@ -11,7 +11,11 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DQVR_SANITIZE=ON -DQVR_TESTS=ON
 cmake --build "$build" -j"$(nproc)"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
+# Most tests wait (on a pseudo-terminal, on the radio's pacing) far more than
+# they compute: run many more at once than there are processors.
+jobs=$(( $(nproc) * 16 ))
+[ "$jobs" -le 32 ] || jobs=32
+ctest --test-dir "$build" --output-on-failure -j"$jobs"
 
 # Short fuzz runs of the code that reads what comes from outside (files, the
 # port map, help texts, a radio's answers), built with clang's libFuzzer in a
