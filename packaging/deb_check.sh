@@ -16,6 +16,8 @@ fail() { echo "deb check: $*" >&2; exit 1; }
 
 apt-get install -y -qq "$deb" >/dev/null
 files=$(dpkg -L qvr)
+# The system's device rules are the shop's: the package installs none.
+if echo "$files" | grep -E '(^|/)udev(/|$)|\.rules$'; then fail "the package installs device rules"; fi
 for program in qvr qvrwt qvrrd qvrpt qvrsim qvrimg qvrtool; do
   [ "$(command -v "$program")" = "/usr/bin/$program" ] || fail "$program is not on the path"
   [ -x "/opt/qvr/bin/$program" ] || fail "/opt/qvr/bin/$program missing"

@@ -51,12 +51,13 @@ bool user_listed_in(gid_t gid)
     return false;
 }
 
+// "minicom (pid 812)", "" when the process is gone.
 std::string program_of(const std::string& pid)
 {
     std::ifstream in("/proc/" + pid + "/comm");
     std::string name;
     std::getline(in, name);
-    return (name.empty() ? std::string("a program") : name) + " (pid " + pid + ")";
+    return name.empty() ? std::string() : name + " (pid " + pid + ")";
 }
 
 // The program that holds an advisory lock on the device, from /proc/locks:
@@ -75,6 +76,8 @@ std::string lock_holder(const struct stat& st)
         if (kind == "->")   // a program waiting for the lock, not holding it
             continue;
         fields >> mode >> access >> pid >> file;
+        // The lock's pid is the process that took it; it may have passed
+        // the descriptor on and ended.
         if (kind == "FLOCK" && file == want && pid != "0")
             return program_of(pid);
     }
@@ -104,7 +107,9 @@ std::string open_holders(const std::string& device)
             char target[PATH_MAX];
             ssize_t n = ::readlink((fd_dir + "/" + f->d_name).c_str(), target, sizeof target - 1);
             if (n > 0 && std::string(target, n) == real) {
-                found.push_back(program_of(pid));
+                std::string program = program_of(pid);
+                if (!program.empty())
+                    found.push_back(program);
                 break;
             }
         }

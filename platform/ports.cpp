@@ -99,12 +99,18 @@ void ports_apply_text(PortMap& map, const std::string& text)
     }
 }
 
-PortMap ports_load()
+PortMap ports_load(std::string* used_file)
 {
     refusal.clear();
     PortMap map = ports_default();
-    if (!load_file("qvr.ports", map))
-        load_file(program_directory() + "/qvr.ports", map);
+    std::string used;
+    for (const std::string& path : {std::string("qvr.ports"), program_directory() + "/qvr.ports"})
+        if (load_file(path, map)) {
+            used = path;
+            break;
+        }
+    if (used_file)
+        *used_file = used;
     return map;
 }
 

@@ -24,8 +24,9 @@ PortMap ports_default();
 // later line wins.
 void ports_apply_text(PortMap& map, const std::string& text);
 
-// The defaults, overridden by the first map file found.
-PortMap ports_load();
+// The defaults, overridden by the first map file found; that file's path
+// goes to used_file ("" when none was found).
+PortMap ports_load(std::string* used_file = nullptr);
 
 // Why the map file found by the last ports_load was refused; empty when it
 // was read.

@@ -26,4 +26,5 @@ qvr_need_packages() {
 QVR_BUILD_PACKAGES=(g++ make cmake pkg-config libncurses-dev libcli11-dev)
 # The history database: SQLite, and SHA-256 from nettle.
 QVR_BUILD_PACKAGES+=(libsqlite3-dev nettle-dev)
+QVR_BUILD_PACKAGES+=(libserialport-dev)
 QVR_TEST_PACKAGES=(libgtest-dev libgmock-dev libvterm-dev clang libclang-rt-14-dev)
