@@ -134,7 +134,7 @@ void print_json(const std::string& map_file, const std::vector<SerialPortInfo>& 
 void add_ports_command(CLI::App& app, int& exit_code)
 {
     CLI::App* cmd = app.add_subcommand(
-        "ports", "List the serial ports, their COM names in qvr.ports, and whether they can be opened.");
+        "ports", "List the serial ports, their COM names in qvr.ports, and whether they can be opened");
     static bool json = false;
     cmd->add_flag("--json", json, "Write the list as JSON");
     cmd->callback([&exit_code] {
