@@ -5,8 +5,8 @@
 
 #include "editor/editor.h"
 #include "screen/form.h"
-#include "shell/shell.h"
-#include "shell/shell_forms.h"
+#include "ui/shell_state.h"
+#include "ui/form_parts.h"
 #include "common/tables.h"
 
 double band_low = 0.0;

@@ -9,9 +9,9 @@
 #include "editor/editor_screens.h"
 #include "screen/form.h"
 #include "editor/option_screens.h"
-#include "shell/save_dialog.h"
+#include "ui/save_dialog.h"
 #include "shell/shell.h"
-#include "shell/shell_forms.h"
+#include "ui/form_parts.h"
 
 ChannelEdit channel_edit;
 

@@ -13,8 +13,8 @@
 #include "editor/channel_rules.h"
 #include "editor/editor_screens.h"
 #include "editor/option_checks.h"
-#include "shell/shell.h"
-#include "shell/shell_forms.h"
+#include "ui/shell_state.h"
+#include "ui/form_parts.h"
 
 namespace {
 

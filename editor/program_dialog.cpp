@@ -6,14 +6,14 @@
 #include <string>
 #include <unistd.h>
 
-#include "shell/checks.h"
+#include "ui/checks.h"
 #include "editor/editor.h"
 #include "editor/editor_screens.h"
 #include "platform/platform.h"
-#include "shell/shell.h"
-#include "shell/shell_forms.h"
+#include "ui/shell_state.h"
+#include "ui/form_parts.h"
 #include "platform/terminate.h"
-#include "shell/tool_run.h"
+#include "ui/tool_run.h"
 
 namespace {
 

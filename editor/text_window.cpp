@@ -1,8 +1,8 @@
 // The text window: the date of the last programming, the software revision
 // and version of the radio, and seven lines of notes kept in the personality.
 #include "editor/editor_screens.h"
-#include "shell/shell.h"
-#include "shell/shell_forms.h"
+#include "ui/shell_state.h"
+#include "ui/form_parts.h"
 
 namespace {
 

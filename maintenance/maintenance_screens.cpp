@@ -3,13 +3,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "shell/checks.h"
-#include "shell/directory.h"
+#include "ui/checks.h"
+#include "ui/name_grid.h"
 #include "maintenance/maintenance.h"
+#include "maintenance/tracking_list.h"
 #include "platform/platform.h"
-#include "shell/record_save.h"
-#include "shell/shell.h"
-#include "shell/shell_forms.h"
+#include "ui/record_save.h"
+#include "ui/shell_state.h"
+#include "ui/form_parts.h"
 #include "common/tables.h"
 
 MaintenanceState maint;

@@ -7,8 +7,8 @@
 #include "maintenance/maintenance.h"
 #include "platform/platform.h"
 #include "radiolink/radio_link.h"
-#include "shell/shell.h"
-#include "shell/shell_forms.h"
+#include "ui/shell_state.h"
+#include "ui/form_parts.h"
 #include "transfer/transfer.h"
 
 // Together the records cover exactly the twenty tracking bytes of the image.

@@ -2,19 +2,17 @@
 #include <string>
 
 #include "common/tables.h"
-#include "shell/checks.h"
-#include "shell/directory.h"
+#include "ui/checks.h"
+#include "ui/name_grid.h"
 #include "screen/help_viewer.h"
 #include "maintenance/maintenance.h"
 #include "platform/platform.h"
 #include "shell/print_dialog.h"
 #include "shell/shell.h"
-#include "shell/shell_forms.h"
-#include "shell/tool_run.h"
+#include "ui/form_parts.h"
+#include "ui/tool_run.h"
 
 namespace {
-
-constexpr const char* VENDOR_LINE = " QVR radio shop programming suite ";
 
 // current_dir as the directory screen shows it: its end when it is longer.
 constexpr uint8_t DIR_HEADER_WIDTH = 27;
@@ -55,27 +53,6 @@ void build_main_fields()
 }
 
 DirectoryPage personality_page;
-DirectoryPage tracking_page;
-
-PageMove page_move_of(int key)
-{
-    if (key == K_PGDN)
-        return PAGE_DOWN;
-    if (key == K_PGUP)
-        return PAGE_UP;
-    return PAGE_STAY;
-}
-
-// Marks the slots from..to (field indexes) as never visited or reachable.
-void set_slots_skipped(Form* form, int from, int to, bool skipped)
-{
-    for (int i = from; i <= to && i < form->field_count; ++i) {
-        if (skipped)
-            form->fields[i]->flags |= FIELD_SKIP;
-        else
-            form->fields[i]->flags &= static_cast<uint8_t>(~FIELD_SKIP);
-    }
-}
 
 void put_names(Form* form, int first_slot, const NameSlot* names, int count)
 {
@@ -89,11 +66,6 @@ EditorEntries editor_entries = {};
 
 Form main_form = {nullptr, nullptr, 5, 0, 20, 79, MAIN_FIELD_COUNT, directory_labels,
                   directory_handlers, main_field_ptrs, "pers_win.hlp", page_personalities};
-
-void show_title(const char* name, const char* level)
-{
-    draw_title(title_window, VENDOR_LINE, PROGRAM_TITLE, name, level);
-}
 
 // --- Personality directory -----------------------------------------------------
 
@@ -132,44 +104,6 @@ void refresh_directory()
     form_load(&main_form);
     form_draw(&main_form);
     list_personalities(&main_form);
-}
-
-// --- Tracking file list --------------------------------------------------------
-
-void list_tracking_files(Form* form, const std::string& dir, const std::string& ext)
-{
-    DirectoryPage& p = tracking_page;
-    p.dir = dir;
-    p.ext = ext;
-    p.pattern = name_pattern(dir, ext);
-    p.page_size = NAME_PAGE_SIZE;
-    p.first = 0;
-    p.first_slot = NAME_FIRST_SLOT;
-    p.last_slot = 72;
-    page_tracking_files(nullptr, 0, form, 0);
-}
-
-int page_tracking_files(char*, int key, Form* form, int)
-{
-    DirectoryPage& p = tracking_page;
-    std::vector<std::string> names = collect_sorted_names(p.pattern);
-    int first = p.first;
-    if (!tracking_page_first(first, static_cast<int>(names.size()), p.page_size, page_move_of(key)))
-        return 0;
-    p.first = static_cast<int16_t>(first);
-    form_clear(form);
-    int placed = 0;
-    for (size_t i = static_cast<size_t>(p.first); i < names.size() && placed < p.page_size; ++i) {
-        set_slot_text(form->fields[p.first_slot + placed]->buffer, names[i].substr(0, 8));
-        ++placed;
-    }
-    if (placed == 0)
-        placed = 1;
-    set_slots_skipped(form, p.first_slot + 1, p.last_slot, false);
-    set_slots_skipped(form, p.first_slot + placed, p.last_slot, true);
-    form_load(form);
-    form_draw(form);
-    return 1;
 }
 
 // --- Key sets ---------------------------------------------------------------

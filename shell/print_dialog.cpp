@@ -3,15 +3,15 @@
 #include <cstdio>
 #include <cstring>
 
-#include "shell/checks.h"
+#include "ui/checks.h"
 #include "screen/help_viewer.h"
 #include "platform/platform.h"
 #include "platform/ports.h"
 #include "platform/printer_port.h"
 #include "shell/printing.h"
 #include "shell/shell.h"
-#include "shell/shell_forms.h"
-#include "shell/tool_run.h"
+#include "ui/form_parts.h"
+#include "ui/tool_run.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "platform/platform.h"
 #include "platform/printer_port.h"
-#include "shell/tool_run.h"
+#include "ui/tool_run.h"
 
 const char* printer_status_problem(uint8_t status)
 {

@@ -6,16 +6,11 @@
 #include <string>
 
 #include "screen/form.h"
-#include "shell/shell_state.h"
-
-constexpr const char* PROGRAM_TITLE = "QVR-610/620 RADIO PROGRAMMING (4.0)";
+#include "ui/shell_state.h"
 
 // Runs the program from start to end; the exit code: 1, or 0 when the
 // screen cannot be started.
 int shell_main(int argc, char** argv);
-
-// Title bar with the program's title and the given screen name and level.
-void show_title(const char* name, const char* level);
 
 // --- The directory screen --------------------------------------------------
 
@@ -27,11 +22,6 @@ void list_personalities(Form* form);
 int page_personalities(char* buffer, int key, Form* form, int field_index);
 // Reloads and redraws the directory screen from its first page.
 void refresh_directory();
-
-// The tracking file list of the maintenance screen: lists dir's files with
-// extension ext, sorted, from the first page.
-void list_tracking_files(Form* form, const std::string& dir, const std::string& ext);
-int page_tracking_files(char* buffer, int key, Form* form, int field_index);
 
 // Function-key handlers of the directory screen.
 int setup_handler(char* buffer, int key, Form* form, int field_index);

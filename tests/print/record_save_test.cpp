@@ -9,7 +9,7 @@
 #include <string>
 
 #include "tests/testutil.h"
-#include "shell/record_save.h"
+#include "ui/record_save.h"
 
 TEST(RecordSave, WritesExactlyTheRecord)
 {

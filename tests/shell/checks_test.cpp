@@ -3,7 +3,7 @@
 #include <climits>
 #include <string>
 
-#include "shell/checks.h"
+#include "ui/checks.h"
 
 namespace {
 

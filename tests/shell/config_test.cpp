@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 
 #include "tests/shell/shell_fixture.h"
-#include "shell/shell_state.h"
+#include "ui/shell_state.h"
 
 using Bytes = std::vector<unsigned char>;
 

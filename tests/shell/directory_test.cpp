@@ -3,7 +3,7 @@
 #include <set>
 #include <sys/stat.h>
 
-#include "shell/directory.h"
+#include "ui/name_grid.h"
 #include "platform/platform.h"
 #include "tests/shell/shell_fixture.h"
 

@@ -1,10 +1,15 @@
-// Building blocks of the shell's form tables and dialogs.
+// Building blocks of the form tables and dialogs of qvr's screens.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "screen/form.h"
+
+constexpr const char* PROGRAM_TITLE = "QVR-610/620 RADIO PROGRAMMING (4.0)";
+
+// Title bar with the program's title and the given screen name and level.
+void show_title(const char* name, const char* level);
 
 // Every message box of the shell is yellow text.
 constexpr int MESSAGE_ATTR = 14;

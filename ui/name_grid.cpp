@@ -1,8 +1,9 @@
-#include "shell/directory.h"
+#include "ui/name_grid.h"
 
 #include <algorithm>
 
 #include "platform/platform.h"
+#include "screen/form.h"
 
 namespace {
 
@@ -102,4 +103,24 @@ bool tracking_page_first(int& first, int total, int page_size, PageMove move)
         first -= page_size;
     }
     return true;
+}
+
+PageMove page_move_of(int key)
+{
+    if (key == K_PGDN)
+        return PAGE_DOWN;
+    if (key == K_PGUP)
+        return PAGE_UP;
+    return PAGE_STAY;
+}
+
+// Marks the slots from..to (field indexes) as never visited or reachable.
+void set_slots_skipped(Form* form, int from, int to, bool skipped)
+{
+    for (int i = from; i <= to && i < form->field_count; ++i) {
+        if (skipped)
+            form->fields[i]->flags |= FIELD_SKIP;
+        else
+            form->fields[i]->flags &= static_cast<uint8_t>(~FIELD_SKIP);
+    }
 }

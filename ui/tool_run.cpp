@@ -1,4 +1,4 @@
-#include "shell/tool_run.h"
+#include "ui/tool_run.h"
 
 #include <csignal>
 #include <curses.h>

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+struct Form;
+
 // One name slot of a grid: up to 8 characters and a NUL.
 using NameSlot = char[9];
 
@@ -49,3 +51,10 @@ int personality_page_first(int first, int count, int page_size, PageMove move);
 // Moves the tracking list's first position; false when the page cannot
 // move (the screen stays as it is).
 bool tracking_page_first(int& first, int total, int page_size, PageMove move);
+
+// The page move a key asks for: PgDn, PgUp, or none.
+PageMove page_move_of(int key);
+
+// Marks the slots from..to (field indexes) of a grid's form as never
+// visited or reachable.
+void set_slots_skipped(Form* form, int from, int to, bool skipped);

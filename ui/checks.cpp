@@ -1,9 +1,9 @@
-#include "shell/checks.h"
+#include "ui/checks.h"
 
 #include <climits>
 #include <cstring>
 
-#include "shell/shell_forms.h"
+#include "ui/form_parts.h"
 
 namespace {
 

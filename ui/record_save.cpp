@@ -1,4 +1,4 @@
-#include "shell/record_save.h"
+#include "ui/record_save.h"
 
 #include <cerrno>
 

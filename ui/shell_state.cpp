@@ -1,4 +1,4 @@
-#include "shell/shell_state.h"
+#include "ui/shell_state.h"
 
 #include <cstring>
 #include <vector>

@@ -1,13 +1,13 @@
-#include "shell/save_dialog.h"
+#include "ui/save_dialog.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "shell/checks.h"
+#include "ui/checks.h"
 #include "screen/form.h"
 #include "platform/platform.h"
-#include "shell/record_save.h"
-#include "shell/shell_forms.h"
+#include "ui/record_save.h"
+#include "ui/form_parts.h"
 
 namespace {
 
