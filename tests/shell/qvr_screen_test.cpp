@@ -177,6 +177,21 @@ TEST_F(QvrScreen, DotFileIsNotShown)
     quit();
 }
 
+TEST_F(QvrScreen, UnprintableBytesOfNamesShowAsPlaceholders)
+{
+    write_sized("A\nB.QVR", 1288);
+    write_sized("C\x1b[2J.QVR", 1288);
+    write_sized(".SEEN.QVR.123456.new", 1288);   // left by a killed save
+    start();
+    std::vector<std::string> names = page();
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()),
+              (std::set<std::string>{"A?B", "C?[2J"}))
+        << t.screen_dump();
+    for (int row : {NAME_ROW - 1, NAME_ROW + 1})
+        EXPECT_EQ(t.row_text(row), t.row_text(NAME_ROW + 2)) << t.screen_dump();
+    quit();
+}
+
 TEST_F(QvrScreen, ChangeDialog)
 {
     write_sized("SHORT.QVR", 1287);
