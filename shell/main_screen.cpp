@@ -155,6 +155,12 @@ int program_radio_from_file(WINDOW*, void*, char* buffer, int key, int)
 {
     if (!is_yes(key))
         return 1;
+    // As for Change: a file of another length is no personality to program.
+    static Personality loaded;
+    if (personality_load(personality_path(buffer), loaded) == PERSONALITY_WRONG_LENGTH) {
+        message_box(MESSAGE_ATTR, "File is not correct type.", BOX_WAIT, nullptr);
+        return 0;
+    }
     if (run_tool(tool_path(shell.program_dir, "qvrwt"), personality_path(buffer)) < 0)
         message_box(MESSAGE_ATTR, "Problem with write", BOX_WAIT, nullptr);
     else

@@ -1,6 +1,9 @@
 #include "writer/writer_run.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 #include "common/personality.h"
 #include "common/tool_config.h"
@@ -39,14 +42,27 @@ bool verify_shown(Line& line)
     return verified == LinkResult::done;
 }
 
-// Reads up to max bytes of an open file into dest (a shorter file leaves
-// the rest as it was, zero) and closes it. False on a read error.
-bool read_and_close(FILE* f, void* dest, size_t max)
+// The box of a file that is no personality (or no radio image) of the
+// right length; the port is not opened for it.
+int refuse_wrong_type()
 {
-    std::fread(dest, 1, max, f);
-    bool ok = !std::ferror(f);
-    std::fclose(f);
-    return ok;
+    show_transfer("File is not correct type.", BOX_WAIT);
+    screen_stop();
+    return WRITER_NO_FILE;
+}
+
+// Saves the programmed record with its date, but only over the file as it
+// was read: one saved meanwhile by someone else is kept. nullptr when saved,
+// else the message that says why not.
+const char* save_programming_date(const char* path, const Personality& as_read)
+{
+    static Personality now;
+    if (personality_load(path, now) != PERSONALITY_LOADED ||
+        std::memcmp(&now, &as_read, sizeof now) != 0)
+        return "File changed while programming - programming date not saved.";
+    if (!personality_save(path, personality))
+        return "Could not save the programming date.";
+    return nullptr;
 }
 
 int write_personality(const char* path)
@@ -60,15 +76,21 @@ int write_personality(const char* path)
     }
     int port_index = read_port_config();
 
-    // The file is opened for reading and writing, as it is rewritten after
-    // the image went out. One that cannot be opened that way is never
-    // programmed: the record would be the cleared one, not the file's.
-    FILE* f = file_read_only(path) ? nullptr : file_open(path, "r+b");
-    if (!f || !read_and_close(f, &personality, sizeof personality)) {
+    // Only a whole personality is programmed: a file of another length (a
+    // raw image given without /h) would be sent as garbage and then cut or
+    // padded to a personality's length.
+    static Personality as_read;
+    PersonalityLoad loaded = personality_load(path, as_read);
+    if (loaded == PERSONALITY_WRONG_LENGTH)
+        return refuse_wrong_type();
+    // The file is rewritten after the image went out. One that cannot be
+    // written is never programmed: the date could not be kept.
+    if (loaded != PERSONALITY_LOADED || file_read_only(path)) {
         show_transfer("Cannot open personality file for update.", BOX_WAIT);
         screen_stop();
         return WRITER_NOT_WRITTEN;
     }
+    personality = as_read;
 
     // A port that cannot be opened ends the run before anything is sent:
     // its box said which port and why.
@@ -80,6 +102,7 @@ int write_personality(const char* path)
     set_slot_text(personality.last_programmed, today_mmddyy());
 
     int result = WRITER_NOT_WRITTEN;
+    const char* save_problem = nullptr;
     if (personality.alt_ref_osc != 0 &&
         !ask_yes_no("Is Alt. REF.OSC installed? Press 'Y' if yes or 'N' to abort")) {
         // Declined: nothing else is shown.
@@ -89,8 +112,9 @@ int write_personality(const char* path)
         if (link_write_image(line, image.bytes, IMAGE_SIZE, show_progress_row) ==
             LinkResult::done) {
             // The radio now holds this record: the file gets the date of
-            // programming (and the encoder's tone copy) too.
-            personality_save(path, personality);
+            // programming (and the encoder's tone copy) too. What stops
+            // that is told once the radio is done with.
+            save_problem = save_programming_date(path, as_read);
             show_transfer("verifying the write.", BOX_BUSY);
             if (verify_shown(line))
                 result = WRITER_VERIFIED;
@@ -101,12 +125,26 @@ int write_personality(const char* path)
         }
     }
     end_transfer(line, port_index);
+    if (save_problem)
+        show_transfer(save_problem, BOX_WAIT);
     screen_stop();
     return result;
 }
 
 int write_raw_image(const char* path)
 {
+    // The image is read before the port is opened: only a regular file of
+    // exactly one image goes to the radio (a pipe is never waited on). A
+    // file that cannot be read at all ends as a failed transfer.
+    image_clear(image);
+    std::vector<uint8_t> bytes;
+    long length = 0;
+    bool readable = file_read(path, bytes, IMAGE_SIZE, &length);
+    if ((readable && length != static_cast<long>(IMAGE_SIZE)) || (!readable && errno == EINVAL))
+        return refuse_wrong_type();
+    if (readable)
+        std::memcpy(image.bytes, bytes.data(), IMAGE_SIZE);
+
     int port_index = read_port_config();
     if (!comm_open_checked(port_index + 1)) {
         screen_stop();
@@ -115,9 +153,7 @@ int write_raw_image(const char* path)
     SerialLine line(port_index);
 
     int result = WRITER_NOT_WRITTEN;
-    image_clear(image);
-    FILE* f = file_open(path, "rb");
-    if (f && read_and_close(f, image.bytes, IMAGE_SIZE)) {
+    if (readable) {
         link_set_speed(line);
         show_transfer("Beginning radio handshake sequence.", BOX_BUSY);
         if (link_handshake(line) == LinkResult::done) {

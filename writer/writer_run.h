@@ -5,7 +5,8 @@
 // Exit codes of qvrwt.
 constexpr int WRITER_VERIFIED = 1;      // image written and read back equal
 constexpr int WRITER_NOT_WRITTEN = 0;   // declined, link failure, unreadable file
-constexpr int WRITER_NO_FILE = 2;       // normal mode: the personality file is missing
+constexpr int WRITER_NO_FILE = 2;       // the personality file is missing, or the file is
+                                        // no personality (no image with /h) of the right length
 
 // One whole run, from starting the screen to stopping it. Returns the exit
 // code.

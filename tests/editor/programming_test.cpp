@@ -219,6 +219,30 @@ TEST(ProgramFromDirectory, WritesTheSelectedFileAndNoRunsNothing)
     }
 }
 
+TEST(ProgramFromDirectory, AFileOfAnotherLengthIsRefusedAndLeftAsItIs)
+{
+    ToolFolder folder;
+    const std::vector<uint8_t> bytes(600, 0x31);
+    folder.write_file("ODD.QVR", bytes);
+    Radio radio(folder, folder.com1());
+
+    term::Terminal t;
+    start_qvr(t, folder.dir());
+    ASSERT_TRUE(t.wait_text(9, 3, "ODD")) << t.screen_dump();
+    t.send_key("F5");
+    ASSERT_TRUE(t.wait_text(2, 5, "Program Radio")) << t.screen_dump();
+    t.send_key("F1");
+    ASSERT_TRUE(t.wait_text_anywhere("File is not correct type.")) << t.screen_dump();
+    t.send_key("Enter");
+    ASSERT_TRUE(t.wait_text_gone("File is not correct type.")) << t.screen_dump();
+    EXPECT_TRUE(t.has_text_at(2, 5, "Program Radio")) << t.screen_dump();   // refused in the dialog
+    t.send_key("F2");
+    ASSERT_TRUE(t.wait_text(2, 5, "Directory")) << t.screen_dump();
+    EXPECT_EQ(folder.read_file("ODD.QVR"), bytes);
+    std::string log = radio.log();
+    EXPECT_FALSE(radio_contacted(log)) << log;
+}
+
 TEST(ProgramFromEditor, TemporaryFileGoesAlsoWhenQvrIsEnded)
 {
     ToolFolder folder;

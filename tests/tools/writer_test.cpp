@@ -1,12 +1,28 @@
 // qvrwt in line mode (no terminal) against a simulated radio.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 
 #include "tests/tools/tool_harness.h"
 
 namespace {
+
+std::vector<std::string> folder_names(const ToolFolder& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder.dir()))
+        names.push_back(e.path().filename().string());
+    return names;
+}
 
 TEST(WriterNormalMode, ProgramsOverTheAlignmentBytesAndReadsBackTheSamePersonality)
 {
@@ -214,8 +230,7 @@ TEST(WriterRawMode, SendsTheFileAsItIsAlignmentBytesIncluded)
     ToolFolder folder;
     folder.write_file("com1.memory", patterned_memory());
     Radio radio(folder, folder.com1());
-    // 300 bytes: the rest of the image goes as zeros.
-    std::vector<uint8_t> image(300);
+    std::vector<uint8_t> image(512);
     for (size_t i = 0; i < image.size(); ++i)
         image[i] = static_cast<uint8_t>(255 - i);
     folder.write_file("RADIO.IMG", image);
@@ -229,9 +244,152 @@ TEST(WriterRawMode, SendsTheFileAsItIsAlignmentBytesIncluded)
     EXPECT_EQ(folder.read_file("RADIO.IMG"), image);
     std::string log = radio.log();
     EXPECT_FALSE(has(radio_traffic(log), "G2")) << "raw mode does not identify\n" << log;
-    std::vector<uint8_t> expected = image;
-    expected.resize(512, 0);
-    EXPECT_EQ(radio.memory(), expected);
+    EXPECT_EQ(radio.memory(), image);
+}
+
+// Only a whole personality, or with /h a whole image, in a regular file is
+// programmed; anything else is refused before the port is opened, and the
+// file stays as it is.
+TEST(WriterRefusals, FilesOfTheWrongLengthOrKindAreRefusedBeforeThePortOpens)
+{
+    struct Case {
+        const char* what;
+        size_t size;   // 0: a FIFO
+        bool raw;
+    } cases[] = {
+        {"raw image without /h", 512, false}, {"5 bytes", 5, false},
+        {"one byte short", 1287, false},      {"2,000,000 bytes", 2000000, false},
+        {"3 bytes with /h", 3, true},         {"one byte long with /h", 513, true},
+        {"personality with /h", 1288, true},  {"FIFO with /h", 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ToolFolder folder;
+        folder.write_file("com1.memory", patterned_memory());
+        Radio radio(folder, folder.com1());
+        std::vector<uint8_t> bytes(c.size);
+        for (size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = static_cast<uint8_t>(i * 7 + 1);
+        if (c.size == 0)
+            ASSERT_EQ(::mkfifo(folder.path("FILE.BIN").c_str(), 0644), 0);
+        else
+            folder.write_file("FILE.BIN", bytes);
+        std::vector<std::string> args{"FILE.BIN"};
+        if (c.raw)
+            args.push_back("/h");
+        ToolRun w = folder.run("qvrwt", args, "y\n", 60);
+        EXPECT_EQ(w.exit_code, 2) << w.err;
+        EXPECT_TRUE(has(w.err, "File is not correct type.")) << w.err;
+        EXPECT_FALSE(has(w.err, "Failed to initialize Comm Port.")) << w.err;
+        if (c.size != 0) {
+            EXPECT_EQ(folder.read_file("FILE.BIN"), bytes);
+        }
+        std::string log = radio.log();
+        EXPECT_FALSE(radio_contacted(log)) << log;
+        EXPECT_FALSE(end_sent(log)) << log;
+        EXPECT_EQ(radio.memory(), patterned_memory());
+    }
+}
+
+namespace {
+
+// qvrwt in the folder with a pipe on each side: `at_question` runs once the
+// oscillator question is shown (the file has been read, nothing sent yet),
+// then the answer Y goes in. file_limit > 0 lets the writer's files grow to
+// that many bytes only (a full disk).
+ToolRun program_answering(const ToolFolder& folder, const std::function<void()>& at_question,
+                          long file_limit = 0)
+{
+    int in[2], err[2];
+    if (::pipe(in) != 0 || ::pipe(err) != 0)
+        return {};
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(in[0], 0);
+        ::dup2(err[1], 2);
+        int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::close(in[1]);
+        ::close(err[0]);
+        if (file_limit > 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            struct rlimit rl = {static_cast<rlim_t>(file_limit), static_cast<rlim_t>(file_limit)};
+            ::setrlimit(RLIMIT_FSIZE, &rl);
+        }
+        if (::chdir(folder.dir().c_str()) != 0)
+            ::_exit(126);
+        std::string path = std::string(QVR_BIN_DIR) + "/qvrwt";
+        ::execl(path.c_str(), path.c_str(), "FLEET.QVR", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(in[0]);
+    ::close(err[1]);
+    ToolRun run;
+    bool asked = false;
+    char buf[512];
+    ssize_t n;
+    while ((n = ::read(err[0], buf, sizeof buf)) > 0) {
+        run.err.append(buf, static_cast<size_t>(n));
+        if (!asked && has(run.err, "Is Alt. REF.OSC installed?")) {
+            asked = true;
+            at_question();
+            if (::write(in[1], "y\n", 2) != 2)
+                ADD_FAILURE() << "could not answer";
+            ::close(in[1]);
+        }
+    }
+    if (!asked)
+        ::close(in[1]);
+    ::close(err[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+}  // namespace
+
+// The date is saved only over the file that was programmed from: a newer
+// save of it is kept, and a date that could not be saved is told. Either
+// way the radio was programmed and verified.
+TEST(WriterDateSave, ANewerSaveIsKeptAndAFailedSaveIsTold)
+{
+    Personality p = sample_personality();
+    p.alt_ref_osc = 1;
+    set_slot_text(p.last_programmed, "01/02/03");
+    Personality newer = p;
+    set_slot_text(newer.radio_text[0], "saved by another window");
+    struct Case {
+        const char* what;
+        bool change;      // the file is saved again while the radio is programmed
+        long file_limit;  // a full disk
+        const char* message;
+    } cases[] = {
+        {"saved meanwhile", true, 0,
+         "File changed while programming - programming date not saved."},
+        {"disk full", false, 1000, "Could not save the programming date."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ToolFolder folder;
+        Radio radio(folder, folder.com1());
+        folder.write_personality("FLEET.QVR", p);
+        ToolRun w = program_answering(
+            folder, [&] { if (c.change) folder.write_personality("FLEET.QVR", newer); },
+            c.file_limit);
+        EXPECT_EQ(w.exit_code, 1) << w.err;
+        EXPECT_TRUE(has(w.err, c.message)) << w.err;
+        EXPECT_TRUE(has(w.err, "verifying the write.")) << w.err;
+        std::vector<uint8_t> file = folder.read_file("FLEET.QVR");
+        const Personality& kept = c.change ? newer : p;
+        ASSERT_EQ(file.size(), 1288u);
+        EXPECT_EQ(std::memcmp(file.data(), &kept, 1288), 0)
+            << personality_differences(kept, personality_of(file));
+        std::vector<std::string> names = folder_names(folder);
+        EXPECT_EQ(std::count_if(names.begin(), names.end(),
+                                [](const std::string& n) { return has(n, ".new"); }),
+                  0);
+    }
 }
 
 TEST(WriterRawMode, FailuresEndWithTheConnectionMessage)
