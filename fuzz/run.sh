@@ -8,6 +8,7 @@
 # QVR_FUZZ_RUNS=N ends a target after N executions if that comes first;
 # QVR_FUZZ_JOBS=N runs N targets side by side (default 1: one after the other).
 # Targets: fuzz_personality fuzz_decoder fuzz_tracking fuzz_ports fuzz_help fuzz_radio
+# fuzz_radio_pty (the slow end-to-end one of the radio)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-600}
@@ -24,7 +25,8 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(fuzz_personality fuzz_decoder fuzz_tracking fuzz_ports fuzz_help fuzz_radio)
+[ ${#targets[@]} -gt 0 ] ||
+  targets=(fuzz_personality fuzz_decoder fuzz_tracking fuzz_ports fuzz_help fuzz_radio fuzz_radio_pty)
 
 # One target's run; its log in build-fuzz/fuzz-out/<target>/log.
 run_target() {
@@ -32,6 +34,7 @@ run_target() {
   case $t in
     fuzz_personality) seeds=(tests/printer/fixtures) ;;
     fuzz_help) seeds+=(help/HELP) ;;
+    fuzz_radio_pty) seeds=(fuzz/seeds/radio) ;;
   esac
   mkdir -p "$out" "$build/fuzz-corpus/$t"
   "$build/fuzz/$t" -max_total_time="$seconds" -runs="$runs" -timeout=30 -rss_limit_mb=4096 \
