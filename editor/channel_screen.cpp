@@ -10,7 +10,7 @@
 #include "screen/form.h"
 #include "editor/option_screens.h"
 #include "ui/save_dialog.h"
-#include "shell/shell.h"
+#include "ui/shell_state.h"
 #include "ui/form_parts.h"
 
 ChannelEdit channel_edit;
@@ -352,6 +352,4 @@ void channel_screen(int new_personality)
     }
     for (uint16_t& flag : shell.channel_in_use)
         flag = 0;
-    show_title("Directory", "L0-A");
-    refresh_directory();
 }

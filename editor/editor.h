@@ -2,10 +2,10 @@
 // screen with its text window and Program Radio dialog, and the check a
 // personality passes before it is saved or programmed.
 //
-// The editor sits above the shell library: it edits the shell's personality
-// and calls the shell's save dialog, title bar and directory list. The main
-// program connects the shell's New, Change and Setup keys to the entries
-// below.
+// The editor sits beside the directory screen, on the dialog kit: it edits
+// the personality of the shared state and saves it through the kit's save
+// dialog. qvr's main connects the directory screen's New, Change and Setup
+// keys to the entries below.
 #pragma once
 
 // Band of the personality being edited, for display and checking.
@@ -25,8 +25,7 @@ void band_screen();
 
 // The channel data screen on a new personality (new_personality 1: made
 // for the current band) or on the one the Change dialog loaded (0). Returns
-// when the user has left it through the save dialog; the directory is then
-// listed again.
+// when the user has left it through the save dialog.
 void channel_screen(int new_personality);
 
 // The consistency test before saving or programming: 1 passes; 0 after one

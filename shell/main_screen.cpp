@@ -5,7 +5,6 @@
 #include "ui/checks.h"
 #include "ui/name_grid.h"
 #include "screen/help_viewer.h"
-#include "maintenance/maintenance.h"
 #include "platform/platform.h"
 #include "shell/print_dialog.h"
 #include "shell/shell.h"
@@ -34,9 +33,10 @@ const KeyHandler directory_handlers[10] = {setup_handler, change_handler, toggle
                                            nullptr};
 const char* const utility_labels[10] = {" Port ", "Maint ", " Dir  ", nullptr, "Delete",
                                          "Print ", " Ext  ", nullptr,  " Help ", " Back "};
-const KeyHandler utility_handlers[10] = {port_utility,   maintenance,   dir_utility, nullptr,
-                                         delete_utility, print_utility, ext_utility, nullptr,
-                                         nullptr,        toggle_utility_keys};
+const KeyHandler utility_handlers[10] = {port_utility,   maintenance_utility, dir_utility,
+                                         nullptr,        delete_utility,      print_utility,
+                                         ext_utility,    nullptr,             nullptr,
+                                         toggle_utility_keys};
 
 void build_main_fields()
 {
@@ -62,7 +62,7 @@ void put_names(Form* form, int first_slot, const NameSlot* names, int count)
 
 }  // namespace
 
-EditorEntries editor_entries = {};
+ScreenEntries screen_entries = {};
 
 Form main_form = {nullptr, nullptr, 5, 0, 20, 79, MAIN_FIELD_COUNT, directory_labels,
                   directory_handlers, main_field_ptrs, "pers_win.hlp", page_personalities};
@@ -299,15 +299,21 @@ int open_for_edit(WINDOW*, void*, char* buffer, int key, int)
     for (int i = 0; i < CHANNEL_COUNT; ++i)
         if (shell.personality.channels[i].rx_mhz > 0.0)
             shell.channel_in_use[i] = 1;
-    if (editor_entries.channel_screen)
-        editor_entries.channel_screen(0);
+    if (screen_entries.channel_screen) {
+        screen_entries.channel_screen(0);
+        show_title("Directory", "L0-A");
+        refresh_directory();
+    }
     return 1;
 }
 
 int new_handler(char*, int, Form* form, int)
 {
-    if (editor_entries.channel_screen)
-        editor_entries.channel_screen(1);
+    if (screen_entries.channel_screen) {
+        screen_entries.channel_screen(1);
+        show_title("Directory", "L0-A");
+        refresh_directory();
+    }
     form_draw(form);
     return 1;
 }
@@ -315,8 +321,8 @@ int new_handler(char*, int, Form* form, int)
 // The band split screen: its frame and keys until the band choice is built.
 int setup_handler(char*, int, Form* form, int)
 {
-    if (editor_entries.band_screen)
-        editor_entries.band_screen();
+    if (screen_entries.band_screen)
+        screen_entries.band_screen();
     show_title("Directory", "L0-A");
     form_draw(form);
     return 1;
@@ -358,8 +364,8 @@ int shell_main(int, char**)
     if (form_open(&main_form)) {
         shell.current_dir = current_directory();
         load_config(shell);
-        if (editor_entries.show_band)
-            editor_entries.show_band(0);
+        if (screen_entries.show_band)
+            screen_entries.show_band(0);
         list_personalities(&main_form);
         show_title("Directory", "L0-A");
         form_load(&main_form);

@@ -33,16 +33,17 @@ int read_handler(char* buffer, int key, Form* form, int field_index);
 // Validator of the Change dialog's name field: on Yes loads the file.
 int open_for_edit(WINDOW* window, void* value, char* buffer, int key, int field_index);
 
-// --- The personality editor ------------------------------------------------
+// --- The screens beside the directory screen ------------------------------
 
-// The editor is built above the shell; the main program connects it here
-// before shell_main runs.
-struct EditorEntries {
+// The editor and maintenance are built beside the directory screen, not
+// below it; qvr's main connects them here before shell_main runs.
+struct ScreenEntries {
     void (*show_band)(int band);             // band limits and labels made current
     void (*band_screen)();                   // the Setup screen
     void (*channel_screen)(int new_personality);
+    KeyHandler maintenance;                  // F2 of the utility key set
 };
-extern EditorEntries editor_entries;
+extern ScreenEntries screen_entries;
 
 // F4 of the directory set: the editor on a new personality.
 int new_handler(char* buffer, int key, Form* form, int field_index);
@@ -53,6 +54,7 @@ int port_utility(char* buffer, int key, Form* form, int field_index);
 int dir_utility(char* buffer, int key, Form* form, int field_index);
 int delete_utility(char* buffer, int key, Form* form, int field_index);
 int ext_utility(char* buffer, int key, Form* form, int field_index);
+int maintenance_utility(char* buffer, int key, Form* form, int field_index);
 
 // Each returns 1 when the change was made, 0 otherwise.
 int port_dialog(char* digit);

@@ -312,3 +312,12 @@ int ext_utility(char*, int, Form* form, int)
     form_draw(form);
     return 1;
 }
+
+// --- Maintenance ----------------------------------------------------------------
+
+int maintenance_utility(char* buffer, int key, Form* form, int field_index)
+{
+    if (!screen_entries.maintenance)
+        return 1;
+    return screen_entries.maintenance(buffer, key, form, field_index);
+}
