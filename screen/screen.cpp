@@ -11,6 +11,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include "platform/terminate.h"
 #include "screen/terminal_type.h"
 
@@ -37,6 +39,25 @@ int code_ctrl_end = -1;
 volatile sig_atomic_t terminal_resized = 0;
 
 void note_resize(int) { terminal_resized = 1; }
+
+// The screen image handed to a child program: a file named by this
+// variable while the child runs.
+constexpr const char* HANDED_SCREEN_VARIABLE = "QVR_SCREEN";
+char handed_screen[4096];   // its path, "" when none
+
+void remove_handed_screen() {
+    if (handed_screen[0]) unlink(handed_screen);
+}
+
+// A radio tool started from qvr shows qvr's screen under its box: the image
+// qvr handed over, when it is a regular file of this user.
+void show_handed_screen() {
+    const char* path = getenv(HANDED_SCREEN_VARIABLE);
+    struct stat st;
+    if (path == nullptr || lstat(path, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid())
+        return;
+    if (scr_restore(path) == OK) doupdate();
+}
 
 constexpr int screen_rows = 25;
 constexpr int screen_cols = 80;
@@ -312,8 +333,10 @@ int screen_start_tool() {
     // or one that cannot place it, is no use either: the messages then go to
     // standard error.
     if (isatty(0) && isatty(1) && terminal_type_check(getenv("TERM")) == TERMINAL_USABLE &&
-        start_curses(true) && LINES >= 18 && COLS >= 71)
+        start_curses(true) && LINES >= 18 && COLS >= 71) {
+        show_handed_screen();
         return 1;
+    }
     screen_stop();
     mode = Mode::line;
     return 1;
@@ -334,6 +357,49 @@ int screen_stop() {
     }
     mode = Mode::off;
     return result;
+}
+
+int screen_suspend() {
+    if (mode != Mode::curses) return 0;
+    const char* tmp = getenv("TMPDIR");
+    snprintf(handed_screen, sizeof handed_screen, "%s/qvr-screen-XXXXXX", tmp && *tmp ? tmp : "/tmp");
+    int fd = mkstemp(handed_screen);
+    if (fd >= 0) {
+        close(fd);
+        at_termination(remove_handed_screen);
+        if (scr_dump(handed_screen) == OK) {
+            setenv(HANDED_SCREEN_VARIABLE, handed_screen, 1);
+        } else {
+            unlink(handed_screen);
+            handed_screen[0] = '\0';
+        }
+    } else {
+        handed_screen[0] = '\0';
+    }
+    // Not endwin: it would switch xterm and tmux back to the normal screen.
+    // The terminal gets the modes it had before curses; the display stays.
+    def_prog_mode();
+    reset_shell_mode();
+    return 1;
+}
+
+void screen_resume() {
+    unsetenv(HANDED_SCREEN_VARIABLE);
+    remove_handed_screen();
+    handed_screen[0] = '\0';
+    if (mode != Mode::curses) return;
+    // A child with a screen of its own has left its alternate screen, and
+    // with it ours, has ended the keypad's application mode and has put the
+    // cursor back to normal.
+    for (const char* capability : {"smcup", "smkx"}) {
+        const char* sequence = tigetstr(capability);
+        if (sequence != nullptr && sequence != reinterpret_cast<const char*>(-1)) putp(sequence);
+    }
+    reset_prog_mode();
+    int cursor = curs_set(1);
+    if (cursor != ERR) curs_set(cursor);
+    clearok(curscr, TRUE);
+    wrefresh(curscr);
 }
 
 // --- Keys and sound ----------------------------------------------------------------

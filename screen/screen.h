@@ -81,6 +81,20 @@ int screen_start_tool();
 // ended and the terminal as it was before. Harmless when nothing runs.
 int screen_stop();
 
+// --- A child program on the terminal ----------------------------------------------
+
+// Before a child program runs on the terminal: the screen image is handed to
+// the child (a radio tool then shows it under its own box) and the terminal
+// gets back the modes it had before curses, while it keeps showing the
+// screen (xterm and tmux stay on their alternate screen; the Linux console
+// has none and keeps what it shows). Returns 1 when the screen was suspended,
+// 0 when curses was not running.
+int screen_suspend();
+
+// After the child: the handed image removed, curses mode again and the whole
+// screen repainted. Harmless when nothing was suspended.
+void screen_resume();
+
 // --- Keys and sound ------------------------------------------------------------
 
 // One key as an engine code (see above); 0 for an ignored key. In line mode

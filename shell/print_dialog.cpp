@@ -247,6 +247,8 @@ int produce_printout(const std::string& tool_path, const std::string& personalit
         send_to_device(temp);
     else if (made)
         help_show(print_form.window, path_name(temp).c_str(), K_WINDOW_HELP);
+    else
+        show("Could not display file.", BOX_WAIT);
     printout_temp_remove(temp);
     return made ? 1 : 0;
 }

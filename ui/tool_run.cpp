@@ -1,9 +1,8 @@
 #include "ui/tool_run.h"
 
 #include <csignal>
-#include <curses.h>
-
 #include "platform/child.h"
+#include "screen/screen.h"
 
 std::string tool_path(const std::string& program_dir, const char* tool)
 {
@@ -21,11 +20,7 @@ int run_tool(const std::string& tool_path, const std::string& file_path)
 int run_tool_with(const std::string& tool_path, const std::vector<std::string>& args,
                   const char* arg0)
 {
-    bool was_curses = stdscr != nullptr && !isendwin();
-    if (was_curses) {
-        def_prog_mode();
-        endwin();
-    }
+    screen_suspend();
     // Ctrl-C and Ctrl-\ at the terminal are for the child; qvr waits on, so
     // that it can remove its temporary file afterwards.
     struct sigaction ignore {}, old_int {}, old_quit {};
@@ -37,10 +32,6 @@ int run_tool_with(const std::string& tool_path, const std::vector<std::string>& 
 
     sigaction(SIGINT, &old_int, nullptr);
     sigaction(SIGQUIT, &old_quit, nullptr);
-    if (was_curses) {
-        reset_prog_mode();
-        clearok(curscr, TRUE);
-        wrefresh(curscr);
-    }
+    screen_resume();
     return result < 0 ? -1 : result;
 }

@@ -130,6 +130,11 @@ TEST(ReadFromDirectory, CreatesTheFileAndListsIt)
     ASSERT_TRUE(t.wait_text(2, 5, "Read Radio")) << t.screen_dump();
     t.type("copy1");
     t.send_key("F1");
+    // While the reader runs, qvr's screen stays under the reader's box.
+    ASSERT_TRUE(t.wait_text_anywhere("Reading radio personality.", TRANSFER_MS)) << t.screen_dump();
+    EXPECT_TRUE(t.has_text_at(2, 5, "Read Radio")) << t.screen_dump();
+    EXPECT_TRUE(t.has_text_at(6, 25, "Current Personalities -")) << t.screen_dump();
+    EXPECT_TRUE(t.alt_screen());
     ASSERT_TRUE(t.wait_text(2, 5, "Directory", TRANSFER_MS)) << t.screen_dump();
     ASSERT_TRUE(t.wait_text_anywhere("COPY1", TRANSFER_MS)) << t.screen_dump();
     std::vector<uint8_t> bytes = folder.read_file(sub + "/COPY1.QVR");

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 
 #include "tests/qvr_program.h"
 #include "tests/harness/term_harness.h"
@@ -76,9 +77,7 @@ protected:
             EXPECT_FALSE(is_printout_temp(name)) << "temporary printout left in HELP";
     }
 
-    // The dialog has closed. While the printer program runs qvr has given
-    // the terminal back (the normal screen shows, without the dialog), so it
-    // counts as closed only on qvr's own screen.
+    // The dialog has closed, on qvr's own screen.
     bool dialog_closed()
     {
         return t.wait_for(
@@ -255,6 +254,49 @@ TEST_F(PrintDialog, ScreenOutputShowsThePrintoutAndLeavesNoFile)
     t.send_key("Esc");
     ASSERT_TRUE(t.wait_text_gone("Personality: ")) << t.screen_dump();
     EXPECT_TRUE(t.wait_text_anywhere("Current Personalities"));
+    expect_no_temporary_file();
+}
+
+TEST_F(PrintWithoutPrinterProgram, ScreenOutputReportsTheProblemAndThatNothingCanBeShown)
+{
+    t.send_key("Tab");
+    ASSERT_TRUE(t.wait_text(OUTPUT_ROW, OUTPUT_COL, "Screen ")) << t.screen_dump();
+    t.send_key("F1");
+    ASSERT_TRUE(t.wait_text_anywhere("Problem with Print")) << t.screen_dump();
+    t.send_key("Enter");
+    ASSERT_TRUE(t.wait_text_anywhere("Could not display file.")) << t.screen_dump();
+    t.send_key("Enter");
+    ASSERT_TRUE(dialog_closed()) << t.screen_dump();
+    expect_no_temporary_file();
+}
+
+// A printer program that takes its time: qvr's screen, with the dialog and
+// its busy box, stays on the terminal while it runs.
+TEST_F(PrintWithoutPrinterProgram, ScreenStaysWhileASlowPrinterProgramRuns)
+{
+    const std::string fifo = qvr.work("release");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string started = qvr.work("started");
+    testutil::write_file(qvr.program("qvrpt"),
+                         "#!/bin/sh\n"
+                         ": > '" + started + "'\n"
+                         "read line < '" + fifo + "'\n"
+                         "echo 'Personality: from the slow stand-in' > \"$2\"\n");
+    ASSERT_EQ(::chmod(qvr.program("qvrpt").c_str(), 0755), 0);
+    t.send_key("Tab");
+    ASSERT_TRUE(t.wait_text(OUTPUT_ROW, OUTPUT_COL, "Screen ")) << t.screen_dump();
+    t.send_key("F1");
+    ASSERT_TRUE(t.wait_for([&] { return std::filesystem::exists(started); })) << t.screen_dump();
+    t.pump(100);
+    EXPECT_TRUE(t.alt_screen());
+    EXPECT_TRUE(t.has_text_at(2, 5, "Print")) << t.screen_dump();
+    EXPECT_TRUE(t.find_text("Print Personality").first >= 0) << t.screen_dump();
+    EXPECT_TRUE(t.find_text("Printout being generated").first >= 0) << t.screen_dump();
+    testutil::write_file(fifo, "go\n");
+    ASSERT_TRUE(t.wait_text_anywhere("Personality: from the slow stand-in")) << t.screen_dump();
+    t.send_key("Esc");
+    ASSERT_TRUE(t.wait_text_gone("Personality: ")) << t.screen_dump();
+    ASSERT_TRUE(t.wait_text_anywhere("Current Personalities")) << t.screen_dump();
     expect_no_temporary_file();
 }
 
