@@ -23,7 +23,7 @@ void print_event(const HistoryEntry& h)
     std::snprintf(duration, sizeof duration, "%.1f s", static_cast<double>(e.duration_ms) / 1000);
     std::string type = e.radio_type < 0 ? "-" : "";
     if (e.radio_type >= 0) {
-        char code[8];
+        char code[16];
         std::snprintf(code, sizeof code, "%02X", e.radio_type);
         type = code;
         if (!e.radio_level.empty())
