@@ -1,6 +1,7 @@
 // qvrimg: converts between raw radio image files and personality files,
 // without a radio. The image is built and read exactly as the writer and
 // the reader build and read it.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -83,7 +84,7 @@ int run_decode(const std::string& image_path, const std::string& personality_pat
     if (level)
         decode_software_level(level, p);
     if (!personality_save(personality_path, p))
-        return fail("cannot write " + personality_path);
+        return fail("cannot write " + personality_path + ": " + std::strerror(errno));
     return 0;
 }
 
@@ -114,7 +115,7 @@ int run_encode(const std::string& personality_path, const std::string& alignment
     }
     encode_personality(p, image);
     if (!file_save_atomic(image_path, image.bytes, IMAGE_SIZE))
-        return fail("cannot write " + image_path);
+        return fail("cannot write " + image_path + ": " + std::strerror(errno));
     return 0;
 }
 

@@ -47,6 +47,13 @@ int reader_run(const char* path, bool raw_mode)
     image_clear(image);
     personality_clear(personality);
 
+    // A read-only file is never replaced: refused before anything is asked
+    // or read from the radio.
+    if (file_read_only(path)) {
+        show_transfer("Cannot open personality file for update.", BOX_WAIT);
+        screen_stop();
+        return READER_EXIT;
+    }
     if (file_exists(path) &&
         !ask_yes_no("File exists. Press 'Y' to overwrite, 'N' to quit. ")) {
         // Declined: the radio is not contacted and the port not touched.

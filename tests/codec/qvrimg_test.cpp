@@ -269,6 +269,33 @@ TEST(Qvrimg, BadInputIsRefusedAndLeavesTheOutputAlone)
                                                       "long.qvr", "out.img", "short.img", "short.qvr"}));
 }
 
+TEST(Qvrimg, AReadOnlyOutputIsNeverReplaced)
+{
+    TempDir dir;
+    Personality p;
+    personality_new(p, 0);
+    save(dir / "GOOD.QVR", p);
+    write_file(dir / "good.img", bytes_of(new_personality_image()));
+    for (const char* name : {"RO2.QVR", "ro.img"}) {
+        write_file(dir / name, "old");
+        ::chmod((dir / name).c_str(), 0444);
+    }
+    struct Case {
+        std::vector<std::string> args;
+        std::string output;
+    } cases[] = {
+        {{"decode", dir / "good.img", dir / "RO2.QVR"}, dir / "RO2.QVR"},
+        {{"encode", dir / "GOOD.QVR", "-", dir / "ro.img"}, dir / "ro.img"},
+    };
+    for (const Case& c : cases) {
+        RunResult r = qvrimg(c.args);
+        EXPECT_EQ(r.status, 1) << c.output;
+        EXPECT_EQ(r.err, "qvrimg: cannot write " + c.output + ": Permission denied\n");
+        EXPECT_EQ(read_file(c.output), "old");
+    }
+    EXPECT_EQ(dir.names().size(), 4u);
+}
+
 TEST(Qvrimg, FullDiskKeepsTheOldOutput)
 {
     TempDir dir;

@@ -142,6 +142,19 @@ TEST(Qvrpt, OutputThatCannotBeCreatedIsAnError)
     EXPECT_TRUE(std::filesystem::is_empty(dir / "FOLDER"));
 }
 
+TEST(Qvrpt, AReadOnlyOutputIsNeverReplaced)
+{
+    TempDir dir;
+    write_file(dir / "rich.QVR", fixture("rich.QVR"));
+    write_file(dir / "RO3.LST", "kept\n");
+    ::chmod((dir / "RO3.LST").c_str(), 0444);
+    auto r = run_program(qvrpt, {dir / "rich.QVR", dir / "RO3.LST"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "qvrpt: cannot write " + (dir / "RO3.LST") + ": Permission denied\n");
+    EXPECT_EQ(read_file(dir / "RO3.LST"), "kept\n");
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"RO3.LST", "rich.QVR"}));
+}
+
 TEST(Qvrpt, FailedWriteKeepsThePreviousOutputFile)
 {
     TempDir dir;

@@ -171,6 +171,27 @@ TEST(ReaderFailures, FileThatCannotBeSavedIsReportedInBothModes)
     }
 }
 
+TEST(ReaderFailures, AReadOnlyFileIsRefusedBeforeTheRadioIsRead)
+{
+    for (const char* mode : {"", "/h"}) {
+        ToolFolder folder;
+        Radio radio(folder, folder.com1());
+        std::vector<uint8_t> old(1288, 0x44);
+        folder.write_file("RO.QVR", old);
+        ::chmod(folder.path("RO.QVR").c_str(), 0444);
+        std::vector<std::string> args{"RO.QVR"};
+        if (*mode)
+            args.push_back(mode);
+        ToolRun r = folder.run("qvrrd", args, "y\n");
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_TRUE(has(r.err, "Cannot open personality file for update.")) << mode << "\n" << r.err;
+        EXPECT_FALSE(has(r.err, "File exists.")) << r.err;
+        EXPECT_EQ(folder.read_file("RO.QVR"), old);
+        std::string log = radio.log();
+        EXPECT_FALSE(radio_contacted(log)) << log;
+    }
+}
+
 // The port comes from qvr.ovr byte 4: 1 = COM1, anything else COM2, no
 // file COM1.
 TEST(ToolsPort, QvrOvrChoosesTheRadiosPort)
