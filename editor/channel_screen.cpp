@@ -83,8 +83,7 @@ void draw_view(Form* form)
             print_at(form->window, f->attr | f->attr_extra, f->row, f->col, "%-*.*s", width, width,
                      f->buffer);
     }
-    touchwin(form->window);
-    wnoutrefresh(form->window);
+    place_window(form->window);
 }
 
 void set_visitable(FormField& f, bool visitable)

@@ -80,8 +80,7 @@ void draw_form(Form* form)
             print_at(form->window, f->attr | f->attr_extra, f->row, f->col, "%-*.*s", width,
                      width, f->buffer);
     }
-    touchwin(form->window);
-    wnoutrefresh(form->window);
+    place_window(form->window);
 }
 
 void reload(Form* form)

@@ -49,13 +49,6 @@ int reverse_attr(const FormField* field)
     return (field->attr & 7) * 16;
 }
 
-// Puts a window on the whole-screen image; it shows with the next refresh.
-void place_window(WINDOW* window)
-{
-    touchwin(window);
-    wnoutrefresh(window);
-}
-
 void draw_inactive_frame(Form* form)
 {
     draw_frame(form->window, 2, FRAME_SINGLE, 0, form->bottom - form->top + 1, 0,

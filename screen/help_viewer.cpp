@@ -188,8 +188,7 @@ int help_show(WINDOW*, const char* name, int code)
         form_close(&help_form);
     }
     if (saved) {
-        touchwin(saved);
-        wnoutrefresh(saved);
+        place_window(saved);
         delwin(saved);
     }
     help_text.clear();

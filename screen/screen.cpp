@@ -496,6 +496,12 @@ WINDOW* open_window_rect(int top, int bottom, int left, int right) {
     return newwin(bottom - top + 1, right - left + 1, top, left);
 }
 
+void place_window(WINDOW* window)
+{
+    touchwin(window);
+    wnoutrefresh(window);
+}
+
 void draw_title(WINDOW* win, const char* vendor, const char* title, const char* screen_name,
                 const char* screen_code) {
     if (win == nullptr) return;

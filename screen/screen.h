@@ -134,6 +134,10 @@ void draw_frame(WINDOW* win, int attr, int style, int top, int bottom, int left,
 // nullptr.
 WINDOW* open_window_rect(int top, int bottom, int left, int right);
 
+// Puts the whole window on the screen image again, as after a sub-screen
+// covered it; it shows with the next refresh.
+void place_window(WINDOW* window);
+
 // The title bar: frames, vendor line on the outer frame, title centred on
 // row 2, screen name at column 5 and screen code ending at column 74.
 // Placed on the screen image; visible with the next refresh.
