@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ui/band_dialog.h"
 #include "ui/checks.h"
 #include "ui/name_grid.h"
 #include "maintenance/maintenance.h"
@@ -109,78 +110,26 @@ Form edit_form = {nullptr, nullptr, 10, 20, 17, 60, 5, YES_NO_LABELS, nullptr, e
 
 // --- Band dialog of New -------------------------------------------------------------
 
-constexpr uint8_t BAND_NORMAL = 0x06;
-constexpr uint8_t BAND_CURRENT = 0x66;
-constexpr uint8_t BAND_CHOSEN = 0x60;
-
-int band_key(WINDOW* window, void* value, char* buffer, int key, int field_index);
-
-FormField band_field(uint8_t row, const char* prompt)
-{
-    FormField f = input(FIELD_RO | FIELD_SKIP, row, 17, 11, 'C', nullptr, "band.hlp", prompt,
-                        band_key);
-    f.attr = BAND_NORMAL;
-    f.attr_extra = 0;
-    return f;
-}
-
-FormField band_fields[8] = {
+FieldTable band_fields({
     label(1, 13, "Frequency Range"),
     label(6, 9, "VHF -"),
-    band_field(6, "Select frequency band split"),
-    band_field(7, "Select frequency band split"),
+    band_range_field(6, "Select frequency band split"),
+    band_range_field(7, "Select frequency band split"),
     label(9, 9, "UHF -"),
-    band_field(9, "Select frequency band split"),
-    band_field(10, "Select Frequency band split"),
-    band_field(11, "Select frequency band split"),
-};
-constexpr int BAND_FIELD_INDEX[BAND_COUNT] = {2, 3, 5, 6, 7};
-FormField* band_ptrs[8];
+    band_range_field(9, "Select frequency band split"),
+    band_range_field(10, "Select Frequency band split"),
+    band_range_field(11, "Select frequency band split"),
+});
 const char* const band_dialog_labels[10] = {"Contin", nullptr, nullptr, nullptr, nullptr,
                                             nullptr,  nullptr, nullptr, " Help ", " Back "};
-Form band_form = {nullptr, nullptr, 5, 20, 20, 60, 8, band_dialog_labels, nullptr, band_ptrs,
-                  "band_win.hlp", nullptr};
-
-void show_maintenance_band()
-{
-    for (int b = 0; b < BAND_COUNT; ++b) {
-        FormField& f = band_fields[BAND_FIELD_INDEX[b]];
-        f.flags |= FIELD_SKIP;
-        f.attr = BAND_NORMAL;
-        set_text(f.buffer, band_labels(b).range);
-    }
-    FormField& current = band_fields[BAND_FIELD_INDEX[maint.band]];
-    current.flags = static_cast<uint8_t>(current.flags & ~FIELD_SKIP);
-    current.attr = BAND_CURRENT;
-}
-
-void draw_band_fields()
-{
-    if (!band_form.window)
-        return;
-    for (int b = 0; b < BAND_COUNT; ++b) {
-        const FormField& f = band_fields[BAND_FIELD_INDEX[b]];
-        print_at(band_form.window, f.attr | f.attr_extra, f.row, f.col, "%-11.11s", f.buffer);
-    }
-    touchwin(band_form.window);
-    wnoutrefresh(band_form.window);
-}
-
-int band_key(WINDOW*, void*, char*, int key, int)
-{
-    int k = key & 0xFF;
-    if (k == K_LEFT || k == K_UP) {
-        maint.band = maint.band == 0 ? BAND_COUNT - 1 : maint.band - 1;
-        show_maintenance_band();
-    } else if (k == K_RIGHT || k == K_DOWN || k == K_ENTER) {
-        maint.band = maint.band >= BAND_COUNT - 1 ? 0 : maint.band + 1;
-        show_maintenance_band();
-    } else if (k == K_BACK) {
-        band_fields[BAND_FIELD_INDEX[maint.band]].attr = BAND_CHOSEN;
-    }
-    draw_band_fields();
-    return 1;
-}
+Form band_form = {
+    .top = 5, .left = 20, .bottom = 20, .right = 60,
+    .field_count = band_fields.count,
+    .key_labels = band_dialog_labels,
+    .fields = band_fields.order,
+    .help_file = "band_win.hlp",
+};
+const BandDialog band_dialog = {&band_form, {2, 3, 5, 6, 7}, nullptr};
 
 // The band dialog; true when it ended with F1 (Continue).
 bool choose_band()
@@ -188,14 +137,12 @@ bool choose_band()
     show_title("Setup", "L1-A");
     if (maint.band < 0 || maint.band >= BAND_COUNT)
         maint.band = 0;
-    show_maintenance_band();
+    band_dialog_show(band_dialog, maint.band);
     bool chosen = false;
     if (form_open(&band_form)) {
         key_map[SCAN_F1] = K_YES;
-        form_load(&band_form);
-        form_draw(&band_form);
-        draw_band_fields();
-        chosen = form_run(&band_form, BAND_FIELD_INDEX[maint.band]) == K_YES;
+        chosen = band_dialog_run(band_dialog, maint.band, band_dialog.range_field[maint.band]) ==
+                 K_YES;
         key_map[SCAN_F1] = K_F1;
         form_close(&band_form);
     }
@@ -305,7 +252,6 @@ void build_tables()
     point_fields(warning_fields, warning_ptrs);
     build_grid_fields();
     point_fields(edit_fields, edit_ptrs);
-    point_fields(band_fields, band_ptrs);
     build_data_fields();
     point_fields(save_fields, save_ptrs);
     tables_built = true;

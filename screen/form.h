@@ -60,6 +60,27 @@ struct Form {
     PageProc page_proc = nullptr;              // PgUp / PgDn
 };
 
+// A screen's fields, in the order the cursor visits them, and the list of
+// pointers the engine runs on: a Form takes its `fields` and `field_count`
+// from here, so that a screen declares its table once.
+template <int N>
+struct FieldTable {
+    FormField field[N];
+    FormField* order[N] = {};
+    static constexpr int16_t count = N;
+
+    explicit FieldTable(const FormField (&fields)[N])
+    {
+        for (int i = 0; i < N; ++i) {
+            field[i] = fields[i];
+            order[i] = &field[i];
+        }
+    }
+    FieldTable(const FieldTable&) = delete;
+    FieldTable& operator=(const FieldTable&) = delete;
+    FormField& operator[](int i) { return field[i]; }
+};
+
 // The width the engine works with: the table's, at most FIELD_MAX_WIDTH.
 inline int field_width(const FormField* field)
 {
