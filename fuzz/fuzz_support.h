@@ -1,5 +1,5 @@
-// Shared by the fuzz targets: a private scratch folder for the files a
-// target writes, made once per process.
+// Shared by the fuzz targets: their checks, and a private scratch folder
+// for the files a target writes, made once per process.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +12,13 @@
 #include "platform/platform.h"
 
 namespace fuzz {
+
+// A property of the code under test that failed: a finding.
+inline void check(bool ok)
+{
+    if (!ok)
+        __builtin_trap();
+}
 
 // The process's scratch folder, for a few small files; removed when the
 // process ends normally.

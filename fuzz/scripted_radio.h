@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_support.h"
 #include "radiolink/radio_link.h"
 
 namespace fuzz {
@@ -29,12 +30,6 @@ struct Step {
     size_t n = 0;        // ANSWER_PART: characters sent; ANSWER_ALTERED: position
     uint8_t value = 0;   // ANSWER_ALTERED: the character put there
 };
-
-inline void check(bool ok)
-{
-    if (!ok)
-        __builtin_trap();
-}
 
 class ScriptedRadio {
 public:

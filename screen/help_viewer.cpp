@@ -2,10 +2,11 @@
 // framed window, with the paging rules of the engine's help keys.
 #include "screen/help_viewer.h"
 
-#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "platform/platform.h"
+#include "screen/help_pages.h"
 
 std::string help_dir;
 
@@ -21,19 +22,22 @@ Form help_form = {
     .help_file = nullptr, .page_proc = nullptr,
 };
 
-// The text of the file being shown, followed by zero bytes: as long as the
-// file on disk plus 500. Past its end the text reads as zero bytes, shown as
-// blanks, so a page never reads outside it.
-std::vector<char> help_text;
-long text_pos = 0;     // offset of the page's first character
-long line_index = 0;   // screen lines above the page
-// Characters consumed by each screen line from the start of the text, for
-// paging backwards; grows with the file.
-std::vector<long> line_counts;
+// The pages of the file being shown.
+HelpPages pages;
 
-char text_at(long pos)
+HelpKey help_key_of(int key)
 {
-    return pos >= 0 && pos < static_cast<long>(help_text.size()) ? help_text[pos] : '\0';
+    switch (key) {
+    case K_PGDN: return HelpKey::page_down;
+    case K_PGUP: return HelpKey::page_up;
+    case K_HOME: return HelpKey::home;
+    case K_END: return HelpKey::end;
+    case K_UP: return HelpKey::up;
+    case K_DOWN: return HelpKey::down;
+    case K_BACK:
+    case K_F10: return HelpKey::leave;
+    default: return HelpKey::other;
+    }
 }
 
 }  // namespace
@@ -46,106 +50,28 @@ void error_beep_message(const char* text)
     form_activate(nullptr, &help_form);
 }
 
-long help_render_page(WINDOW* window, int l, int w, long length)
-{
-    const int cells = w - 3;
-    long consumed = 0;
-    for (int r = 1; r <= l - 2; ++r) {
-        wmove(window, r, 2);
-        long count = 0;
-        for (int c = 0; c < cells; ++c) {
-            bool beyond = text_pos >= length;
-            char ch = text_at(text_pos++);
-            ++count;
-            if (ch == '\n') {
-                for (; c < cells; ++c)
-                    waddch(window, ' ');
-                break;
-            }
-            // Zero bytes (the text's tail) and control characters show as
-            // blanks; so do bytes outside plain ASCII, which the terminal
-            // would not show as one cell each.
-            bool plain = ch >= 0x20 && ch <= 0x7E;
-            waddch(window, beyond || !plain ? ' ' : static_cast<chtype>(ch));
-        }
-        size_t slot = static_cast<size_t>(line_index + r - 1);
-        if (line_counts.size() <= slot)
-            line_counts.resize(slot + 1);
-        line_counts[slot] = count;
-        consumed += count;
-    }
-    return consumed;
-}
-
-int help_page(Form* form, long length)
+int help_page(Form* form)
 {
     WINDOW* window = form->window;
     const int l = form->bottom - form->top;
-    const int w = form->right - form->left;
-    text_pos = 0;
-    line_index = 0;
+    std::vector<std::string> lines;
     for (;;) {
         set_attr(window, 14);
-        long page_start = text_pos;
-        long next_pos = page_start + help_render_page(window, l, w, length);
-        text_pos = page_start;
+        long next = help_layout_page(pages, &lines);
+        for (size_t r = 0; r < lines.size(); ++r)
+            mvwaddstr(window, static_cast<int>(r) + 1, 2, lines[r].c_str());
         set_attr(window, 0);
-        print_at(window, 3, l, 2, "Active: [F10-Back]%s%s", text_pos > 0 ? " [PgUp]" : "       ",
-                 next_pos <= length ? " [PgDn]" : "       ");
+        print_at(window, 3, l, 2, "Active: [F10-Back]%s%s", pages.pos > 0 ? " [PgUp]" : "       ",
+                 next <= pages.length ? " [PgDn]" : "       ");
         wrefresh(window);
 
-        switch (read_key()) {
-        case K_PGDN:
-            if (next_pos >= length) {
-                error_beep_message("Cannot page down");
-            } else {
-                text_pos = next_pos;
-                line_index += l - 2;
-            }
-            break;
-        case K_PGUP:
-            if (line_index == 0) {
-                error_beep_message("Cannot page up");
-            } else {
-                for (int k = 0; k < l - 2 && line_index > 0; ++k) {
-                    --line_index;
-                    text_pos -= line_counts[static_cast<size_t>(line_index)];
-                }
-            }
-            break;
-        case K_HOME:
-            if (line_index == 0)
-                error_beep_message("Start of help reached.");
-            else
-                text_pos = line_index = 0;
-            break;
-        case K_END:
-            if (next_pos >= length) {
-                error_beep_message("End of help reached.");
-            } else {
-                // Render page after page to record their line counts.
-                while (next_pos < length) {
-                    text_pos = next_pos;
-                    line_index += l - 2;
-                    long start = text_pos;
-                    next_pos = start + help_render_page(window, l, w, length);
-                    text_pos = start;
-                }
-            }
-            break;
-        case K_UP:
-            error_beep_message("Cannot cursor up");
-            break;
-        case K_DOWN:
-            error_beep_message("Cannot cursor down");
-            break;
-        case K_BACK:
-        case K_F10:
+        HelpKeyResult result = help_key(pages, help_key_of(read_key()));
+        if (result.leave)
             return 1;
-        default:
+        if (result.message)
+            error_beep_message(result.message);
+        else if (result.beep)
             screen_beep();
-            break;
-        }
     }
 }
 
@@ -169,9 +95,6 @@ int help_show(WINDOW*, const char* name, int code)
                     BOX_WAIT, nullptr);
         return 0;
     }
-    help_text.assign(static_cast<size_t>(length) + 500, '\0');
-    std::copy_n(text.begin(), std::min(text.size(), help_text.size()), help_text.begin());
-
     WINDOW* saved = newwin(LINES, COLS, 0, 0);
     if (saved)
         overwrite(newscr, saved);
@@ -182,17 +105,17 @@ int help_show(WINDOW*, const char* name, int code)
         help_form.left = 0;
         help_form.right = 79;
     }
+    help_pages_open(pages, text, length, help_form.bottom - help_form.top - 2,
+                    help_form.right - help_form.left - 3);
     if (form_open(&help_form)) {
         form_activate(nullptr, &help_form);
-        help_page(&help_form, length);
+        help_page(&help_form);
         form_close(&help_form);
     }
     if (saved) {
         place_window(saved);
         delwin(saved);
     }
-    help_text.clear();
-    help_text.shrink_to_fit();
-    line_counts.clear();
+    pages = HelpPages();
     return 1;
 }

@@ -17,13 +17,10 @@ extern std::string help_dir;
 // used; the screen under the viewer is put back on the screen image.
 int help_show(WINDOW* window, const char* name, int code);
 
-// Pages through the loaded text until the user leaves (F10, Esc). Returns 1.
-int help_page(Form* form, long length);
-
-// Renders one page from the current text position into the window: rows
-// 1..L-2 of W-3 characters from column 2. Returns the number of text
-// characters the page consumed.
-long help_render_page(WINDOW* window, int l, int w, long length);
+// Pages through the loaded text until the user leaves (F10, Esc): each page
+// (help_pages.h) in rows 1..L-2 of the form's window from column 2, the
+// active keys on its last row. Returns 1.
+int help_page(Form* form);
 
 // Beep, then a message box over the help window (waits for a key).
 void error_beep_message(const char* text);
