@@ -4,9 +4,11 @@
 #include <cstring>
 
 #include "common/tool_config.h"
+#include "history/transfer_event.h"
 #include "maintenance/maintenance.h"
 #include "platform/platform.h"
 #include "radiolink/radio_link.h"
+#include "ui/checks.h"
 #include "ui/shell_state.h"
 #include "ui/form_parts.h"
 #include "transfer/transfer.h"
@@ -23,6 +25,19 @@ namespace {
 int tracking_port_index()
 {
     return read_port_config();
+}
+
+// The transfer's event, recorded once the radio has left programming mode.
+// The screen is running: a warning is one box, after the transfer's own.
+void finish(HistoryEvent& event)
+{
+    std::string waited = take_transfer_failures();
+    if (!waited.empty())
+        event.message = event.message.empty() ? waited : event.message + " / " + waited;
+    std::string warning = history_finish(event, false);
+    if (!warning.empty())
+        show_transfer("History not recorded.", BOX_WAIT);
+    take_transfer_failures();
 }
 
 // --- Program Tracking Data dialog ------------------------------------------------
@@ -58,22 +73,43 @@ int tracking_write_send(WINDOW*, void*, char* buffer, int key, int)
         return 0;
     image_clear(maint.image);
     int port = tracking_port_index();
-    if (!comm_open_checked(port + 1))
+    std::string file = make_tracking_path(maint.dir, maint.name, maint.ext);
+    HistoryEvent event = history_start("qvr", "tracking write", file);
+    event.file_sha256 = history_file_sha256(file);
+    take_transfer_failures();
+    if (!comm_open_checked(port + 1)) {
+        event.outcome = HISTORY_PORT_NOT_OPENED;
+        finish(event);
         return 0;
+    }
     show_transfer("Writing tracking data.", BOX_BUSY);
     SerialLine line(port);
     int level = 0;
-    if (begin_read_shown(line, maint.image.bytes, IMAGE_SIZE, RADIO_TYPES_MAIN_PROGRAM,
-                         "Writing radio tracking data.", level) != LinkResult::done) {
+    LinkResult read = begin_read_shown(line, maint.image.bytes, IMAGE_SIZE,
+                                       RADIO_TYPES_MAIN_PROGRAM, "Writing radio tracking data.",
+                                       level);
+    event.outcome = history_outcome(read);
+    if (read != LinkResult::done) {
         comm_close_checked(port + 1);
+        finish(event);
         return 0;
     }
+    // The radio's image before and after: the tracking bytes are part of
+    // its alignment areas, so the write gives it a new fingerprint.
+    event.radio_level = std::to_string(level);
+    event.image_before.assign(maint.image.bytes, maint.image.bytes + IMAGE_SIZE);
+    event.fingerprint = history_fingerprint(maint.image.bytes);
     tracking_to_image(maint.record, maint.image);
+    event.image_written.assign(maint.image.bytes, maint.image.bytes + IMAGE_SIZE);
+    event.new_fingerprint = history_fingerprint(maint.image.bytes);
     bool complete = true;
     for (const TrackingWriteRecord& rec : tracking_write_records) {
-        if (link_write_record(line, maint.image.bytes + rec.address, rec.count, rec.address) !=
-            LinkResult::done) {
+        LinkResult sent =
+            link_write_record(line, maint.image.bytes + rec.address, rec.count, rec.address);
+        if (sent != LinkResult::done) {
             complete = false;
+            event.outcome = history_outcome(sent);
+            event.message = "Error. Tracking data not written";
             break;
         }
         delay_cs(2);
@@ -83,6 +119,7 @@ int tracking_write_send(WINDOW*, void*, char* buffer, int key, int)
     link_end(line);
     delay_cs(75);
     comm_close_checked(port + 1);
+    finish(event);
     return complete ? 1 : 0;
 }
 
@@ -115,13 +152,25 @@ int tracking_read(char*, int, Form*, int)
     image_clear(maint.image);
     int port = tracking_port_index();
     maint.name[0] = '\0';
-    if (!comm_open_checked(port + 1))
+    HistoryEvent event = history_start("qvr", "tracking read", "");
+    take_transfer_failures();
+    if (!comm_open_checked(port + 1)) {
+        event.outcome = HISTORY_PORT_NOT_OPENED;
+        finish(event);
         return 1;
+    }
     show_transfer("Beginning radio handshake sequence.", BOX_BUSY);
     SerialLine line(port);
     int level = 0;
-    if (begin_read_shown(line, maint.image.bytes, IMAGE_SIZE, RADIO_TYPES_MAIN_PROGRAM,
-                         "Reading radio tracking data.", level) == LinkResult::done) {
+    LinkResult read = begin_read_shown(line, maint.image.bytes, IMAGE_SIZE,
+                                       RADIO_TYPES_MAIN_PROGRAM, "Reading radio tracking data.",
+                                       level);
+    event.outcome = history_outcome(read);
+    if (read == LinkResult::done) {
+        event.radio_level = std::to_string(level);
+        event.fingerprint = history_fingerprint(maint.image.bytes);
+        event.image_read.assign(maint.image.bytes, maint.image.bytes + IMAGE_SIZE);
+        event.message = take_transfer_failures();
         tracking_from_image(maint.image, maint.record);
         tracking_edit_loop();
     } else {
@@ -130,5 +179,9 @@ int tracking_read(char*, int, Form*, int)
     delay_cs(50);
     link_end(line);
     comm_close_checked(port + 1);
+    // Boxes of the tracking data screen and its save are not the read's.
+    if (read == LinkResult::done)
+        take_transfer_failures();
+    finish(event);
     return 1;
 }

@@ -2,6 +2,7 @@
 
 #include "common/personality.h"
 #include "common/tool_config.h"
+#include "history/transfer_event.h"
 #include "image/decoder.h"
 #include "image/radio_image.h"
 #include "platform/platform.h"
@@ -11,6 +12,7 @@
 #include "transfer/transfer.h"
 
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -20,20 +22,26 @@ RadioImage image;
 
 // Saves what the radio delivered. The file is only replaced now that the
 // whole image has arrived, and atomically: a failed save keeps the old file.
-void save_read(const char* path, bool raw_mode, int level)
+// False when it could not be saved.
+bool save_read(const char* path, bool raw_mode, int level)
 {
     if (raw_mode) {
-        if (!file_save_atomic(path, image.bytes, sizeof image.bytes))
+        if (!file_save_atomic(path, image.bytes, sizeof image.bytes)) {
             show_transfer("Could not save record. ", BOX_WAIT);
-        return;
+            return false;
+        }
+        return true;
     }
     show_transfer("Converting Channel Data", BOX_BUSY);
     decode_image(image, personality);
     char level_text[4];
     std::snprintf(level_text, sizeof level_text, "%d", level);
     decode_software_level(level_text, personality);
-    if (!personality_save(path, personality))
+    if (!personality_save(path, personality)) {
         show_transfer("Could not save record. ", BOX_WAIT);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -64,22 +72,37 @@ int reader_run(const char* path, bool raw_mode)
     port_index = read_port_config();
     // A port that cannot be opened ends the run before anything is sent:
     // its box said which port and why.
+    HistoryEvent event = history_start("qvrrd", raw_mode ? "raw read" : "read", path);
     if (!comm_open_checked(port_index + 1)) {
         screen_stop();
+        event.outcome = HISTORY_PORT_NOT_OPENED;
+        event.message = take_transfer_failures();
+        history_finish(event);
         return READER_EXIT;
     }
     show_transfer("Beginning radio handshake sequence.", BOX_BUSY);
     SerialLine line(port_index);
     int level = 0;
-    if (begin_read_shown(line, image.bytes, IMAGE_SIZE, RADIO_TYPES_TOOLS,
-                         "Reading radio personality.", level) != LinkResult::done)
+    LinkResult read = begin_read_shown(line, image.bytes, IMAGE_SIZE, RADIO_TYPES_TOOLS,
+                                       "Reading radio personality.", level);
+    event.outcome = history_outcome(read);
+    if (read != LinkResult::done) {
         show_transfer(CHECK_CONNECTIONS, BOX_WAIT);
-    else
-        save_read(path, raw_mode, level);
+    } else {
+        event.radio_level = std::to_string(level);
+        event.fingerprint = history_fingerprint(image.bytes);
+        event.image_read.assign(image.bytes, image.bytes + IMAGE_SIZE);
+        if (!save_read(path, raw_mode, level))
+            event.outcome = HISTORY_NOT_SAVED;
+    }
 
     delay_cs(50);
     link_end(line);
     comm_close_checked(port_index + 1);
     screen_stop();
+    event.message = take_transfer_failures();
+    if (event.outcome == HISTORY_DONE)
+        event.file_sha256 = history_file_sha256(path);
+    history_finish(event);
     return READER_EXIT;
 }

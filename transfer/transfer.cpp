@@ -4,20 +4,51 @@
 #include "screen/screen.h"
 
 #include <cstdio>
+#include <string>
 
 const char* const CHECK_CONNECTIONS = "Error - Check Connections. Recycle power on radio.";
 
+namespace {
+
+std::string failure_shown;
+
+// A waiting box of the transfer, remembered as the failure the user saw
+// (after the ones before it, " / " between them).
+void show_failure(const char* text, const char* second_line)
+{
+    if (!failure_shown.empty())
+        failure_shown += " / ";
+    failure_shown += text;
+    if (second_line) {
+        failure_shown += ' ';
+        failure_shown += second_line;
+    }
+    message_box(TRANSFER_ATTR, text, BOX_WAIT, second_line);
+}
+
+}  // namespace
+
 void show_transfer(const char* text, int mode)
 {
-    message_box(TRANSFER_ATTR, text, mode, nullptr);
+    if (mode == BOX_WAIT)
+        show_failure(text, nullptr);
+    else
+        message_box(TRANSFER_ATTR, text, mode, nullptr);
+}
+
+std::string take_transfer_failures()
+{
+    std::string taken;
+    taken.swap(failure_shown);
+    return taken;
 }
 
 int comm_open_checked(int port_number)
 {
     int r = comm_open(port_number);
     if (r == 0)
-        message_box(TRANSFER_ATTR, "Failed to initialize Comm Port.", BOX_WAIT,
-                    comm_open_failure_line(port_number).c_str());
+        show_failure("Failed to initialize Comm Port.",
+                     comm_open_failure_line(port_number).c_str());
     return r;
 }
 
@@ -25,8 +56,8 @@ int comm_close_checked(int port_number)
 {
     int r = comm_close(port_number);
     if (r == 0)
-        message_box(TRANSFER_ATTR, "Failed to Restore initialized Comm Port.", BOX_WAIT,
-                    "   ERROR:  Interrupts still active     ");
+        show_failure("Failed to Restore initialized Comm Port.",
+                     "   ERROR:  Interrupts still active     ");
     return r;
 }
 
@@ -61,16 +92,18 @@ void show_start_failure(LinkResult result)
 
 }  // namespace
 
-LinkResult begin_write_shown(Line& line, uint8_t* image)
+LinkResult begin_write_shown(Line& line, uint8_t* image, int* level)
 {
-    int level = 0;
-    LinkResult result = link_begin_write(line, image, level, [](const LinkProgress& p) {
+    int answered_level = 0;
+    LinkResult result = link_begin_write(line, image, answered_level, [](const LinkProgress& p) {
         if (p.step == LinkStep::handshake)
             show_transfer("Beginning radio handshake sequence.", BOX_BUSY);
         else if (p.step == LinkStep::preparing)
             show_transfer("Preparing radio personality.", BOX_BUSY);
     });
     show_start_failure(result);
+    if (level)
+        *level = answered_level;
     return result;
 }
 

@@ -6,6 +6,8 @@
 
 #include "radiolink/radio_link.h"
 
+#include <string>
+
 // Attribute of every box of a transfer.
 constexpr int TRANSFER_ATTR = 14;
 
@@ -14,6 +16,10 @@ extern const char* const CHECK_CONNECTIONS;   // "Error - Check Connections. Rec
 
 // A box of the transfer: message_box with TRANSFER_ATTR, mode a BoxMode.
 void show_transfer(const char* text, int mode);
+
+// The texts of the waiting boxes shown since the last call (the failures the
+// user saw, for the history), " / " between them; "" when there was none.
+std::string take_transfer_failures();
 
 // comm_open; on 0 shows "Failed to initialize Comm Port." with
 // comm_open_failure_line below it, and waits.
@@ -30,8 +36,9 @@ void show_read_failure(LinkResult result);
 
 // link_begin_write with its boxes: "Beginning radio handshake sequence.",
 // "Preparing radio personality.", and on failure "Incorrect radio type." or
-// CHECK_CONNECTIONS (waiting).
-LinkResult begin_write_shown(Line& line, uint8_t* image);
+// CHECK_CONNECTIONS (waiting). level, when given, receives the radio's
+// software level.
+LinkResult begin_write_shown(Line& line, uint8_t* image, int* level = nullptr);
 
 // link_begin_read with its boxes: "Beginning radio handshake sequence.",
 // then purpose (the box over the read and its progress row), and on failure

@@ -2,11 +2,14 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "common/personality.h"
 #include "common/tool_config.h"
+#include "history/transfer_event.h"
 #include "image/encoder.h"
 #include "image/radio_image.h"
 #include "platform/platform.h"
@@ -21,6 +24,55 @@ namespace {
 Personality personality;
 RadioImage image;
 uint8_t read_back[IMAGE_SIZE];
+uint8_t before[IMAGE_SIZE];   // the radio's image read before writing (backup)
+
+std::vector<uint8_t> image_bytes(const uint8_t* bytes)
+{
+    return std::vector<uint8_t>(bytes, bytes + IMAGE_SIZE);
+}
+
+// QVR_BACKUP=1 (also set by qvrwt --backup): the radio's whole image is read
+// before it is written and kept in the history.
+bool backup_wanted()
+{
+    const char* value = std::getenv("QVR_BACKUP");
+    return value && std::string(value) == "1";
+}
+
+// The start of a normal write. With a backup, the radio's whole image is
+// read instead of its alignment areas alone, and the areas are taken from
+// it: the same boxes, one read in place of the block reads.
+LinkResult begin_write(Line& line, HistoryEvent& event)
+{
+    int level = 0;
+    LinkResult started;
+    if (backup_wanted()) {
+        started = begin_read_shown(line, before, IMAGE_SIZE, RADIO_TYPES_TOOLS,
+                                   "Preparing radio personality.", level);
+        if (started == LinkResult::done) {
+            for (const AlignmentArea& area : alignment_areas)
+                std::memcpy(image.bytes + area.offset, before + area.offset, area.length);
+            event.image_before = image_bytes(before);
+        }
+    } else {
+        started = begin_write_shown(line, image.bytes, &level);
+    }
+    if (started == LinkResult::done) {
+        event.radio_level = std::to_string(level);
+        event.fingerprint = history_fingerprint(image.bytes);
+    }
+    event.outcome = history_outcome(started);
+    return started;
+}
+
+// The verify's result in the event: the image read back, when it was read
+// whole, and the outcome.
+void record_verify(HistoryEvent& event, LinkResult verified)
+{
+    if (verified == LinkResult::done || verified == LinkResult::verify_differs)
+        event.image_read = image_bytes(read_back);
+    event.outcome = history_outcome(verified);
+}
 
 // Sends the end of programming, lets the radio settle and closes the port.
 void end_transfer(Line& line, int port_index)
@@ -32,14 +84,23 @@ void end_transfer(Line& line, int port_index)
 
 // Reads the radio's image back and compares it with the one sent; a
 // difference or a failed read is shown ("Error in verify.").
-bool verify_shown(Line& line)
+bool verify_shown(Line& line, HistoryEvent& event)
 {
     LinkResult verified =
         link_verify_image(line, image.bytes, read_back, IMAGE_SIZE, show_progress_row);
     show_read_failure(verified);
     if (verified != LinkResult::done)
         show_transfer("Error in verify.", BOX_WAIT);
+    record_verify(event, verified);
     return verified == LinkResult::done;
+}
+
+// The event's end: the message the user saw, the file as it is now.
+void finish(HistoryEvent& event, const char* path)
+{
+    event.message = take_transfer_failures();
+    event.file_sha256 = history_file_sha256(path);
+    history_finish(event);
 }
 
 // The box of a file that is no personality (or no radio image) of the
@@ -94,8 +155,11 @@ int write_personality(const char* path)
 
     // A port that cannot be opened ends the run before anything is sent:
     // its box said which port and why.
+    HistoryEvent event = history_start("qvrwt", "write", path);
     if (!comm_open_checked(port_index + 1)) {
         screen_stop();
+        event.outcome = HISTORY_PORT_NOT_OPENED;
+        finish(event, path);
         return WRITER_NOT_WRITTEN;
     }
     SerialLine line(port_index);
@@ -106,17 +170,20 @@ int write_personality(const char* path)
     if (personality.alt_ref_osc != 0 &&
         !ask_yes_no("Is Alt. REF.OSC installed? Press 'Y' if yes or 'N' to abort")) {
         // Declined: nothing else is shown.
-    } else if (begin_write_shown(line, image.bytes) == LinkResult::done) {
+        event.outcome = HISTORY_DECLINED;
+    } else if (begin_write(line, event) == LinkResult::done) {
         encode_personality(personality, image);
         show_transfer("Writing radio personality.", BOX_BUSY);
-        if (link_write_image(line, image.bytes, IMAGE_SIZE, show_progress_row) ==
-            LinkResult::done) {
+        event.image_written = image_bytes(image.bytes);
+        LinkResult written = link_write_image(line, image.bytes, IMAGE_SIZE, show_progress_row);
+        event.outcome = history_outcome(written);
+        if (written == LinkResult::done) {
             // The radio now holds this record: the file gets the date of
             // programming (and the encoder's tone copy) too. What stops
             // that is told once the radio is done with.
             save_problem = save_programming_date(path, as_read);
             show_transfer("verifying the write.", BOX_BUSY);
-            if (verify_shown(line))
+            if (verify_shown(line, event))
                 result = WRITER_VERIFIED;
         } else {
             // The records did not all go out (the line went away): the
@@ -128,6 +195,7 @@ int write_personality(const char* path)
     if (save_problem)
         show_transfer(save_problem, BOX_WAIT);
     screen_stop();
+    finish(event, path);
     return result;
 }
 
@@ -146,30 +214,42 @@ int write_raw_image(const char* path)
         std::memcpy(image.bytes, bytes.data(), IMAGE_SIZE);
 
     int port_index = read_port_config();
+    HistoryEvent event = history_start("qvrwt", "raw write", path);
     if (!comm_open_checked(port_index + 1)) {
         screen_stop();
+        event.outcome = HISTORY_PORT_NOT_OPENED;
+        finish(event, path);
         return WRITER_NOT_WRITTEN;
     }
     SerialLine line(port_index);
 
     int result = WRITER_NOT_WRITTEN;
+    event.outcome = "file not read";
     if (readable) {
         link_set_speed(line);
         show_transfer("Beginning radio handshake sequence.", BOX_BUSY);
-        if (link_handshake(line) == LinkResult::done) {
+        LinkResult answered = link_handshake(line);
+        event.outcome = history_outcome(answered);
+        if (answered == LinkResult::done) {
             show_transfer("Writing hex file to radio.", BOX_BUSY);
-            if (link_write_image(line, image.bytes, IMAGE_SIZE, show_progress_row) ==
-                LinkResult::done) {
+            event.image_written = image_bytes(image.bytes);
+            LinkResult written = link_write_image(line, image.bytes, IMAGE_SIZE, show_progress_row);
+            event.outcome = history_outcome(written);
+            if (written == LinkResult::done) {
                 show_transfer("Verifying the write.", BOX_BUSY);
-                if (verify_shown(line))
+                if (verify_shown(line, event))
                     result = WRITER_VERIFIED;
             }
         }
     }
+    // The radio's own areas are known here only from what it sent back.
+    if (!event.image_read.empty())
+        event.fingerprint = history_fingerprint(event.image_read.data());
     if (result != WRITER_VERIFIED)
         show_transfer(CHECK_CONNECTIONS, BOX_WAIT);
     end_transfer(line, port_index);
     screen_stop();
+    finish(event, path);
     return result;
 }
 
