@@ -12,3 +12,4 @@ void add_history_command(CLI::App& app, int& exit_code);
 void add_show_command(CLI::App& app, int& exit_code);
 void add_label_command(CLI::App& app, int& exit_code);
 void add_ports_command(CLI::App& app, int& exit_code);
+void add_restore_command(CLI::App& app, int& exit_code);

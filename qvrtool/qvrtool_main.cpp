@@ -14,6 +14,7 @@ int main(int argc, char** argv) {
   add_history_command(app, exit_code);
   add_show_command(app, exit_code);
   add_label_command(app, exit_code);
+  add_restore_command(app, exit_code);
   add_ports_command(app, exit_code);
   try {
     app.parse(argc, argv);
