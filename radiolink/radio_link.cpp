@@ -88,8 +88,12 @@ LinkResult link_identify(Line& line, RadioTypes types, int& level)
     for (int& ch : c)
         ch = line.receive(IDENTIFY_TIMEOUT_CS);
     // A time-out (-1) decodes like a character, into no accepted type code.
+    // An answer cut after the type has no level: the radio is not taken
+    // either, rather than with a level made of time-outs.
     int type = hex_byte(c[0], c[1]);
     if (type != RADIO_TYPE && !(types == RADIO_TYPES_TOOLS && type == RADIO_TYPE_OLD))
+        return LinkResult::wrong_radio_type;
+    if (c[2] < 0 || c[3] < 0)
         return LinkResult::wrong_radio_type;
     level = hex_byte(c[2], c[3]);
     return LinkResult::done;

@@ -57,8 +57,9 @@ LinkResult link_wake(Line& line);
 // within 200 cs. done on an answer other than 0x00 or on no answer at all;
 // no_answer when every attempt was answered with 0x00.
 LinkResult link_handshake(Line& line);
-// "G2"; done when the radio's type code is accepted, and level is then the
-// radio's software level (0..255); else wrong_radio_type, level untouched.
+// "G2"; done when the radio's type code is accepted and its level arrived,
+// and level is then the radio's software level (0..255); else
+// wrong_radio_type, level untouched.
 LinkResult link_identify(Line& line, RadioTypes types, int& level);
 // "G4" + count + address; stores the count bytes of the answer at
 // image[address..]. no_answer when a character did not arrive within
