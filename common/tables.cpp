@@ -4,11 +4,11 @@
 #include <cstdint>
 
 const BandSplit band_splits[BAND_COUNT] = {
-    {"VHF", " 136 - 155 ", "VHF 136 - 155", 136.0, 155.0, true, 60000},
-    {"VHF", "150.8 - 174", "VHF 150.8 - 174", 150.8, 174.0, true, 60000},
-    {"UHF", " 403 - 440 ", "UHF 403 - 440", 403.0, 440.0, false, 50000},
-    {"UHF", " 440 - 470 ", "UHF 440 - 470", 440.0, 470.0, false, 50000},
-    {"UHF", " 470 - 512 ", "UHF 470 - 512", 470.0, 512.0, false, 50000},
+    {"VHF", " 136 - 155 ", "VHF 136 - 155", 136.0, 155.0, true, 60000, 45.0},
+    {"VHF", "150.8 - 174", "VHF 150.8 - 174", 150.8, 174.0, true, 60000, 45.0},
+    {"UHF", " 403 - 440 ", "UHF 403 - 440", 403.0, 440.0, false, 50000, -70.0},
+    {"UHF", " 440 - 470 ", "UHF 440 - 470", 440.0, 470.0, false, 50000, -70.0},
+    {"UHF", " 470 - 512 ", "UHF 470 - 512", 470.0, 512.0, false, 50000, -70.0},
 };
 
 const double crystal_frequencies[CRYSTAL_COUNT] = {
@@ -159,6 +159,12 @@ const DigitalCodeRow* row_of_code(int code)
 const BandSplit* band_split(int band)
 {
     return band >= 0 && band < BAND_COUNT ? &band_splits[band] : nullptr;
+}
+
+double band_rx_offset_mhz(int band)
+{
+    const BandSplit* b = band_split(band);
+    return b ? b->rx_offset_mhz : band_splits[BAND_COUNT - 1].rx_offset_mhz;
 }
 
 bool band_limits(int band, double& low_mhz, double& high_mhz)

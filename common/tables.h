@@ -13,6 +13,7 @@ struct BandSplit {
     double high_mhz;
     bool raster_5k;             // 5 kHz raster allowed besides 6.25 kHz
     int32_t crystal_window_hz;
+    double rx_offset_mhz;       // receive synthesiser minus receive frequency
 };
 
 constexpr int BAND_COUNT = 5;
@@ -31,6 +32,10 @@ struct BandLabels {
 bool band_limits(int band, double& low_mhz, double& high_mhz);
 // Empty labels for a band outside 0..4.
 BandLabels band_labels(int band);
+// The band's receive offset: the synthesiser runs 45 MHz above a VHF
+// receive frequency and 70 MHz below a UHF one. A band outside 0..4 has
+// the UHF offset.
+double band_rx_offset_mhz(int band);
 
 constexpr double RASTER_5K_MHZ = 0.005;
 constexpr double RASTER_6K25_MHZ = 0.00625;

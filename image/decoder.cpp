@@ -4,17 +4,9 @@
 #include <cstdio>
 
 #include "common/tables.h"
+#include "image/image_layout.h"
 
 namespace {
-
-constexpr int HEADER_DATE = 11;
-constexpr int HEADER_DATE_MAX = 10;   // characters the personality's slot holds
-constexpr int HEADER_ANI_WORD = 21;
-
-unsigned bit(uint8_t b, int n)
-{
-    return (b >> n) & 1u;
-}
 
 uint16_t word_at(const uint8_t* b)
 {
@@ -44,12 +36,12 @@ void decode_dial(const uint8_t* b, DialEntry& d)
     }
 }
 
-// Frequency of bytes 0..3 (receive) or 7..10 (transmit) of a channel block,
-// before the receive offset; 0.0 when the high part is 0.
+// Frequency of a half of a channel block, before the receive offset; 0.0
+// when the high part is 0.
 double decode_frequency(const uint8_t* b, double step, bool& has_frequency)
 {
-    unsigned high = (b[1] & 0x07) * 256u + b[2];
-    unsigned low = b[3] >> 1;
+    unsigned high = get_bits(b, FREQ_HIGH_TOP) * 256u + b[FREQ_HIGH_LOW];
+    unsigned low = b[FREQ_LOW_PART] >> 1;
     has_frequency = high != 0;
     if (!has_frequency)
         return 0.0;
@@ -61,14 +53,14 @@ struct Tonvex {
     uint8_t kind;
 };
 
-// Value, kind and text of a Tonvex from bytes 4..5 or 11..12.
+// Value, kind and text of the Tonvex of a half.
 Tonvex decode_tonvex(const uint8_t* b, char (&text)[6])
 {
-    unsigned value = (b[1] & 0x0F) * 256u + b[0];
+    unsigned value = get_bits(b, TONVEX_VALUE_HIGH) * 256u + b[0];
     if (value == 0)
         return {0, TONVEX_NONE};
     uint8_t kind;
-    unsigned form = bit(b[1], 4) * 2 + bit(b[1], 6);
+    unsigned form = get_bits(b, TONVEX_INVERTED_BIT) * 2 + get_bits(b, TONVEX_CODE_BIT);
     char buf[16];
     if (form == 1 || form == 3) {
         bool inverted = form == 3;
@@ -91,14 +83,16 @@ Tonvex decode_tonvex(const uint8_t* b, char (&text)[6])
 
 void decode_channel(const uint8_t* b, Personality& p, ChannelEntry& ch)
 {
+    const uint8_t* rx = b + CHANNEL_RX;
+    const uint8_t* tx = b + CHANNEL_TX;
     bool has;
-    ch.rx_step_5k = bit(b[0], 7) ? 0 : 1;
-    double x = decode_frequency(b, ch.rx_step_5k ? RASTER_5K_MHZ : RASTER_6K25_MHZ, has);
+    ch.rx_step_5k = get_bits(rx, FREQ_RASTER_6K25) ? 0 : 1;
+    double x = decode_frequency(rx, ch.rx_step_5k ? RASTER_5K_MHZ : RASTER_6K25_MHZ, has);
     if (has)
-        ch.rx_mhz = p.band == 0 || p.band == 1 ? x - 45.0 : x + 70.0;
+        ch.rx_mhz = x - band_rx_offset_mhz(p.band);
 
-    ch.tx_step_5k = bit(b[7], 7) ? 0 : 1;
-    x = decode_frequency(b + 7, ch.tx_step_5k ? RASTER_5K_MHZ : RASTER_6K25_MHZ, has);
+    ch.tx_step_5k = get_bits(tx, FREQ_RASTER_6K25) ? 0 : 1;
+    x = decode_frequency(tx, ch.tx_step_5k ? RASTER_5K_MHZ : RASTER_6K25_MHZ, has);
     if (has)
         ch.tx_mhz = x;
 
@@ -106,38 +100,29 @@ void decode_channel(const uint8_t* b, Personality& p, ChannelEntry& ch)
     // has a frequency: a receive-only channel carries it in byte 0 alone, and
     // reading it from there keeps a narrow receive-only channel narrow when
     // the radio is read and programmed again.
-    if (bit(has ? b[7] : b[0], 0))
+    if (get_bits(has ? tx : rx, FREQ_SPACING_12K5))
         ch.channel_bits |= CH_SPACING_12K5;
 
-    Tonvex rx = decode_tonvex(b + 4, ch.rx_tonvex_text);
-    ch.rx_tonvex_word = static_cast<uint16_t>((ch.rx_tonvex_word & 0xF000) | rx.value);
-    ch.rx_tonvex_kind = rx.kind;
-    if (bit(b[5], 7))
-        ch.channel_bits |= CH_RX_CRYSTAL;
-    if (bit(b[13], 7))
-        ch.channel_bits |= CH_TX_CRYSTAL;
-    Tonvex tx = decode_tonvex(b + 11, ch.tx_tonvex_text);
-    ch.tx_tonvex_word = static_cast<uint16_t>((ch.tx_tonvex_word & 0xF000) | tx.value);
-    ch.tx_tonvex_kind = tx.kind;
-    if (!bit(b[13], 0))
-        ch.channel_bits |= CH_LOW_POWER;
-    ch.ste = bit(b[5], 5);
+    Tonvex rx_tonvex = decode_tonvex(rx + CHANNEL_TONVEX, ch.rx_tonvex_text);
+    ch.rx_tonvex_word = static_cast<uint16_t>((ch.rx_tonvex_word & 0xF000) | rx_tonvex.value);
+    ch.rx_tonvex_kind = rx_tonvex.kind;
+    Tonvex tx_tonvex = decode_tonvex(tx + CHANNEL_TONVEX, ch.tx_tonvex_text);
+    ch.tx_tonvex_word = static_cast<uint16_t>((ch.tx_tonvex_word & 0xF000) | tx_tonvex.value);
+    ch.tx_tonvex_kind = tx_tonvex.kind;
+    ch.ste = static_cast<uint8_t>(get_bits(rx + CHANNEL_TONVEX, TONVEX_STE_BIT));
+    decode_bit_rows(channel_bit_rows, b, ch);
 
-    ch.k7_table = bit(b[6], 4);
-    if (bit(b[6], 7) && p.k7_not_qj[ch.k7_table] == 0)
+    ch.k7_table = static_cast<uint8_t>(get_bits(b, K7_TABLE_BIT));
+    bool not_qj = get_bits(b, K7_NOT_QJ_BIT);
+    if (not_qj && p.k7_not_qj[ch.k7_table] == 0)
         p.k7_not_qj[ch.k7_table] = 1;
-    ch.k7_quick = bit(b[6], 3);
-    if (bit(b[6], 7)) {
-        ch.k7_group = bit(b[6], 2);
+    ch.k7_quick = static_cast<uint8_t>(get_bits(b, K7_QUICK));
+    if (not_qj) {
+        ch.k7_group = static_cast<uint8_t>(get_bits(b, K7_GROUP));
     } else {
-        ch.k7_super = bit(b[6], 2);
-        ch.k7_group = bit(b[6], 1);
+        ch.k7_super = static_cast<uint8_t>(get_bits(b, K7_QJ_SUPER));
+        ch.k7_group = static_cast<uint8_t>(get_bits(b, K7_QJ_GROUP));
     }
-    ch.k7_individual = bit(b[6], 0);
-
-    ch.dtmf = bit(b[12], 7);
-    ch.ani = bit(b[14], 0);
-    ch.busy_lockout = bit(b[14], 1);
 }
 
 }  // namespace
@@ -145,41 +130,19 @@ void decode_channel(const uint8_t* b, Personality& p, ChannelEntry& ch)
 void decode_header(const RadioImage& image, Personality& p)
 {
     const uint8_t* h = image.bytes;
-    p.cct_units = h[2] & 0x0F;
-    p.alt_ref_osc = bit(h[2], 4);
-    p.backlight = bit(h[2], 6);
-    p.option_bits = static_cast<uint8_t>(bit(h[2], 7) ? OPT_AUDIO_ALERT_BEEP : 0);
+    p.cct_units = static_cast<int16_t>(get_bits(h, HEADER_CCT_UNITS));
+    decode_bit_rows(header_bit_rows, h, p);
 
-    if ((h[5] & 0x1F) != 0x10)
-        p.priority_channel = h[5] & 0x1F;
-
-    p.scan_mode = h[7] & 0x03;
-    p.scan_tx_on_receive = bit(h[7], 2);
-    p.hang_after_ptt = bit(h[7], 3);
-    p.scan_tonvex = bit(h[7], 4);
-
-    p.home_channel = h[8] & 0x1F;
-    p.scan_hang_tenths = h[9];
-    p.band = h[10] & 0x0F;
+    if (get_bits(h, HEADER_PRIORITY_CHANNEL) != NO_CHANNEL)
+        p.priority_channel = static_cast<uint8_t>(get_bits(h, HEADER_PRIORITY_CHANNEL));
 
     p.ani_code = static_cast<uint16_t>(ani_word_unpack(h + HEADER_ANI_WORD));
-    p.ani_delay_units = h[25];
+    p.ani_delay_units = h[HEADER_ANI_DELAY];
+    p.emergency_repeats = h[HEADER_EMERGENCY] & 0x0F;
+    p.emergency_gap_s = h[HEADER_EMERGENCY] >> 4;
 
-    p.ani_at_end = bit(h[26], 0);
-    p.tonvex_auto = bit(h[26], 2);
-    p.ani_end_beep = bit(h[26], 3);
-    p.priority_beep = bit(h[26], 4);
-    p.powerup_monitor = bit(h[26], 5);
-
-    p.emergency_repeats = h[27] & 0x0F;
-    p.emergency_gap_s = h[27] >> 4;
-
-    p.emergency_beep = bit(h[28], 0);
-    p.emergency_active = bit(h[28], 1);
-    p.home_active = bit(h[28], 2);
-
-    // Byte 29 is a flag byte: any nonzero value means the button is disabled.
-    if (h[29] != 0)
+    // A flag byte: any nonzero value means the button is disabled.
+    if (h[HEADER_POWER_BUTTON] != 0)
         p.option_bits |= OPT_POWER_BUTTON_DISABLED;
 
     for (int i = 0; i < DIAL_LOCATIONS; ++i)
@@ -195,7 +158,7 @@ void decode_header(const RadioImage& image, Personality& p)
 
 void decode_channels(const RadioImage& image, Personality& p)
 {
-    int count = (image.bytes[0] & 0x1F) + 1;
+    int count = static_cast<int>(get_bits(image.bytes, HEADER_CHANNEL_COUNT)) + 1;
     if (count > IMAGE_CHANNELS)
         count = IMAGE_CHANNELS;
     for (int n = 1; n <= count; ++n)

@@ -1,5 +1,8 @@
 #include "image/encoder.h"
 
+#include "common/tables.h"
+#include "image/image_layout.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -12,20 +15,9 @@ namespace {
 constexpr double SYNTH_ADDEND = 0.004999999888241291;
 static_assert(SYNTH_ADDEND == static_cast<double>(0.005f));
 
-constexpr int HEADER_DATE = 11;
-constexpr int HEADER_DATE_CHARS = 8;   // "MM/DD/YY", then its NUL at byte 19
-constexpr int HEADER_ANI_WORD = 21;
-
-// Sets `width` bits of b starting at bit `shift` to the low bits of v.
-void put_bits(uint8_t& b, int shift, int width, unsigned v)
+void put_bit(uint8_t* b, ImageBits at, bool on)
 {
-    unsigned mask = ((1u << width) - 1) << shift;
-    b = static_cast<uint8_t>((b & ~mask) | ((v << shift) & mask));
-}
-
-void put_bit(uint8_t& b, int bit, bool on)
-{
-    put_bits(b, bit, 1, on ? 1 : 0);
+    put_bits(b, at, on ? 1 : 0);
 }
 
 uint8_t low8(double x)
@@ -49,60 +41,54 @@ void encode_frequency(uint8_t* b, double mhz, double offset, uint8_t step_5k,
         parts = synth_count_split(image_trunc((mhz + offset) * factor + SYNTH_ADDEND));
     if (mhz != 0.0) {
         if (!step_5k)
-            put_bit(b[0], 7, true);
-        put_bit(b[0], 0, spacing_12k5);
-        put_bits(b[1], 0, 3, parts.high >> 8);
-        b[2] = static_cast<uint8_t>(parts.high & 0xFF);
-        b[3] = static_cast<uint8_t>((parts.low & 0x3F) << 1);
+            put_bit(b, FREQ_RASTER_6K25, true);
+        put_bit(b, FREQ_SPACING_12K5, spacing_12k5);
+        put_bits(b, FREQ_HIGH_TOP, parts.high >> 8);
+        b[FREQ_HIGH_LOW] = static_cast<uint8_t>(parts.high & 0xFF);
+        b[FREQ_LOW_PART] = static_cast<uint8_t>((parts.low & 0x3F) << 1);
     } else {
-        put_bit(b[0], 0, false);
-        put_bit(b[0], 7, false);
-        put_bits(b[1], 0, 3, 0);
-        b[2] = 0;
-        b[3] = 0x01;
+        put_bit(b, FREQ_SPACING_12K5, false);
+        put_bit(b, FREQ_RASTER_6K25, false);
+        put_bits(b, FREQ_HIGH_TOP, 0);
+        b[FREQ_HIGH_LOW] = 0;
+        b[FREQ_LOW_PART] = 0;
+        put_bit(b, FREQ_NONE, true);
     }
 }
 
-// Bytes 4..5 (receive) or 11..12 (transmit): value, kind and STE.
+// The Tonvex of a half: value, kind and STE.
 void encode_tonvex(uint8_t* b, uint16_t word, uint8_t kind, uint8_t ste)
 {
     b[0] = static_cast<uint8_t>(word & 0xFF);
-    put_bits(b[1], 0, 4, word >> 8);
-    put_bit(b[1], 4, kind == TONVEX_INVERTED_CODE);
-    put_bit(b[1], 5, ste & 1);
-    put_bit(b[1], 6, kind & 1);
+    put_bits(b, TONVEX_VALUE_HIGH, word >> 8);
+    put_bit(b, TONVEX_INVERTED_BIT, kind == TONVEX_INVERTED_CODE);
+    put_bits(b, TONVEX_STE_BIT, ste);
+    put_bits(b, TONVEX_CODE_BIT, kind);
 }
 
 void encode_channel(const Personality& p, const ChannelEntry& ch, uint8_t* b)
 {
     bool spacing = ch.channel_bits & CH_SPACING_12K5;
-    double rx_offset = p.band == 0 || p.band == 1 ? 45.0 : -70.0;
-    encode_frequency(b, ch.rx_mhz, rx_offset, ch.rx_step_5k, spacing);
-    encode_tonvex(b + 4, ch.rx_tonvex_word, ch.rx_tonvex_kind, ch.ste);
-    put_bit(b[5], 7, ch.channel_bits & CH_RX_CRYSTAL);
-
-    encode_frequency(b + 7, ch.tx_mhz, 0.0, ch.tx_step_5k, spacing);
-    encode_tonvex(b + 11, ch.tx_tonvex_word, ch.tx_tonvex_kind, ch.ste);
-    put_bit(b[12], 7, ch.dtmf & 1);
-    put_bit(b[13], 7, ch.channel_bits & CH_TX_CRYSTAL);
-    put_bit(b[13], 0, !(ch.channel_bits & CH_LOW_POWER));
-
-    put_bit(b[14], 0, ch.ani & 1);
-    put_bit(b[14], 1, ch.busy_lockout & 1);
+    uint8_t* rx = b + CHANNEL_RX;
+    uint8_t* tx = b + CHANNEL_TX;
+    encode_frequency(rx, ch.rx_mhz, band_rx_offset_mhz(p.band), ch.rx_step_5k, spacing);
+    encode_tonvex(rx + CHANNEL_TONVEX, ch.rx_tonvex_word, ch.rx_tonvex_kind, ch.ste);
+    encode_frequency(tx, ch.tx_mhz, 0.0, ch.tx_step_5k, spacing);
+    encode_tonvex(tx + CHANNEL_TONVEX, ch.tx_tonvex_word, ch.tx_tonvex_kind, ch.ste);
+    encode_bit_rows(channel_bit_rows, ch, b);
 
     uint8_t not_qj = p.k7_not_qj[ch.k7_table != 0 ? 1 : 0];
-    put_bit(b[6], 4, ch.k7_table != 0);
-    put_bit(b[6], 7, not_qj != 0);
-    put_bit(b[6], 0, ch.k7_individual & 1);
+    put_bit(b, K7_TABLE_BIT, ch.k7_table != 0);
+    put_bit(b, K7_NOT_QJ_BIT, not_qj != 0);
     if (not_qj) {
-        put_bit(b[6], 2, ch.k7_group & 1);
-        put_bit(b[6], 3, ch.k7_quick & 1);
+        put_bits(b, K7_GROUP, ch.k7_group);
+        put_bits(b, K7_QUICK, ch.k7_quick);
     } else {
-        put_bit(b[6], 2, ch.k7_super & 1);
-        put_bit(b[6], 1, ch.k7_group & 1);
+        put_bits(b, K7_QJ_SUPER, ch.k7_super);
+        put_bits(b, K7_QJ_GROUP, ch.k7_group);
     }
 
-    b[15] = image_block_checksum(b);
+    b[CHANNEL_CHECKSUM] = image_block_checksum(b);
 }
 
 uint8_t dial_byte(char c)
@@ -129,6 +115,13 @@ void encode_dial(const DialEntry& d, uint8_t* b)
     b[15] = static_cast<uint8_t>(static_cast<uint16_t>(d.gap_ms) / 100);
 }
 
+// Tone j (A..D) of a table as the radio gets it: a table not in QJ format
+// carries tone B in place of tone D.
+double sent_tone(const Personality& p, int table, int j)
+{
+    return j == 3 && p.k7_not_qj[table] ? p.k7_tones[table][1] : p.k7_tones[table][j];
+}
+
 // Timer count of a tone, as a double: 1 / (f x 6) / K - 1.
 double tone_count(double hz)
 {
@@ -140,37 +133,28 @@ double tone_count(double hz)
 void encode_header(const Personality& p, int count, RadioImage& image)
 {
     uint8_t* h = image.bytes;
-    put_bits(h[0], 0, 5, static_cast<unsigned>(count - 1));
+    put_bits(h, HEADER_CHANNEL_COUNT, static_cast<unsigned>(count - 1));
+    put_bits(h, HEADER_CCT_UNITS, static_cast<uint16_t>(p.cct_units));
+    encode_bit_rows(header_bit_rows, p, h);
 
-    put_bits(h[2], 0, 4, static_cast<uint16_t>(p.cct_units));
-    put_bit(h[2], 4, p.alt_ref_osc & 1);
-    put_bit(h[2], 6, p.backlight & 1);
-    put_bit(h[2], 7, p.option_bits & OPT_AUDIO_ALERT_BEEP);
-
-    for (int i : {5, 6}) {
-        put_bits(h[i], 0, 4, 0);
-        put_bit(h[i], 4, true);
+    for (int i : HEADER_BYTES_5_6) {
+        put_bits(h, {static_cast<uint8_t>(i), 0, 4}, 0);
+        put_bit(h, {static_cast<uint8_t>(i), 4, 1}, true);
     }
     if (p.scan_mode == 1) {
         unsigned ch = p.priority_channel;
-        put_bits(h[5], 0, 5, ch);
+        put_bits(h, HEADER_PRIORITY_CHANNEL, ch);
         // One bit in the mask of channels 1..8 or 9..16; none for 16 (no
         // channel) or anything above.
         if (ch < 8)
-            h[3] = static_cast<uint8_t>(1u << ch);
+            h[HEADER_PRIORITY_MASK] = static_cast<uint8_t>(1u << ch);
         else
-            h[4] = ch < 16 ? static_cast<uint8_t>(1u << (ch - 8)) : 0;
+            h[HEADER_PRIORITY_MASK + 1] = ch < 16 ? static_cast<uint8_t>(1u << (ch - 8)) : 0;
     }
-    put_bits(h[7], 0, 2, p.scan_mode);
-    if (p.scan_mode == 2)
-        h[5] = static_cast<uint8_t>((h[5] & 0xE1) | 0x01);
-    put_bit(h[7], 2, p.scan_tx_on_receive & 1);
-    put_bit(h[7], 3, p.hang_after_ptt & 1);
-    put_bit(h[7], 4, p.scan_tonvex & 1);
-
-    put_bits(h[8], 0, 5, p.home_channel);
-    h[9] = p.scan_hang_tenths;
-    put_bits(h[10], 0, 4, p.band);
+    if (p.scan_mode == 2) {
+        uint8_t& b = h[HEADER_PRIORITY_CHANNEL.byte];
+        b = static_cast<uint8_t>((b & 0xE1) | 0x01);
+    }
 
     // The writer has just stamped an eight-character date. A longer text
     // (from another tool's file) is cut to eight characters so that it stays
@@ -184,18 +168,11 @@ void encode_header(const Personality& p, int count, RadioImage& image)
 
     ani_word_pack(p.ani_code, h + HEADER_ANI_WORD);
 
-    h[25] = static_cast<uint8_t>(p.ani_delay_units & 0xFF);
-    put_bit(h[26], 0, p.ani_at_end & 1);
-    put_bit(h[26], 2, p.tonvex_auto & 1);
-    put_bit(h[26], 3, p.ani_end_beep & 1);
-    put_bit(h[26], 4, p.priority_beep & 1);
-    put_bit(h[26], 5, p.powerup_monitor & 1);
-    h[27] = static_cast<uint8_t>(((static_cast<uint16_t>(p.emergency_gap_s) << 4) & 0xF0) |
-                                 (static_cast<uint16_t>(p.emergency_repeats) & 0x0F));
-    put_bit(h[28], 0, p.emergency_beep & 1);
-    put_bit(h[28], 1, p.emergency_active & 1);
-    put_bit(h[28], 2, p.home_active & 1);
-    h[29] = (p.option_bits & OPT_POWER_BUTTON_DISABLED) ? 1 : 0;
+    h[HEADER_ANI_DELAY] = static_cast<uint8_t>(p.ani_delay_units & 0xFF);
+    h[HEADER_EMERGENCY] =
+        static_cast<uint8_t>(((static_cast<uint16_t>(p.emergency_gap_s) << 4) & 0xF0) |
+                             (static_cast<uint16_t>(p.emergency_repeats) & 0x0F));
+    h[HEADER_POWER_BUTTON] = (p.option_bits & OPT_POWER_BUTTON_DISABLED) ? 1 : 0;
 
     for (int i = 0; i < DIAL_LOCATIONS; ++i)
         encode_dial(p.dial[i], image.bytes + IMAGE_DIAL_BASE + IMAGE_DIAL_SIZE * i);
@@ -212,25 +189,18 @@ void encode_channels(const Personality& p, int count, RadioImage& image)
     for (int n = count + 1; n <= IMAGE_CHANNELS; ++n) {
         uint8_t* b = image_channel(image, n);
         std::memcpy(b, last, IMAGE_CHANNEL_SIZE);
-        put_bit(b[3], 0, true);
-        put_bit(b[10], 0, true);
-        put_bit(b[13], 7, false);
-        b[15] = image_block_checksum(b);
+        put_bit(b + CHANNEL_RX, FREQ_NONE, true);
+        put_bit(b + CHANNEL_TX, FREQ_NONE, true);
+        put_bit(b, CHANNEL_TX_CRYSTAL, false);
+        b[CHANNEL_CHECKSUM] = image_block_checksum(b);
     }
 }
 
-void encode_k7_timing(Personality& p, int table, RadioImage& image)
+void encode_k7_timing(const Personality& p, int table, RadioImage& image)
 {
     bool not_qj = p.k7_not_qj[table] != 0;
-    if (not_qj) {
-        // The 8 bytes of the double, whatever they hold. The record is
-        // packed, so the tones are reached by byte offset.
-        uint8_t* tones = reinterpret_cast<uint8_t*>(&p) + offsetof(Personality, k7_tones) +
-                         sizeof(double) * 4 * static_cast<size_t>(table);
-        std::memcpy(tones + 3 * sizeof(double), tones + 1 * sizeof(double), sizeof(double));
-    }
-    double a = p.k7_tones[table][0], b = p.k7_tones[table][1];
-    double c = p.k7_tones[table][2], d = p.k7_tones[table][3];
+    double a = sent_tone(p, table, 0), b = sent_tone(p, table, 1);
+    double c = sent_tone(p, table, 2), d = sent_tone(p, table, 3);
 
     double mb = b != 0.0 ? whole_part(1.0 / (b * 6.0) / TONE_CLOCK_K - 1.0) : 0.0;
     double md = d != 0.0 ? whole_part(1.0 / (d * 6.0) / TONE_CLOCK_K - 1.0) : 0.0;
@@ -257,7 +227,7 @@ void encode_k7_timing(Personality& p, int table, RadioImage& image)
 void encode_k7_tones(const Personality& p, int table, RadioImage& image)
 {
     for (int j = 0; j < 4; ++j) {
-        double f = p.k7_tones[table][j];
+        double f = sent_tone(p, table, j);
         uint8_t* e = image.bytes + K7_TONE_SLOT_BASE[table] + K7_TONE_SLOT_SIZE * j;
         if (!(f > 0.0)) {
             std::memset(e, 0xFF, TONE_ENTRY_SIZE);
@@ -273,7 +243,7 @@ void encode_k7_tones(const Personality& p, int table, RadioImage& image)
         e[0] = static_cast<uint8_t>(count & 0xFF);
         e[1] = static_cast<uint8_t>((count >> 8) & 0xFF);
         std::memcpy(e + 2, TONE_ENTRY_CONSTANT, sizeof TONE_ENTRY_CONSTANT);
-        put_bits(e[9], 0, 4, 0);
+        put_bits(e, TONE_ENTRY_LOW_NIBBLE, 0);
 
         // k of the six timer periods use the count e, the others e + 1: the
         // k whose mean comes nearest to c. The products are 16-bit integers.
@@ -289,11 +259,25 @@ void encode_k7_tones(const Personality& p, int table, RadioImage& image)
                 k = kk;
             }
         }
-        put_bits(e[9], 4, 4, static_cast<unsigned>(k));
+        put_bits(e, TONE_ENTRY_SHORT_PERIODS, static_cast<unsigned>(k));
     }
 }
 
-int encode_personality(Personality& p, RadioImage& image)
+void stamp_for_programming(Personality& p, const std::string& date)
+{
+    set_slot_text(p.last_programmed, date);
+    for (int table = 0; table < 2; ++table) {
+        if (!p.k7_not_qj[table])
+            continue;
+        // The 8 bytes of the double, whatever they hold. The record is
+        // packed, so the tones are reached by byte offset.
+        uint8_t* tones = reinterpret_cast<uint8_t*>(&p) + offsetof(Personality, k7_tones) +
+                         sizeof(double) * 4 * static_cast<size_t>(table);
+        std::memcpy(tones + 3 * sizeof(double), tones + 1 * sizeof(double), sizeof(double));
+    }
+}
+
+int encode_personality(const Personality& p, RadioImage& image)
 {
     int count = channel_count(p);
     encode_header(p, count, image);

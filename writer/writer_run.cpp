@@ -163,7 +163,7 @@ int write_personality(const char* path)
         return WRITER_NOT_WRITTEN;
     }
     SerialLine line(port_index);
-    set_slot_text(personality.last_programmed, today_mmddyy());
+    stamp_for_programming(personality, today_mmddyy());
 
     int result = WRITER_NOT_WRITTEN;
     const char* save_problem = nullptr;
@@ -179,8 +179,8 @@ int write_personality(const char* path)
         event.outcome = history_outcome(written);
         if (written == LinkResult::done) {
             // The radio now holds this record: the file gets the date of
-            // programming (and the encoder's tone copy) too. What stops
-            // that is told once the radio is done with.
+            // programming and the tone copy too. What stops that is told
+            // once the radio is done with.
             save_problem = save_programming_date(path, as_read);
             show_transfer("verifying the write.", BOX_BUSY);
             if (verify_shown(line, event))

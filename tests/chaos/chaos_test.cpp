@@ -115,7 +115,7 @@ Bytes bytes_of(const Personality& p)
 }
 
 // The personality file qvrwt is given, and what it becomes once the radio
-// took it: the date of programming, and tone D copied as the encoder does.
+// took it: the date of programming, and tone D copied from tone B.
 Personality writer_input()
 {
     Personality p = sample_personality();
@@ -126,10 +126,7 @@ Personality writer_input()
 Bytes writer_output()
 {
     Personality p = writer_input();
-    set_slot_text(p.last_programmed, today());
-    RadioImage image;
-    image_clear(image);
-    encode_personality(p, image);
+    stamp_for_programming(p, today());
     return bytes_of(p);
 }
 

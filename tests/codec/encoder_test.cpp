@@ -271,12 +271,21 @@ TEST(Encoder, ToneDOfATableNotInQjFormatBecomesToneB)
     for (int j = 0; j < 4; ++j)
         p.k7_tones[0][j] = p.k7_tones[1][j] = table[j];
     p.k7_not_qj[1] = 1;
+    const Personality before = p;
     RadioImage image = encoded(p);
-    EXPECT_EQ(+p.k7_tones[0][3], 600.0);    // QJ format: untouched
-    EXPECT_EQ(+p.k7_tones[1][3], 1500.0);
-    // The entry of tone D is that of tone B.
+    // The entry of tone D is that of tone B; the record is not touched.
     EXPECT_EQ(image_hex(image, 448, 10), image_hex(image, 416, 10));
     EXPECT_EQ(image_hex(image, 460, 2), "70 17");
+    EXPECT_EQ(std::memcmp(&p, &before, sizeof p), 0);
+
+    // The stamp puts the date and the copy into the record, so that the file
+    // saved after programming holds what the radio got; QJ tables keep tone D.
+    stamp_for_programming(p, "12/24/26");
+    EXPECT_EQ(slot_text(p.last_programmed), "12/24/26");
+    EXPECT_EQ(+p.k7_tones[0][3], 600.0);
+    EXPECT_EQ(+p.k7_tones[1][3], 1500.0);
+    RadioImage again = encoded(p);
+    EXPECT_EQ(std::memcmp(image.bytes + 32, again.bytes + 32, IMAGE_SIZE - 32), 0);
 }
 
 TEST(Encoder, DialingBlocks)

@@ -78,13 +78,21 @@ TEST(IndependentVectors, EncoderBuildsTheDerivedImages)
 {
     for (std::string name : cases) {
         Personality p = personality_fixture(name + ".QVR");
+        const Personality before = p;
         RadioImage image = image_fixture(name + ".prep");
         EXPECT_EQ(encode_personality(p, image), 1);
 
         RadioImage want = image_fixture(name + ".img");
         EXPECT_EQ(differences(want.bytes, image.bytes, IMAGE_SIZE), "") << name << ".img";
 
-        // Tone D of a table not in QJ format is now tone B; nothing else moved.
+        // The encoder leaves the record as it is; the stamp (here with the
+        // record's own date) makes tone D of a table not in QJ format tone B,
+        // and nothing else moves.
+        EXPECT_EQ(differences(reinterpret_cast<const uint8_t*>(&p),
+                              reinterpret_cast<const uint8_t*>(&before), PERSONALITY_SIZE),
+                  "")
+            << name << ".QVR";
+        stamp_for_programming(p, slot_text(p.last_programmed));
         Personality after = personality_fixture(name + "_encoded.QVR");
         EXPECT_EQ(differences(reinterpret_cast<const uint8_t*>(&after),
                               reinterpret_cast<const uint8_t*>(&p), PERSONALITY_SIZE),
