@@ -3,6 +3,7 @@
 // whatever happens.
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <unistd.h>
 
@@ -89,7 +90,14 @@ int write_temp_and_program(WINDOW*, void*, char*, int key, int)
         message_box(MESSAGE_ATTR, "Not enough room to create temporary file", BOX_WAIT, nullptr);
         return 1;
     }
-    if (run_tool(tool_path(shell.program_dir, "qvrwt"), live_temp) < 0)
+    // The radio's history names the personality being edited, not the
+    // temporary file that carries it.
+    std::string name = shell.personality_name;
+    ::setenv("QVR_HISTORY_FILE",
+             name == "New" ? "(new personality)" : (name + "." + shell.extension).c_str(), 1);
+    int ran = run_tool(tool_path(shell.program_dir, "qvrwt"), live_temp);
+    ::unsetenv("QVR_HISTORY_FILE");
+    if (ran < 0)
         message_box(MESSAGE_ATTR, "Problem with write", BOX_WAIT, nullptr);
     remove_live_temp();
     return 1;

@@ -1,6 +1,7 @@
 #include "history/transfer_event.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/platform.h"
@@ -24,7 +25,8 @@ HistoryEvent history_start(const char* program, const char* mode, const std::str
     e.started_ms = history_now_ms();
     e.program = program;
     e.mode = mode;
-    e.file_name = file;
+    const char* named = std::getenv("QVR_HISTORY_FILE");
+    e.file_name = named && *named ? named : file;
     return e;
 }
 

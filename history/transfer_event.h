@@ -18,6 +18,8 @@ constexpr const char HISTORY_NOT_SAVED[] = "file not saved";    // read, but its
 const char* history_outcome(LinkResult result);
 
 // An event of program and mode on file (as the user named it), started now.
+// $QVR_HISTORY_FILE, when set, is the name recorded instead: qvr names the
+// personality it programs through a temporary file.
 HistoryEvent history_start(const char* program, const char* mode, const std::string& file);
 
 // SHA-256 of a file's bytes, "" when it cannot be read.

@@ -21,13 +21,11 @@ void print_event(const HistoryEntry& h)
     const HistoryEvent& e = h.event;
     char duration[32];
     std::snprintf(duration, sizeof duration, "%.1f s", static_cast<double>(e.duration_ms) / 1000);
-    std::string type = e.radio_type < 0 ? "-" : "";
+    std::string type = "-";
     if (e.radio_type >= 0) {
         char code[16];
         std::snprintf(code, sizeof code, "%02X", e.radio_type);
         type = code;
-        if (!e.radio_level.empty())
-            type += ", software level " + e.radio_level;
     }
     const std::pair<const char*, std::string> rows[] = {
         {"Event", std::to_string(h.id)},
@@ -38,6 +36,7 @@ void print_event(const HistoryEntry& h)
         {"File", e.file_name.empty() ? "-" : e.file_name},
         {"File SHA-256", e.file_sha256.empty() ? "-" : e.file_sha256},
         {"Radio type", type},
+        {"Software level", e.radio_level.empty() ? "-" : e.radio_level},
         {"Radio", history_radio_text(e.fingerprint, h.label)},
         {"Radio after", history_radio_text(e.new_fingerprint, h.new_label)},
         {"Outcome", history_outcome_text(e)},
@@ -48,7 +47,7 @@ void print_event(const HistoryEntry& h)
     for (const auto& [name, value] : rows) {
         if (std::string(name) == "Radio after" && e.new_fingerprint.empty())
             continue;
-        std::printf("%-14s %s\n", (std::string(name) + ":").c_str(), value.c_str());
+        std::printf("%-15s %s\n", (std::string(name) + ":").c_str(), value.c_str());
     }
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "history/history_store.h"
 #include "image/decoder.h"
 #include "image/radio_image.h"
 #include "tests/harness/term_harness.h"
@@ -57,7 +58,8 @@ TEST(ProgramFromEditor, RadioGetsThePersonalityAndNoTemporaryFileStays)
     folder.write_file("TEMP.QVR", users);
 
     term::Terminal t;
-    start_qvr(t, folder.dir());
+    std::string history = folder.path("history.sqlite");
+    start_qvr(t, folder.dir(), QVR, {{"QVR_HISTORY", history}});
     t.send_key("F4");
     ASSERT_TRUE(t.wait_text(6, 30, "Channel Data Screen")) << t.screen_dump();
     t.type("155.0");
@@ -95,6 +97,15 @@ TEST(ProgramFromEditor, RadioGetsThePersonalityAndNoTemporaryFileStays)
     EXPECT_EQ(+p.channels[0].rx_tonvex_word & 0x0FFF, 19);
     EXPECT_EQ(+p.channels[0].ste, 1);
     EXPECT_EQ(+p.channels[1].rx_mhz, 0.0);
+
+    // The history names the personality, not the temporary file.
+    setenv("QVR_HISTORY", history.c_str(), 1);
+    std::vector<HistoryEntry> events;
+    EXPECT_EQ(history_list({}, events), "");
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].event.file_name, "(new personality)");
+    EXPECT_EQ(events[0].event.outcome, "done");
+    setenv("QVR_HISTORY", "off", 1);
 
     // The keys work as before: the cursor keys, and leaving the editor.
     t.send_key("Down");

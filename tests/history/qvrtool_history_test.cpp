@@ -97,7 +97,7 @@ TEST_F(QvrtoolHistory, LabelIsShownBesideTheFingerprint)
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(tool({"history"}).out.find("0123456789ab (Unit 7)  done"), std::string::npos);
     auto show = tool({"show", "1"});
-    EXPECT_NE(show.out.find("Radio:         0123456789ab (Unit 7)\n"), std::string::npos)
+    EXPECT_NE(show.out.find("Radio:          0123456789ab (Unit 7)\n"), std::string::npos)
         << show.out;
 }
 
@@ -105,11 +105,12 @@ TEST_F(QvrtoolHistory, ShowsOneEventInFull)
 {
     auto r = tool({"show", "2"});
     ASSERT_EQ(r.status, 0) << r.err;
-    for (const char* line : {"Event:         2\n", "Started:       2025-12-24 23:00:00\n",
-                             "Duration:      14.2 s\n", "User:          ann on bench1\n",
-                             "Program:       qvrwt write\n", "Radio type:    21, software level 16\n",
-                             "Outcome:       verify failed: Error in verify.\n",
-                             "Image before:  none\n"})
+    for (const char* line : {"Event:          2\n", "Started:        2025-12-24 23:00:00\n",
+                             "Duration:       14.2 s\n", "User:           ann on bench1\n",
+                             "Program:        qvrwt write\n", "Radio type:     21\n",
+                             "Software level: 16\n",
+                             "Outcome:        verify failed: Error in verify.\n",
+                             "Image before:   none\n"})
         EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
 }
 
