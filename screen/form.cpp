@@ -206,198 +206,227 @@ void field_help(Form* form, const char* name, int code)
     form_activate(nullptr, form);
 }
 
+// A field being edited: where it is, its text and the cursor in it.
+struct FieldEdit {
+    Form* form;
+    FormField* field;
+    int index;
+    WINDOW* window;
+    int width, row, col, prompt_row, rev;
+    bool toggle, fixed;
+    char* buf;
+    int pos = 0;
+    int len = 0;
+    bool insert = false;
+};
+
+// The text drawn again as the buffer holds it; the cursor at its start or
+// its end.
+void redraw_text(FieldEdit& e, bool cursor_at_end)
+{
+    e.len = text_length(e.field);
+    draw_padded(e.window, e.rev, e.field);
+    e.pos = cursor_at_end ? e.len : 0;
+}
+
+// A printable character: typed over, or inserted, at the cursor.
+void type_char(FieldEdit& e, int key)
+{
+    if (e.fixed)
+        return;
+    if (e.insert && e.pos < e.len) {
+        if (e.len < e.width) {
+            std::memmove(e.buf + e.pos + 1, e.buf + e.pos, e.len - e.pos + 1);
+            e.buf[e.pos] = static_cast<char>(key);
+            ++e.len;
+            print_at(e.window, e.rev, e.row, e.col + e.pos, "%s", e.buf + e.pos);
+            ++e.pos;
+        }
+    } else if (e.pos < e.width) {
+        e.buf[e.pos] = static_cast<char>(key);
+        if (e.pos == e.len)
+            e.buf[++e.len] = '\0';
+        print_at(e.window, e.rev, e.row, e.col + e.pos, "%c", key);
+        ++e.pos;
+    }
+}
+
+// PgUp, PgDn: the text stored and checked, then the form's page procedure;
+// true when the form starts again at its first field.
+bool page_key(FieldEdit& e, int key)
+{
+    if (!e.form->page_proc)
+        return false;
+    if (!e.toggle) {
+        trim_field(e.field);
+        field_store(e.field->value, e.buf, e.field->type, e.field->width);
+    }
+    if (field_validate(e.window, e.field, key, e.index) &&
+        e.form->page_proc(e.buf, key, e.form, e.index))
+        return true;
+    redraw_text(e, false);
+    return false;
+}
+
+// F1..F10: the form's handler of the key, after the field's check when the
+// field asks for it. The code the field is left with, or 0.
+int function_key(FieldEdit& e, int key)
+{
+    KeyHandler handler = e.form->key_handlers ? e.form->key_handlers[key - K_F1] : nullptr;
+    if (!handler)
+        return 0;
+    trim_field(e.field);
+    e.len = text_length(e.field);
+    e.pos = e.pos > e.len ? e.len : e.pos;
+    if (e.field->flags & FIELD_FKEYCHECK) {
+        field_store(e.field->value, e.buf, e.field->type, e.field->width);
+        if (!field_validate(e.window, e.field, key, e.index)) {
+            redraw_text(e, true);
+            return 0;
+        }
+    }
+    if (e.form->host_window != e.form->window)
+        form_activate(e.form, nullptr);
+    int result = handler(e.buf, key, e.form, e.index);
+    form_activate(nullptr, e.form);
+    current_field_index = e.index;
+    redraw_text(e, false);
+    return result == K_BACK ? K_BACK : 0;
+}
+
+// The keys that move the cursor, change the text, toggle or show help. The
+// code the field is left with, or 0.
+int edit_key(FieldEdit& e, int key)
+{
+    FormField* field = e.field;
+    switch (key) {
+    case K_LEFT:
+        if (e.pos == 0 || e.fixed)
+            return key;
+        --e.pos;
+        break;
+    case K_RIGHT:
+        if (e.pos == e.len || e.fixed)
+            return key;
+        ++e.pos;
+        break;
+    case K_CTRL_LEFT:
+        if (!e.fixed)
+            e.pos = 0;
+        break;
+    case K_CTRL_RIGHT:
+        if (!e.fixed)
+            e.pos = e.len;
+        break;
+    case K_INS:
+        if (!e.fixed) {
+            e.insert = !e.insert;
+            set_insert_cursor(e.insert);
+        }
+        break;
+    case K_BACKSPACE:
+        if (!e.fixed && e.pos > 0) {
+            std::memmove(e.buf + e.pos - 1, e.buf + e.pos, e.len - e.pos + 1);
+            --e.len;
+            --e.pos;
+            print_at(e.window, e.rev, e.row, e.col + e.pos, "%s ", e.buf + e.pos);
+        }
+        break;
+    case K_DEL:
+        if (!e.fixed && e.len > 0 && e.pos < e.len) {
+            std::memmove(e.buf + e.pos, e.buf + e.pos + 1, e.len - e.pos);
+            --e.len;
+            print_at(e.window, e.rev, e.row, e.col + e.pos, "%s ", e.buf + e.pos);
+        }
+        break;
+    case K_CLEAR:
+        if (!e.fixed) {
+            clear_bytes(e.buf, e.width);
+            print_at(e.window, e.rev, e.row, e.col, "%*s", e.width, "");
+            e.pos = e.len = 0;
+        }
+        break;
+    case K_TAB:
+    case K_SHIFT_TAB:
+        if (e.toggle && field->value) {
+            *static_cast<uint8_t*>(field->value) ^=
+                static_cast<uint8_t>(1u << (field->toggle_bit & 7));
+            field_load(field);
+            draw_padded(e.window, e.rev, field);
+        } else if (e.pos >= field->min_pos) {
+            return key;
+        }
+        break;
+    case K_FIELD_HELP:
+        if (field->help_file)
+            field_help(e.form, field->help_file, K_FIELD_HELP);
+        else
+            field_help(e.form, e.form->help_file, K_WINDOW_HELP);
+        break;
+    case K_WINDOW_HELP:
+        field_help(e.form, e.form->help_file, K_WINDOW_HELP);
+        break;
+    }
+    return 0;
+}
+
+// Leaving with code: the text stored, then the validator decides. True
+// when the field is left.
+bool leave_field(FieldEdit& e, int code)
+{
+    trim_field(e.field);
+    if (!e.toggle)
+        field_store(e.field->value, e.buf, e.field->type, e.field->width);
+    if (!field_validate(e.window, e.field, code, e.index)) {
+        redraw_text(e, false);
+        return false;
+    }
+    field_finish(e.window, e.field, e.prompt_row);
+    return true;
+}
+
 }  // namespace
 
 int field_edit(Form* form, FormField* field, int index)
 {
     if (!visitable(field))
         return last_form_key;
-    WINDOW* window = form->window;
-    const int width = field_width(field);
-    const int row = field->row, col = field->col;
-    const int prompt_row = form->bottom - form->top;
-    const bool toggle = field->flags & FIELD_TOGGLE;
-    const bool fixed = fixed_field(field);
-    const int rev = reverse_attr(field);
-
+    FieldEdit e{form, field, index, form->window, field_width(field), field->row, field->col,
+                form->bottom - form->top, reverse_attr(field),
+                (field->flags & FIELD_TOGGLE) != 0, fixed_field(field), field->buffer};
     current_field_index = index;
-    if (toggle) {
-        print_at(window, 4, prompt_row, 3, "%s", "Press TAB to toggle, F9 for help");
+    if (e.toggle) {
+        print_at(e.window, 4, e.prompt_row, 3, "%s", "Press TAB to toggle, F9 for help");
         field_load(field);
     } else if (field->text) {
-        print_at(window, 4, prompt_row, 3, "%s", field->text);
+        print_at(e.window, 4, e.prompt_row, 3, "%s", field->text);
     }
-    draw_padded(window, rev, field);
-    int pos = 0;
-    int len = text_length(field);
-    bool insert = false;
-    char* buf = field->buffer;
+    draw_padded(e.window, e.rev, field);
+    e.len = text_length(field);
 
     for (;;) {
-        wmove(window, row, col + pos);
-        touchwin(window);
-        wrefresh(window);
+        wmove(e.window, e.row, e.col + e.pos);
+        touchwin(e.window);
+        wrefresh(e.window);
         int key = field_read_key(field);
         int leave = 0;   // the code the field is left with, 0 = go on editing
-
         if (key >= 0x20 && key <= 0x7E) {
-            if (fixed)
-                continue;
-            if (insert && pos < len) {
-                if (len < width) {
-                    std::memmove(buf + pos + 1, buf + pos, len - pos + 1);
-                    buf[pos] = static_cast<char>(key);
-                    ++len;
-                    print_at(window, rev, row, col + pos, "%s", buf + pos);
-                    ++pos;
-                }
-            } else if (pos < width) {
-                buf[pos] = static_cast<char>(key);
-                if (pos == len)
-                    buf[++len] = '\0';
-                print_at(window, rev, row, col + pos, "%c", key);
-                ++pos;
-            }
-            continue;
-        }
-
-        if (ending_code(key)) {
-            if (pos >= field->min_pos)
+            type_char(e, key);
+        } else if (ending_code(key)) {
+            if (e.pos >= field->min_pos)
                 leave = key;
-        } else {
-            switch (key) {
-            case K_LEFT:
-                if (pos == 0 || fixed)
-                    leave = key;
-                else
-                    --pos;
-                break;
-            case K_RIGHT:
-                if (pos == len || fixed)
-                    leave = key;
-                else
-                    ++pos;
-                break;
-            case K_CTRL_LEFT:
-                if (!fixed)
-                    pos = 0;
-                break;
-            case K_CTRL_RIGHT:
-                if (!fixed)
-                    pos = len;
-                break;
-            case K_INS:
-                if (!fixed) {
-                    insert = !insert;
-                    set_insert_cursor(insert);
-                }
-                break;
-            case K_BACKSPACE:
-                if (!fixed && pos > 0) {
-                    std::memmove(buf + pos - 1, buf + pos, len - pos + 1);
-                    --len;
-                    --pos;
-                    print_at(window, rev, row, col + pos, "%s ", buf + pos);
-                }
-                break;
-            case K_DEL:
-                if (!fixed && len > 0 && pos < len) {
-                    std::memmove(buf + pos, buf + pos + 1, len - pos);
-                    --len;
-                    print_at(window, rev, row, col + pos, "%s ", buf + pos);
-                }
-                break;
-            case K_CLEAR:
-                if (!fixed) {
-                    clear_bytes(buf, width);
-                    print_at(window, rev, row, col, "%*s", width, "");
-                    pos = len = 0;
-                }
-                break;
-            case K_TAB:
-            case K_SHIFT_TAB:
-                if (toggle && field->value) {
-                    *static_cast<uint8_t*>(field->value) ^=
-                        static_cast<uint8_t>(1u << (field->toggle_bit & 7));
-                    field_load(field);
-                    draw_padded(window, rev, field);
-                } else if (pos >= field->min_pos) {
-                    leave = key;
-                }
-                break;
-            case K_FIELD_HELP:
-                if (field->help_file)
-                    field_help(form, field->help_file, K_FIELD_HELP);
-                else
-                    field_help(form, form->help_file, K_WINDOW_HELP);
-                break;
-            case K_WINDOW_HELP:
-                field_help(form, form->help_file, K_WINDOW_HELP);
-                break;
-            case K_PGUP:
-            case K_PGDN:
-                if (!form->page_proc)
-                    break;
-                if (!toggle) {
-                    trim_field(field);
-                    field_store(field->value, buf, field->type, field->width);
-                }
-                if (field_validate(window, field, key, index) &&
-                    form->page_proc(buf, key, form, index)) {
-                    field_finish(window, field, prompt_row);
-                    return K_HOME;
-                }
-                len = text_length(field);
-                draw_padded(window, rev, field);
-                pos = 0;
-                break;
-            default:
-                if (key >= K_F1 && key <= K_F10) {
-                    KeyHandler handler =
-                        form->key_handlers ? form->key_handlers[key - K_F1] : nullptr;
-                    if (!handler)
-                        break;
-                    trim_field(field);
-                    len = text_length(field);
-                    pos = pos > len ? len : pos;
-                    if (field->flags & FIELD_FKEYCHECK) {
-                        field_store(field->value, buf, field->type, field->width);
-                        if (!field_validate(window, field, key, index)) {
-                            len = text_length(field);
-                            draw_padded(window, rev, field);
-                            pos = len;
-                            break;
-                        }
-                    }
-                    if (form->host_window != form->window)
-                        form_activate(form, nullptr);
-                    int result = handler(buf, key, form, index);
-                    form_activate(nullptr, form);
-                    current_field_index = index;
-                    len = text_length(field);
-                    draw_padded(window, rev, field);
-                    pos = 0;
-                    if (result == K_BACK)
-                        leave = K_BACK;
-                }
-                break;
+        } else if (key == K_PGUP || key == K_PGDN) {
+            if (page_key(e, key)) {
+                field_finish(e.window, field, e.prompt_row);
+                return K_HOME;
             }
+        } else if (key >= K_F1 && key <= K_F10) {
+            leave = function_key(e, key);
+        } else {
+            leave = edit_key(e, key);
         }
-        if (!leave)
-            continue;
-
-        // Leaving: store, then let the validator decide.
-        trim_field(field);
-        if (!toggle)
-            field_store(field->value, buf, field->type, field->width);
-        if (!field_validate(window, field, leave, index)) {
-            len = text_length(field);
-            draw_padded(window, rev, field);
-            pos = 0;
-            continue;
-        }
-        field_finish(window, field, prompt_row);
-        return leave;
+        if (leave && leave_field(e, leave))
+            return leave;
     }
 }
 
