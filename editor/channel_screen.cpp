@@ -132,51 +132,51 @@ int conclude(const Verdict& v, bool reload)
     return v.accept ? 1 : 0;
 }
 
-int tx_freq_field(WINDOW*, void*, char* buffer, int key, int index)
+int tx_freq_field(void*, char* buffer, int key, int index)
 {
     return conclude(tx_freq_check(channel_edit, row_of(index), buffer, (key & 0xFF) == K_CTRL_E),
                     true);
 }
 
-int rx_freq_field(WINDOW*, void*, char* buffer, int key, int index)
+int rx_freq_field(void*, char* buffer, int key, int index)
 {
     return conclude(rx_freq_check(channel_edit, row_of(index), buffer, (key & 0xFF) == K_CTRL_E),
                     true);
 }
 
-int tx_tonvex_field(WINDOW*, void*, char* buffer, int, int index)
+int tx_tonvex_field(void*, char* buffer, int, int index)
 {
     return conclude(tonvex_check(channel_edit, row_of(index), false, buffer), true);
 }
 
-int rx_tonvex_field(WINDOW*, void*, char* buffer, int, int index)
+int rx_tonvex_field(void*, char* buffer, int, int index)
 {
     return conclude(tonvex_check(channel_edit, row_of(index), true, buffer), true);
 }
 
-int table_field(WINDOW*, void*, char*, int, int)
+int table_field(void*, char*, int, int)
 {
     column_availability(channel_edit);
     reload_view(current_view);
     return 1;
 }
 
-int ste_field(WINDOW*, void*, char*, int, int index)
+int ste_field(void*, char*, int, int index)
 {
     return conclude(ste_check(channel_edit, row_of(index)), false);
 }
 
-int ani_field(WINDOW*, void*, char*, int, int index)
+int ani_field(void*, char*, int, int index)
 {
     return conclude(ani_check(channel_edit, row_of(index)), false);
 }
 
-int busy_field(WINDOW*, void*, char*, int, int index)
+int busy_field(void*, char*, int, int index)
 {
     return conclude(busy_check(channel_edit, row_of(index)), false);
 }
 
-int decode_field(WINDOW*, void*, char*, int, int)
+int decode_field(void*, char*, int, int)
 {
     return conclude(k7_decode_check(channel_edit), false);
 }

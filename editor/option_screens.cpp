@@ -151,14 +151,14 @@ void tone_screen_open()
     tone_d_show();
 }
 
-int tone_d_availability(WINDOW*, void*, char*, int, int)
+int tone_d_availability(void*, char*, int, int)
 {
     tone_d_show();
     reload(&tone_form);
     return 1;
 }
 
-int tone_range_check(WINDOW*, void*, char*, int, int field_index)
+int tone_range_check(void*, char*, int, int field_index)
 {
     int table = (field_index - TONE_FIRST) / 4, tone = (field_index - TONE_FIRST) % 4;
     double v = edited.tones[table][tone];
@@ -205,12 +205,12 @@ const KeyHandler OPTION_HANDLERS[10] = {nullptr, nullptr, nullptr, nullptr, null
 Form options_form = {nullptr, nullptr, 5, 17, 20, 62, OPTION_FIELDS, OPTION_LABELS,
                      OPTION_HANDLERS, option_field_ptrs, "opt_win.hlp", nullptr};
 
-int cct_check(WINDOW*, void*, char* buffer, int, int)
+int cct_check(void*, char* buffer, int, int)
 {
     return conclude(cct_problem(buffer, personality()));
 }
 
-int alt_ref_warning(WINDOW*, void*, char*, int, int)
+int alt_ref_warning(void*, char*, int, int)
 {
     if (const char* warning = alt_ref_warning_text(personality()))
         message_box(MESSAGE_ATTR, warning, BOX_WAIT, nullptr);
@@ -285,7 +285,7 @@ void ani_screen_show()
     reload(&ani_form);
 }
 
-int ani_code_check(WINDOW*, void*, char* buffer, int, int)
+int ani_code_check(void*, char* buffer, int, int)
 {
     if (!conclude(ani_code_problem(buffer, personality())))
         return 0;
@@ -293,7 +293,7 @@ int ani_code_check(WINDOW*, void*, char* buffer, int, int)
     return 1;
 }
 
-int ani_delay_check(WINDOW*, void*, char*, int, int)
+int ani_delay_check(void*, char*, int, int)
 {
     return conclude(ani_delay_problem(shown.ani_delay_shown, personality()));
 }
@@ -308,27 +308,27 @@ int flip_on_tab(uint8_t& flag, int key)
     return 0;
 }
 
-int emergency_key(WINDOW*, void*, char*, int key, int)
+int emergency_key(void*, char*, int key, int)
 {
     return flip_on_tab(personality().emergency_active, key);
 }
 
-int home_key(WINDOW*, void*, char*, int key, int)
+int home_key(void*, char*, int key, int)
 {
     return flip_on_tab(personality().home_active, key);
 }
 
-int repeats_check(WINDOW*, void*, char*, int, int)
+int repeats_check(void*, char*, int, int)
 {
     return conclude(repeats_problem(edited.repeats, personality()));
 }
 
-int gap_check(WINDOW*, void*, char*, int, int)
+int gap_check(void*, char*, int, int)
 {
     return conclude(gap_problem(edited.gap_s, personality()));
 }
 
-int home_check(WINDOW*, void*, char*, int, int)
+int home_check(void*, char*, int, int)
 {
     return conclude(home_problem(shown.home_shown, personality()));
 }
@@ -390,12 +390,12 @@ void scan_mode_show(uint8_t mode)
     shown.priority_shown = channel_number(p.priority_channel);
 }
 
-int hang_check(WINDOW*, void*, char* buffer, int, int)
+int hang_check(void*, char* buffer, int, int)
 {
     return conclude(hang_problem(buffer, personality()));
 }
 
-int scan_mode_key(WINDOW*, void*, char*, int key, int)
+int scan_mode_key(void*, char*, int key, int)
 {
     if (!is_tab(key))
         return 1;
@@ -408,7 +408,7 @@ int scan_mode_key(WINDOW*, void*, char*, int key, int)
 // mode field: with no channel in use there would otherwise be no way off
 // it. Leaving the screen in fixed mode without a priority channel is still
 // refused by the check before saving.
-int priority_check(WINDOW*, void*, char* buffer, int key, int)
+int priority_check(void*, char* buffer, int key, int)
 {
     int low = key & 0xFF;
     if (buffer[0] == '\0' && (low == K_UP || low == K_LEFT))
@@ -450,12 +450,12 @@ FormField* dial_field_ptrs[DIAL_FIELDS];
 Form dial_form = {nullptr, nullptr, 5, 15, 17, 66, DIAL_FIELDS, BACK_LABELS, nullptr,
                   dial_field_ptrs, "dtmf_win.hlp", nullptr};
 
-int dial_digits_check(WINDOW*, void*, char* buffer, int, int)
+int dial_digits_check(void*, char* buffer, int, int)
 {
     return conclude(dial_digits_problem(buffer));
 }
 
-int dial_time_check(WINDOW*, void*, char*, int, int field_index)
+int dial_time_check(void*, char*, int, int field_index)
 {
     int location = (field_index - (DIAL_FIRST + 1)) / DIAL_FIELDS_PER_LOCATION;
     int which = (field_index - (DIAL_FIRST + 2)) % DIAL_FIELDS_PER_LOCATION;

@@ -18,7 +18,7 @@
 
 namespace {
 
-int write_temp_and_program(WINDOW* window, void* value, char* buffer, int key, int field_index);
+int write_temp_and_program(void* value, char* buffer, int key, int field_index);
 
 FormField program_fields[9];
 FormField* program_field_ptrs[9];
@@ -77,7 +77,7 @@ FILE* create_temp_file()
     return f;
 }
 
-int write_temp_and_program(WINDOW*, void*, char*, int key, int)
+int write_temp_and_program(void*, char*, int key, int)
 {
     if (!is_yes(key))
         return 1;

@@ -39,7 +39,7 @@ bool tracking_load(const char* name);
 
 // Validator of the twenty value fields: "Valid range is 0 to 255" and the
 // field keeps the cursor when the text is no number below 256.
-int tracking_value_check(WINDOW* window, void* value, char* buffer, int key, int field_index);
+int tracking_value_check(void* value, char* buffer, int key, int field_index);
 
 // The Save File dialog: offers name (may be empty), saves the record as
 // name.ext in dir. 1 when the caller leaves its screen (saved, or F2), 0
@@ -49,7 +49,7 @@ int save_tracking_dialog(const char* name, const std::string& dir, const char* e
 // Validator of the Program Tracking Data dialog's name field: on Yes loads
 // the file and writes its values into the radio; accepts when all of them
 // went out.
-int tracking_write_send(WINDOW* window, void* value, char* buffer, int key, int field_index);
+int tracking_write_send(void* value, char* buffer, int key, int field_index);
 
 // The six records that carry the tracking values into the radio.
 struct TrackingWriteRecord {

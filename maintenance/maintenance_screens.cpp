@@ -224,7 +224,7 @@ void build_data_fields()
 
 // --- Save File dialog ------------------------------------------------------------
 
-int save_name_check(WINDOW*, void*, char* buffer, int key, int)
+int save_name_check(void*, char* buffer, int key, int)
 {
     if (!is_yes(key))
         return 1;
@@ -319,7 +319,7 @@ bool tracking_load(const char* name)
     return false;
 }
 
-int tracking_value_check(WINDOW*, void*, char* buffer, int, int)
+int tracking_value_check(void*, char* buffer, int, int)
 {
     if (tracking_value_valid(buffer))
         return 1;

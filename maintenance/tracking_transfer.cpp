@@ -64,7 +64,7 @@ Form write_form = {nullptr, nullptr, 9, 20, 19, 60, 10, YES_NO_LABELS, nullptr, 
 
 }  // namespace
 
-int tracking_write_send(WINDOW*, void*, char* buffer, int key, int)
+int tracking_write_send(void*, char* buffer, int key, int)
 {
     if (!is_yes(key))
         return 1;

@@ -165,12 +165,12 @@ void set_insert_cursor(bool on)
     curs_set(on ? 2 : 1);
 }
 
-int field_validate(WINDOW* window, FormField* field, int key, int index)
+int field_validate(FormField* field, int key, int index)
 {
     if (!field->validator)
         return 1;
     int low = static_cast<int8_t>(key & 0xFF);
-    return field->validator(window, field->value, field->buffer, low, index);
+    return field->validator(field->value, field->buffer, low, index);
 }
 
 int field_read_key(const FormField* field)
@@ -261,7 +261,7 @@ bool page_key(FieldEdit& e, int key)
         trim_field(e.field);
         field_store(e.field->value, e.buf, e.field->type, e.field->width);
     }
-    if (field_validate(e.window, e.field, key, e.index) &&
+    if (field_validate(e.field, key, e.index) &&
         e.form->page_proc(e.buf, key, e.form, e.index))
         return true;
     redraw_text(e, false);
@@ -280,7 +280,7 @@ int function_key(FieldEdit& e, int key)
     e.pos = e.pos > e.len ? e.len : e.pos;
     if (e.field->flags & FIELD_FKEYCHECK) {
         field_store(e.field->value, e.buf, e.field->type, e.field->width);
-        if (!field_validate(e.window, e.field, key, e.index)) {
+        if (!field_validate(e.field, key, e.index)) {
             redraw_text(e, true);
             return 0;
         }
@@ -377,7 +377,7 @@ bool leave_field(FieldEdit& e, int code)
     trim_field(e.field);
     if (!e.toggle)
         field_store(e.field->value, e.buf, e.field->type, e.field->width);
-    if (!field_validate(e.window, e.field, code, e.index)) {
+    if (!field_validate(e.field, code, e.index)) {
         redraw_text(e, false);
         return false;
     }

@@ -26,8 +26,7 @@ struct Form;
 // full code. Validators return non-zero to accept; key handlers return an
 // engine key code (0xD8 ends the form); page procedures return non-zero to
 // restart the form at its first field.
-using FieldValidator = int (*)(WINDOW* form_window, void* value, char* buffer, int key,
-                               int field_index);
+using FieldValidator = int (*)(void* value, char* buffer, int key, int field_index);
 using KeyHandler = int (*)(char* buffer, int key, Form* form, int field_index);
 using PageProc = int (*)(char* buffer, int key, Form* form, int field_index);
 
@@ -103,7 +102,7 @@ int field_edit(Form* form, FormField* field, int index);
 void field_draw(WINDOW* window, const FormField* field);
 int field_read_key(const FormField* field);
 int field_store(void* value, const char* buffer, char type, int width);
-int field_validate(WINDOW* window, FormField* field, int key, int index);
+int field_validate(FormField* field, int key, int index);
 int trim_trailing_blanks(char* text);
 int clear_bytes(void* array, int count);
 void set_insert_cursor(bool on);

@@ -133,7 +133,7 @@ int toggle_utility_keys(char*, int, Form* form, int)
 
 namespace {
 
-int read_radio_into_file(WINDOW*, void*, char* buffer, int key, int)
+int read_radio_into_file(void*, char* buffer, int key, int)
 {
     if (!is_yes(key))
         return 1;
@@ -151,7 +151,7 @@ int read_radio_into_file(WINDOW*, void*, char* buffer, int key, int)
     return 1;
 }
 
-int program_radio_from_file(WINDOW*, void*, char* buffer, int key, int)
+int program_radio_from_file(void*, char* buffer, int key, int)
 {
     if (!is_yes(key))
         return 1;
@@ -275,7 +275,7 @@ int read_handler(char*, int, Form* form, int)
     return 1;
 }
 
-int open_for_edit(WINDOW*, void*, char* buffer, int key, int)
+int open_for_edit(void*, char* buffer, int key, int)
 {
     set_slot_text(shell.personality_name, buffer);
     std::string path = personality_path(buffer);

@@ -132,7 +132,7 @@ bool generate(const std::string& tool_path, const std::string& personality_path,
 
 }  // namespace
 
-int output_toggle(WINDOW*, void*, char*, int key, int)
+int output_toggle(void*, char*, int key, int)
 {
     if ((key & 0xFF) != K_TAB)
         return 1;
@@ -154,7 +154,7 @@ int output_toggle(WINDOW*, void*, char*, int key, int)
     return 0;
 }
 
-int check_printer_number(WINDOW*, void*, char* buffer, int, int)
+int check_printer_number(void*, char* buffer, int, int)
 {
     int n = printer_number(buffer);
     if (n < 1 || n > 4) {

@@ -18,8 +18,8 @@ void print_dialog(const char* name, const std::string& dir, const char* ext,
                   const std::string& tool_dir, const char* tool_name);
 
 // Validators of "Output to:" and "Printer No:".
-int output_toggle(WINDOW* window, void* value, char* buffer, int key, int field_index);
-int check_printer_number(WINDOW* window, void* value, char* buffer, int key, int field_index);
+int output_toggle(void* value, char* buffer, int key, int field_index);
+int check_printer_number(void* value, char* buffer, int key, int field_index);
 
 // Runs the printer program and sends its output where the dialog says.
 // Nonzero when the printout was made.

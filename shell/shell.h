@@ -31,7 +31,7 @@ int program_handler(char* buffer, int key, Form* form, int field_index);
 int read_handler(char* buffer, int key, Form* form, int field_index);
 
 // Validator of the Change dialog's name field: on Yes loads the file.
-int open_for_edit(WINDOW* window, void* value, char* buffer, int key, int field_index);
+int open_for_edit(void* value, char* buffer, int key, int field_index);
 
 // --- The screens beside the directory screen ------------------------------
 
@@ -70,7 +70,7 @@ int check_comm_port(char digit);
 bool comm_port_present(char digit, unsigned first_base, unsigned second_base);
 
 // Validator of the Change Directory field.
-int change_dir_check(WINDOW* window, void* value, char* buffer, int key, int field_index);
+int change_dir_check(void* value, char* buffer, int key, int field_index);
 
 // Creates the directory named by text and every missing one above it;
 // errors (such as an existing directory) are ignored.

@@ -24,7 +24,7 @@ FormField* dir_ptrs[4];
 Form dir_form = {nullptr, nullptr, 9, 20, 17, 60, 4, YES_NO_LABELS, nullptr, dir_ptrs,
                  "dirwnd.hlp", nullptr};
 
-int delete_name_check(WINDOW*, void*, char* buffer, int key, int)
+int delete_name_check(void*, char* buffer, int key, int)
 {
     return !is_yes(key) || check_name(buffer);
 }
@@ -34,7 +34,7 @@ FormField* delete_ptrs[5];
 Form delete_form = {nullptr, nullptr, 9, 20, 17, 60, 5, YES_NO_LABELS, nullptr, delete_ptrs,
                     "del_wind.hlp", nullptr};
 
-int extension_check(WINDOW*, void*, char* buffer, int key, int)
+int extension_check(void*, char* buffer, int key, int)
 {
     return !is_yes(key) || check_extension(buffer);
 }
@@ -181,7 +181,7 @@ bool shows_offered_dir(const char* buffer)
     return offered_dir.size() > DIR_WIDTH && path_shown(offered_dir, DIR_WIDTH) == buffer;
 }
 
-int change_dir_check(WINDOW*, void*, char* buffer, int key, int)
+int change_dir_check(void*, char* buffer, int key, int)
 {
     if (!is_yes(key))
         return 1;

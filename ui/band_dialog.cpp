@@ -31,7 +31,7 @@ void draw_ranges(const BandDialog& dialog)
     place_window(window);
 }
 
-int band_key(WINDOW*, void*, char*, int key, int)
+int band_key(void*, char*, int key, int)
 {
     if (!running)
         return 1;

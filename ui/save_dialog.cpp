@@ -19,8 +19,8 @@ constexpr int TITLE_FIELD = 0;
 constexpr int PATH_FIELD = 1;
 constexpr int NAME_FIELD = 3;
 
-int path_left(WINDOW*, void*, char*, int, int);
-int name_left(WINDOW*, void*, char*, int, int);
+int path_left(void*, char*, int, int);
+int name_left(void*, char*, int, int);
 
 FormField save_fields[7] = {
     input(FIELD_SKIP, 1, 15, 25, 'C', nullptr, nullptr, nullptr, nullptr),
@@ -48,13 +48,13 @@ void set_path_colour(uint8_t attr)
                  PATH_WIDTH, PATH_WIDTH, path.buffer);
 }
 
-int path_left(WINDOW*, void*, char*, int, int)
+int path_left(void*, char*, int, int)
 {
     set_path_colour(PATH_ACTIVE);
     return 1;
 }
 
-int name_left(WINDOW*, void*, char*, int, int)
+int name_left(void*, char*, int, int)
 {
     set_path_colour(PATH_NORMAL);
     return 1;

@@ -14,6 +14,9 @@
 
 namespace {
 
+// The demo form, on whose window the validators report.
+extern Form demo_form;
+
 // Program variables edited by the form.
 char name[8] = {'A', 'B', 'C'};
 uint8_t byte_value = 0;
@@ -30,9 +33,9 @@ int page_calls = 0;
 int f4_calls = 0;
 
 // Refuses the name "BAD" with a message; the field stays as typed.
-int check_name(WINDOW* window, void*, char* buffer, int key, int index)
+int check_name(void*, char* buffer, int key, int index)
 {
-    print_at(window, 15, 13, 2, "Checked field %d key %d   ", index, key);
+    print_at(demo_form.window, 15, 13, 2, "Checked field %d key %d   ", index, key);
     if (std::strcmp(buffer, "BAD") == 0) {
         message_box(14, "Name refused", BOX_WAIT, nullptr);
         return 0;
@@ -41,15 +44,15 @@ int check_name(WINDOW* window, void*, char* buffer, int key, int index)
 }
 
 // Refuses the note "NO" for every key, also before a function key.
-int check_note(WINDOW* window, void*, char* buffer, int key, int index)
+int check_note(void*, char* buffer, int key, int index)
 {
-    print_at(window, 15, 13, 2, "Checked field %d key %d   ", index, key);
+    print_at(demo_form.window, 15, 13, 2, "Checked field %d key %d   ", index, key);
     return std::strcmp(buffer, "NO") != 0;
 }
 
-int show_key(WINDOW* window, void*, char*, int key, int index)
+int show_key(void*, char*, int key, int index)
 {
-    print_at(window, 15, 13, 2, "Checked field %d key %d   ", index, key);
+    print_at(demo_form.window, 15, 13, 2, "Checked field %d key %d   ", index, key);
     return 1;
 }
 
