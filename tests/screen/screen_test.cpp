@@ -500,14 +500,23 @@ TEST(ScreenStart, ToolsShowTheirBoxOnAnyTerminalItFitsAndElseUseLines) {
     t.send_key("Enter");
     ASSERT_TRUE(t.wait_exit());
 
-    o.rows = 17;  // the box would not fit
-    Terminal small;
-    ASSERT_TRUE(small.start(SCREEN_DEMO, {"--tool", "box:1:Reading radio", "wait"}, o));
-    ASSERT_TRUE(small.wait_text(0, 0, "Reading radio")) << small.screen_dump();
-    EXPECT_TRUE(small.tty_sane());
-    small.type("\r");
-    ASSERT_TRUE(small.wait_exit());
-    EXPECT_EQ(small.exit_code(), 0);
+    // A box that would not fit, or a terminal that cannot place it: lines.
+    struct {
+        int rows;
+        const char* term;
+    } line_cases[] = {{17, "xterm-256color"}, {25, "dumb"}, {25, "no-such-terminal"}};
+    for (const auto& c : line_cases) {
+        SCOPED_TRACE(c.term);
+        o.rows = c.rows;
+        o.term = c.term;
+        Terminal lines;
+        ASSERT_TRUE(lines.start(SCREEN_DEMO, {"--tool", "box:1:Reading radio", "wait"}, o));
+        ASSERT_TRUE(lines.wait_text(0, 0, "Reading radio")) << lines.screen_dump();
+        EXPECT_TRUE(lines.tty_sane());
+        lines.type("\r");
+        ASSERT_TRUE(lines.wait_exit());
+        EXPECT_EQ(lines.exit_code(), 0);
+    }
 }
 
 // --- Line mode of the tools ------------------------------------------------------
