@@ -11,23 +11,39 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DQVR_SANITIZE=ON -DQVR_TESTS=ON
 cmake --build "$build" -j"$(nproc)"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+# Short fuzz runs of the code that reads what comes from outside (files, the
+# port map, help texts, a radio's answers), built with clang's libFuzzer in a
+# second build dir; fuzz/run.sh runs them for longer. That build goes on
+# beside the tests, at a lower priority, in the processor time they leave.
+cc=$(command -v clang-14 || command -v clang || true)
+cxx=$(command -v clang++-14 || command -v clang++ || true)
+fuzz=build-fuzz
+fuzz_build=
+if [ -n "$cc" ] && [ -n "$cxx" ]; then
+  mkdir -p "$fuzz"
+  (CC=$cc CXX=$cxx nice -n 10 cmake -S . -B "$fuzz" -DCMAKE_BUILD_TYPE=Debug -DQVR_SANITIZE=ON \
+     -DQVR_TESTS=OFF -DQVR_FUZZ=ON &&
+   nice -n 10 cmake --build "$fuzz" -j"$(nproc)") >"$fuzz/build.log" 2>&1 &
+  fuzz_build=$!
+else
+  echo "clang not found: the fuzz runs are skipped" >&2
+fi
+
 # Most tests wait (on a pseudo-terminal, on the radio's pacing) far more than
 # they compute: run many more at once than there are processors.
 jobs=$(( $(nproc) * 16 ))
 [ "$jobs" -le 32 ] || jobs=32
-ctest --test-dir "$build" --output-on-failure -j"$jobs"
+status=0
+ctest --test-dir "$build" --output-on-failure -j"$jobs" || status=$?
 
-# Short fuzz runs of the code that reads what comes from outside (files, the
-# port map, help texts, a radio's answers), built with clang's libFuzzer in a
-# second build dir; fuzz/run.sh runs them for longer.
-cc=$(command -v clang-14 || command -v clang || true)
-cxx=$(command -v clang++-14 || command -v clang++ || true)
-if [ -n "$cc" ] && [ -n "$cxx" ]; then
-  fuzz=build-fuzz
-  CC=$cc CXX=$cxx cmake -S . -B "$fuzz" -DCMAKE_BUILD_TYPE=Debug -DQVR_SANITIZE=ON \
-    -DQVR_TESTS=OFF -DQVR_FUZZ=ON
-  cmake --build "$fuzz" -j"$(nproc)"
+if [ -n "$fuzz_build" ]; then
+  if ! wait "$fuzz_build"; then
+    cat "$fuzz/build.log" >&2
+    echo "the fuzz build failed (log: $fuzz/build.log)" >&2
+    exit 1
+  fi
+  [ "$status" -eq 0 ] || exit "$status"
   ctest --test-dir "$fuzz" --output-on-failure -j"$(nproc)"
-else
-  echo "clang not found: the fuzz runs are skipped" >&2
 fi
+exit "$status"
