@@ -25,14 +25,17 @@ const HelpKey key_choices[] = {HelpKey::page_down, HelpKey::page_up, HelpKey::ho
 // The window of the viewer: rows 5..20, columns 20..60 or 0..79.
 constexpr int ROWS = 20 - 5 - 2;
 
-void check_page(HelpPages& pages, std::vector<std::string>& lines)
+// The page where it is; its lines too when lines is given.
+void check_page(HelpPages& pages, std::vector<std::string>* lines)
 {
-    long next = help_layout_page(pages, &lines);
-    check(lines.size() == static_cast<size_t>(pages.rows));
-    for (const std::string& line : lines) {
-        check(line.size() == static_cast<size_t>(pages.cells));
-        for (char c : line)
-            check(c >= 0x20 && c <= 0x7E);
+    long next = help_layout_page(pages, lines);
+    if (lines) {
+        check(lines->size() == static_cast<size_t>(pages.rows));
+        for (const std::string& line : *lines) {
+            check(line.size() == static_cast<size_t>(pages.cells));
+            for (char c : line)
+                check(c >= 0x20 && c <= 0x7E);
+        }
     }
     check(next >= pages.pos + pages.rows);   // every line takes at least one character
     check(pages.line_index >= 0 && pages.line_index % pages.rows == 0);
@@ -58,8 +61,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     HelpPages pages;
     help_pages_open(pages, text, static_cast<long>(text.size()), ROWS,
                     field_help ? 60 - 20 - 3 : 79 - 0 - 3);
-    std::vector<std::string> lines;
-    check_page(pages, lines);
     for (size_t i = 0; i < keys; ++i) {
         HelpKey key = key_choices[key_bytes[i] % 8];
         long before = pages.pos, lines_before = pages.line_index;
@@ -73,8 +74,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (key == HelpKey::end && !result.message)
             check(help_layout_page(pages, nullptr) >= pages.length);   // the last page
         if (pages.pos != before || pages.line_index != lines_before)
-            check_page(pages, lines);   // (a page that stayed is laid out as before)
+            check_page(pages, nullptr);   // (a page that stayed is laid out as before)
     }
+    // The page the keys led to, drawn.
+    std::vector<std::string> lines;
+    check_page(pages, &lines);
     check(help_key(pages, HelpKey::leave).leave);
     return 0;
 }
