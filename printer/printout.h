@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "common/personality.h"
 
@@ -10,6 +11,17 @@
 // Any 1288 bytes print: strings are cut at their slot's end, values are
 // printed as stored.
 std::string personality_report(const char* path_arg, const Personality& p);
+
+// One setting as the report names and shows it, without its padding: what
+// a comparison of two personalities lists.
+struct PrintedSetting {
+    std::string name;    // "ANI code", "channel 3 receive frequency", ...
+    std::string value;   // "-" when the report shows nothing for it
+};
+
+// Every setting of the report, in the report's order; the list has the
+// same names in the same order for every personality.
+std::vector<PrintedSetting> printed_settings(const Personality& p);
 
 // The two lines printed instead of the report for a file of another length.
 std::string invalid_personality_report(const char* path_arg);
