@@ -13,3 +13,6 @@ void add_show_command(CLI::App& app, int& exit_code);
 void add_label_command(CLI::App& app, int& exit_code);
 void add_ports_command(CLI::App& app, int& exit_code);
 void add_restore_command(CLI::App& app, int& exit_code);
+void add_diff_command(CLI::App& app, int& exit_code);
+void add_export_csv_command(CLI::App& app, int& exit_code);
+void add_import_csv_command(CLI::App& app, int& exit_code);

@@ -16,6 +16,9 @@ int main(int argc, char** argv) {
   add_label_command(app, exit_code);
   add_restore_command(app, exit_code);
   add_ports_command(app, exit_code);
+  add_diff_command(app, exit_code);
+  add_export_csv_command(app, exit_code);
+  add_import_csv_command(app, exit_code);
   try {
     app.parse(argc, argv);
   } catch (const CLI::Success& e) {  // --help, --version

@@ -27,4 +27,6 @@ QVR_BUILD_PACKAGES=(g++ make cmake pkg-config libncurses-dev libcli11-dev)
 # The history database: SQLite, and SHA-256 from nettle.
 QVR_BUILD_PACKAGES+=(libsqlite3-dev nettle-dev)
 QVR_BUILD_PACKAGES+=(libserialport-dev)
+# Channel lists exchanged with spreadsheets: the RFC 4180 reader.
+QVR_BUILD_PACKAGES+=(libcsv-dev)
 QVR_TEST_PACKAGES=(libgtest-dev libgmock-dev libvterm-dev clang libclang-rt-14-dev)

@@ -1,0 +1,364 @@
+#include "editor/channel_csv.h"
+
+#include <csv.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
+#include "common/tables.h"
+#include "editor/channel_rules.h"
+
+namespace {
+
+// Column names.
+const char* const C_CHANNEL = "channel";
+const char* const C_TX = "tx_mhz";
+const char* const C_RX = "rx_mhz";
+const char* const C_TX_TONVEX = "tx_tonvex";
+const char* const C_RX_TONVEX = "rx_tonvex";
+const char* const C_POWER = "power";
+const char* const C_SPACING = "spacing";
+const char* const C_STE = "ste";
+const char* const C_DTMF = "dtmf";
+const char* const C_ANI = "ani";
+const char* const C_BUSY = "busy";
+const char* const C_RX_CRYSTAL = "rx_crystal";
+const char* const C_TX_CRYSTAL = "tx_crystal";
+const char* const C_TABLE = "k7_table";
+const char* const C_IND = "individual";
+const char* const C_GRP = "group";
+const char* const C_SPR = "super";
+const char* const C_QCK = "quick";
+
+constexpr size_t TONVEX_FIELD_WIDTH = 5;   // the screen's Tonvex field
+
+// A two-valued column: the text for a set flag, then for a clear one, as
+// the screen's toggle shows them.
+struct ToggleColumn {
+    const char* column;
+    const char* on;
+    const char* off;
+    uint8_t ChannelEntry::*field;   // nullptr: a bit of channel_bits
+    uint8_t bit;
+};
+
+const ToggleColumn TOGGLES[] = {
+    {C_POWER, "Lo", "Hi", nullptr, CH_LOW_POWER},
+    {C_SPACING, "12.5", "25", nullptr, CH_SPACING_12K5},
+    {C_STE, "Yes", "No", &ChannelEntry::ste, 0},
+    {C_DTMF, "Yes", "No", &ChannelEntry::dtmf, 0},
+    {C_ANI, "Yes", "No", &ChannelEntry::ani, 0},
+    {C_BUSY, "Yes", "No", &ChannelEntry::busy_lockout, 0},
+    {C_RX_CRYSTAL, "Yes", "No", nullptr, CH_RX_CRYSTAL},
+    {C_TX_CRYSTAL, "Yes", "No", nullptr, CH_TX_CRYSTAL},
+    {C_TABLE, "2", "1", &ChannelEntry::k7_table, 0},
+    {C_IND, "Yes", "No", &ChannelEntry::k7_individual, 0},
+    {C_GRP, "Yes", "No", &ChannelEntry::k7_group, 0},
+    {C_SPR, "Yes", "No", &ChannelEntry::k7_super, 0},
+    {C_QCK, "Yes", "No", &ChannelEntry::k7_quick, 0},
+};
+
+bool toggle_on(const ToggleColumn& t, const ChannelEntry& ch)
+{
+    return t.field ? ch.*t.field != 0 : (ch.channel_bits & t.bit) != 0;
+}
+
+void set_toggle(const ToggleColumn& t, ChannelEntry& ch, bool on)
+{
+    if (t.field)
+        ch.*t.field = on ? 1 : 0;
+    else
+        ch.channel_bits = static_cast<uint8_t>(on ? ch.channel_bits | t.bit : ch.channel_bits & ~t.bit);
+}
+
+// A frequency as the editor shows it (five decimals) when that text reads
+// back as the same value, else with every digit needed.
+std::string frequency_cell(double mhz)
+{
+    char text[40];
+    std::snprintf(text, sizeof text, "%.5f", mhz);
+    if (std::strtod(text, nullptr) != mhz)
+        std::snprintf(text, sizeof text, "%.17g", mhz);
+    return text;
+}
+
+// RFC 4180: a field holding a comma, a quote or a line break is quoted, its
+// quotes doubled.
+std::string quoted(const std::string& field)
+{
+    if (field.find_first_of(",\"\r\n") == std::string::npos)
+        return field;
+    std::string out = "\"";
+    for (char c : field) {
+        if (c == '"')
+            out += '"';
+        out += c;
+    }
+    return out + "\"";
+}
+
+void add_row(std::string& out, const std::vector<std::string>& cells)
+{
+    for (size_t i = 0; i < cells.size(); ++i) {
+        if (i)
+            out += ',';
+        out += quoted(cells[i]);
+    }
+    out += "\r\n";
+}
+
+// The records of a CSV text, through libcsv in strict mode with no space
+// trimming (RFC 4180 keeps blanks as part of a field).
+struct CsvRecords {
+    std::vector<std::vector<std::string>> records;
+    std::vector<std::string> current;
+    std::string error;
+};
+
+int no_space(unsigned char)
+{
+    return 0;
+}
+
+void on_field(void* data, size_t length, void* ctx)
+{
+    static_cast<CsvRecords*>(ctx)->current.emplace_back(static_cast<const char*>(data), length);
+}
+
+void on_record(int, void* ctx)
+{
+    CsvRecords* r = static_cast<CsvRecords*>(ctx);
+    r->records.push_back(std::move(r->current));
+    r->current.clear();
+}
+
+CsvRecords read_csv(const std::string& text)
+{
+    CsvRecords r;
+    csv_parser parser;
+    csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI);
+    csv_set_space_func(&parser, no_space);
+    size_t used = csv_parse(&parser, text.data(), text.size(), on_field, on_record, &r);
+    if (used != text.size() || csv_fini(&parser, on_field, on_record, &r) != 0)
+        r.error = "row " + std::to_string(r.records.size() + 1) + ": " +
+                  csv_strerror(csv_error(&parser));
+    csv_free(&parser);
+    return r;
+}
+
+std::string at(int row, const std::string& column)
+{
+    return "row " + std::to_string(row) + ", column " + column + ": ";
+}
+
+bool blank_record(const std::vector<std::string>& record)
+{
+    for (const std::string& f : record)
+        if (!f.empty())
+            return false;
+    return true;
+}
+
+// One channel's decode option checked alone (the rules of the screen look
+// at every channel; this names the channel and the option that breaks one).
+const char* decode_problem_of(const Personality& p, int c, uint8_t ChannelEntry::*option)
+{
+    Personality alone = p;
+    for (int other = 0; other < CHANNEL_COUNT; ++other) {
+        ChannelEntry& ch = alone.channels[other];
+        bool keep = other == c && ch.*option;
+        ch.k7_individual = ch.k7_group = ch.k7_super = ch.k7_quick = 0;
+        ch.busy_lockout = 0;   // the busy column's own check reports that conflict
+        if (keep)
+            ch.*option = 1;
+    }
+    return k7_decode_problem(alone);
+}
+
+}  // namespace
+
+const std::vector<std::string> CHANNEL_CSV_COLUMNS = {
+    C_CHANNEL, C_TX,  C_RX,   C_TX_TONVEX, C_RX_TONVEX, C_POWER,      C_SPACING,
+    C_STE,     C_DTMF, C_ANI, C_BUSY,      C_RX_CRYSTAL, C_TX_CRYSTAL, C_TABLE,
+    C_IND,     C_GRP, C_SPR,  C_QCK,
+};
+
+std::string channels_csv(const Personality& p)
+{
+    std::string out;
+    add_row(out, CHANNEL_CSV_COLUMNS);
+    for (int c = 0; c < CHANNEL_COUNT; ++c) {
+        if (!channel_used(p, c))
+            continue;
+        const ChannelEntry& ch = p.channels[c];
+        std::vector<std::string> cells = {std::to_string(c + 1), frequency_cell(ch.tx_mhz),
+                                          frequency_cell(ch.rx_mhz), slot_text(ch.tx_tonvex_text),
+                                          slot_text(ch.rx_tonvex_text)};
+        for (const ToggleColumn& t : TOGGLES)
+            cells.push_back(toggle_on(t, ch) ? t.on : t.off);
+        add_row(out, cells);
+    }
+    return out;
+}
+
+ChannelCsvResult import_channels_csv(Personality& p, const std::string& csv)
+{
+    ChannelCsvResult result;
+    auto problem = [&](const std::string& text) { result.problems.push_back(text); };
+
+    CsvRecords parsed = read_csv(csv);
+    if (!parsed.error.empty()) {
+        problem(parsed.error);
+        return result;
+    }
+    if (parsed.records.empty()) {
+        problem("row 1: no header row");
+        return result;
+    }
+    const std::vector<std::string>& header = parsed.records[0];
+    std::map<std::string, size_t> column_of;
+    for (size_t i = 0; i < header.size(); ++i) {
+        const std::string& name = header[i];
+        bool known = false;
+        for (const std::string& c : CHANNEL_CSV_COLUMNS)
+            known = known || c == name;
+        if (!known)
+            problem(at(1, name) + "unknown column");
+        else if (!column_of.emplace(name, i).second)
+            problem(at(1, name) + "column given twice");
+    }
+    // The rows are still checked after an unknown column, so that one run
+    // lists everything to mend.
+    if (!column_of.count(C_CHANNEL)) {
+        problem(at(1, C_CHANNEL) + "column missing");
+        return result;
+    }
+
+    Personality work = p;
+    for (ChannelEntry& ch : work.channels)
+        ch = ChannelEntry{};
+    uint16_t in_use[CHANNEL_COUNT] = {};
+    ChannelEdit e{};
+    e.personality = &work;
+    e.channel_in_use = in_use;
+    if (!band_limits(work.band, e.band_low, e.band_high)) {
+        problem("the personality's band " + std::to_string(work.band) + " is not one of 0 to 4");
+        return result;
+    }
+
+    bool given[CHANNEL_COUNT] = {};
+    for (size_t r = 1; r < parsed.records.size(); ++r) {
+        const std::vector<std::string>& record = parsed.records[r];
+        int row_number = static_cast<int>(r) + 1;
+        if (blank_record(record))
+            continue;
+        if (record.size() != header.size()) {
+            problem("row " + std::to_string(row_number) + ": " + std::to_string(record.size()) +
+                    " fields, the header has " + std::to_string(header.size()));
+            continue;
+        }
+        auto cell = [&](const char* column) -> const std::string* {
+            auto it = column_of.find(column);
+            return it == column_of.end() ? nullptr : &record[it->second];
+        };
+        size_t problems_before = result.problems.size();
+        auto refuse = [&](const char* column, const char* message) {
+            problem(at(row_number, column) + (message ? message : "Invalid Tonvex Tone/Code"));
+        };
+
+        const std::string& number_text = *cell(C_CHANNEL);
+        char* end = nullptr;
+        long number = std::strtol(number_text.c_str(), &end, 10);
+        if (number_text.empty() || *end != '\0' || number < 1 || number > CHANNEL_COUNT) {
+            refuse(C_CHANNEL, "Invalid channel number (1 to 16).");
+            continue;
+        }
+        int c = static_cast<int>(number) - 1;
+        if (given[c]) {
+            refuse(C_CHANNEL, "Channel given twice.");
+            continue;
+        }
+        given[c] = true;
+        e.page = c / CHANNEL_ROWS;
+        int row = c % CHANNEL_ROWS;
+        load_rows(e);
+
+        // The cells typed into the screen's fields in their order.
+        if (const std::string* t = cell(C_TX)) {
+            e.rows[row].tx_shown = std::strtod(t->c_str(), nullptr);
+            Verdict v = tx_freq_check(e, row, t->c_str(), false);
+            if (!v.accept)
+                refuse(C_TX, v.message);
+        }
+        if (const std::string* t = cell(C_RX)) {
+            e.rows[row].rx_shown = std::strtod(t->c_str(), nullptr);
+            Verdict v = rx_freq_check(e, row, t->c_str(), false);
+            if (!v.accept)
+                refuse(C_RX, v.message);
+        }
+        for (bool receive : {false, true}) {
+            const char* column = receive ? C_RX_TONVEX : C_TX_TONVEX;
+            const std::string* t = cell(column);
+            if (!t)
+                continue;
+            if (t->size() > TONVEX_FIELD_WIDTH) {
+                refuse(column, "Invalid Tonvex Tone/Code");
+                continue;
+            }
+            char(&shown)[6] = receive ? e.rows[row].rx_tonvex_shown : e.rows[row].tx_tonvex_shown;
+            set_slot_text(shown, *t);
+            Verdict v = tonvex_check(e, row, receive, shown);
+            if (!v.accept)
+                refuse(column, v.message);
+        }
+
+        ChannelEntry& ch = work.channels[c];
+        for (const ToggleColumn& t : TOGGLES) {
+            const std::string* value = cell(t.column);
+            if (!value)
+                continue;
+            if (*value != t.on && *value != t.off) {
+                problem(at(row_number, t.column) + t.on + " or " + t.off + " expected");
+                continue;
+            }
+            set_toggle(t, ch, *value == t.on);
+        }
+        if (ch.busy_lockout && tonvex_text_none(ch.rx_tonvex_text))
+            refuse(C_BUSY, "Busy lock-out needs a receive Tonvex.");
+        load_rows(e);   // a digital code forces STE on, as on the screen
+        Verdict ste = ste_check(e, row);
+        if (ste.message)
+            result.warnings.push_back(at(row_number, C_STE) + ste.message);
+        Verdict ani = ani_check(e, row);
+        if (!ani.accept)
+            refuse(C_ANI, ani.message);
+        Verdict busy = busy_check(e, row);
+        if (!busy.accept)
+            refuse(C_BUSY, busy.message);
+        const std::pair<const char*, uint8_t ChannelEntry::*> decodes[] = {
+            {C_IND, &ChannelEntry::k7_individual},
+            {C_SPR, &ChannelEntry::k7_super},
+            {C_QCK, &ChannelEntry::k7_quick},
+            {C_GRP, &ChannelEntry::k7_group},
+        };
+        for (const auto& [column, option] : decodes)
+            if (const char* message = decode_problem_of(work, c, option))
+                refuse(column, message);
+        // A channel without a receive frequency is not in use: the list
+        // would lose it.
+        if (result.problems.size() == problems_before && ch.rx_mhz == 0.0)
+            refuse(C_RX, ch.tx_mhz > 0.0 ? "Invalid TX/RX frequency pair. Please enter RX frequency."
+                                         : "A channel in the list needs its receive frequency.");
+    }
+    if (result.problems.empty()) {
+        if (const char* message = personality_problem(work))
+            problem(message);
+    }
+    if (result.problems.empty())
+        p = work;
+    else
+        result.warnings.clear();
+    return result;
+}
