@@ -109,14 +109,6 @@ void add_row(std::string& out, const std::vector<std::string>& cells)
     out += "\r\n";
 }
 
-// The records of a CSV text, through libcsv in strict mode with no space
-// trimming (RFC 4180 keeps blanks as part of a field).
-struct CsvRecords {
-    std::vector<std::vector<std::string>> records;
-    std::vector<std::string> current;
-    std::string error;
-};
-
 int no_space(unsigned char)
 {
     return 0;
@@ -134,7 +126,9 @@ void on_record(int, void* ctx)
     r->current.clear();
 }
 
-CsvRecords read_csv(const std::string& text)
+}  // namespace
+
+CsvRecords read_csv_records(const std::string& text)
 {
     CsvRecords r;
     csv_parser parser;
@@ -147,6 +141,8 @@ CsvRecords read_csv(const std::string& text)
     csv_free(&parser);
     return r;
 }
+
+namespace {
 
 std::string at(int row, const std::string& column)
 {
@@ -208,7 +204,7 @@ ChannelCsvResult import_channels_csv(Personality& p, const std::string& csv)
     ChannelCsvResult result;
     auto problem = [&](const std::string& text) { result.problems.push_back(text); };
 
-    CsvRecords parsed = read_csv(csv);
+    CsvRecords parsed = read_csv_records(csv);
     if (!parsed.error.empty()) {
         problem(parsed.error);
         return result;

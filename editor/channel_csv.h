@@ -10,6 +10,16 @@
 
 #include "common/personality.h"
 
+// The records of an RFC 4180 text (libcsv, strict, blanks kept as part of
+// a field; empty lines give no record). `error` names the row of a text
+// that is not RFC 4180, and the records are then incomplete.
+struct CsvRecords {
+    std::vector<std::vector<std::string>> records;
+    std::vector<std::string> current;   // the record being read
+    std::string error;
+};
+CsvRecords read_csv_records(const std::string& text);
+
 // The columns in the order export writes them.
 extern const std::vector<std::string> CHANNEL_CSV_COLUMNS;
 

@@ -16,3 +16,4 @@ void add_restore_command(CLI::App& app, int& exit_code);
 void add_diff_command(CLI::App& app, int& exit_code);
 void add_export_csv_command(CLI::App& app, int& exit_code);
 void add_import_csv_command(CLI::App& app, int& exit_code);
+void add_fleet_command(CLI::App& app, int& exit_code);

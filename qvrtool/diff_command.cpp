@@ -1,12 +1,18 @@
 // qvrtool diff A B: the settings that differ between two personality files,
 // one line each in the printout's terms; exit 0 equal, 1 different.
+// qvrtool diff A --radio: the connected radio read (as qvrrd reads it, into
+// memory only) and compared with what A would put there.
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
 
+#include "common/tool_config.h"
 #include "compare/compare.h"
+#include "platform/platform.h"
 #include "qvrtool/commands.h"
 #include "qvrtool/personality_file.h"
+#include "radiolink/comm_port.h"
+#include "radiolink/radio_link.h"
 
 namespace {
 
@@ -43,28 +49,66 @@ void print_differences(const std::vector<Difference>& ds, bool json)
     std::printf("%s]\n", ds.empty() ? "" : "\n");
 }
 
+// The radio's image, read as qvrrd reads it; false after the message.
+bool read_radio(RadioImage& image)
+{
+    int port_index = read_port_config();
+    if (!comm_open(port_index + 1)) {
+        std::fprintf(stderr, "qvrtool: %s\n", comm_open_failure_line(port_index + 1).c_str());
+        return false;
+    }
+    SerialLine line(port_index);
+    int level = 0;
+    image_clear(image);
+    LinkResult r = link_begin_read(line, image.bytes, IMAGE_SIZE, RADIO_TYPES_TOOLS, level);
+    delay_cs(50);
+    link_end(line);
+    comm_close(port_index + 1);
+    if (r == LinkResult::done)
+        return true;
+    const char* message = r == LinkResult::wrong_radio_type ? "Incorrect radio type."
+                          : r == LinkResult::read_failed
+                              ? "Read failed. Check Connection."
+                              : "Error - Check Connections. Recycle power on radio.";
+    std::fprintf(stderr, "qvrtool: %s\n", message);
+    return false;
+}
+
 }  // namespace
 
 void add_diff_command(CLI::App& app, int& exit_code)
 {
     struct Options {
         std::string first, second;
-        bool json = false;
+        bool json = false, radio = false;
     };
     auto options = std::make_shared<Options>();
     CLI::App* cmd = app.add_subcommand(
-        "diff", "List the settings that differ between two personality files.");
+        "diff", "List the settings that differ between two personality files, or between a "
+                "file and the connected radio.");
     cmd->add_option("A", options->first, "personality file")->required();
-    cmd->add_option("B", options->second, "personality file to compare it with")->required();
+    CLI::Option* second =
+        cmd->add_option("B", options->second, "personality file to compare it with");
+    CLI::Option* radio = cmd->add_flag(
+        "--radio", options->radio, "compare with what the radio on the port holds (read only)");
+    second->excludes(radio);
     cmd->add_flag("--json", options->json, "the differences as a JSON array");
     cmd->callback([options, &exit_code] {
         static Personality a, b;
-        if (!load_personality_file(options->first, a) ||
-            !load_personality_file(options->second, b)) {
+        static RadioImage image;
+        if (options->second.empty() && !options->radio) {
+            std::fprintf(stderr, "qvrtool diff: give B.QVR or --radio\n");
             exit_code = 2;
             return;
         }
-        std::vector<Difference> ds = personality_differences(a, b);
+        if (!load_personality_file(options->first, a) ||
+            (!options->radio && !load_personality_file(options->second, b)) ||
+            (options->radio && !read_radio(image))) {
+            exit_code = 2;
+            return;
+        }
+        std::vector<Difference> ds = options->radio ? radio_differences(a, image)
+                                                    : personality_differences(a, b);
         print_differences(ds, options->json);
         exit_code = ds.empty() ? 0 : 1;
     });

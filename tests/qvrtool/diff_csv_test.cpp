@@ -54,6 +54,39 @@ TEST(QvrtoolDiff, EqualDifferentAndUnreadableFiles)
     }
 }
 
+TEST(QvrtoolDiff, RadioAgainstTheFileItWasProgrammedFrom)
+{
+    ToolFolder folder;
+    Personality p = two_channels();
+    set_slot_text(p.radio_text[0], "NOT IN THE RADIO");
+    folder.write_personality("A.QVR", p);
+    Radio radio(folder, folder.com1());
+    ToolRun written = folder.run("qvrwt", {"A.QVR"});
+    ASSERT_EQ(written.exit_code, 1) << written.err;
+
+    ToolRun same = folder.run("qvrtool", {"diff", "A.QVR", "--radio"});
+    EXPECT_EQ(same.exit_code, 0) << same.err;
+    EXPECT_EQ(same.out, "");
+
+    std::vector<uint8_t> programmed = folder.read_file("A.QVR");
+    Personality changed;
+    std::memcpy(&changed, programmed.data(), sizeof changed);
+    changed.channels[0].channel_bits |= CH_LOW_POWER;
+    folder.write_personality("A.QVR", changed);
+    ToolRun differ = folder.run("qvrtool", {"diff", "A.QVR", "--radio"});
+    EXPECT_EQ(differ.exit_code, 1) << differ.err;
+    EXPECT_EQ(differ.out, "channel 1 power: Lo -> Hi\n");
+
+    // The comparisons only read: the radio got the writer's 16 records.
+    std::string log = radio.log();
+    size_t records = 0;
+    for (size_t at = log.find("G1"); at != std::string::npos; at = log.find("G1", at + 1))
+        ++records;
+    EXPECT_EQ(records, 16u);
+    EXPECT_EQ(folder.run("qvrtool", {"diff", "A.QVR", "--radio"}).exit_code, 2)
+        << "no radio on the port";
+}
+
 TEST(QvrtoolCsv, ExportThenImportIntoANewPersonality)
 {
     ToolFolder folder;

@@ -1,0 +1,475 @@
+// qvrtool fleet TEMPLATE: programs radio after radio from one personality,
+// each with its own ANI code (and first text line), as qvrwt programs one:
+// the radio's alignment areas kept, the same image, verified by reading it
+// back, each radio recorded in the history with its unit.
+#include <CLI/CLI.hpp>
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <set>
+
+#include "common/tool_config.h"
+#include "editor/channel_csv.h"
+#include "editor/option_checks.h"
+#include "history/history.h"
+#include "image/encoder.h"
+#include "platform/platform.h"
+#include "platform/terminate.h"
+#include "qvrtool/commands.h"
+#include "qvrtool/personality_file.h"
+#include "radiolink/comm_port.h"
+#include "radiolink/radio_link.h"
+
+namespace {
+
+constexpr size_t TEXT_WIDTH = 34;   // the text window's line
+constexpr size_t UNITS_LIMIT = 1 << 20;
+
+// One radio of the batch and what it gets.
+struct Unit {
+    std::string unit;   // the shop's number of the radio
+    Personality personality;
+};
+
+enum class Outcome { done, failed, stopped };
+
+// Ctrl-C: the batch ends at the next safe point (between radios, or at once
+// during a transfer: the line refuses to carry more and the radio is told to
+// leave programming mode).
+volatile sig_atomic_t stop_requested = 0;
+
+void on_interrupt(int)
+{
+    stop_requested = 1;
+}
+
+void leave_ports()
+{
+    comm_close(1);
+    comm_close(2);
+}
+
+// Interrupt handling of the batch. SIGTERM and SIGHUP still end the program
+// at once with the ports closed.
+void catch_interrupt()
+{
+    at_termination(leave_ports);
+    struct sigaction sa = {};
+    sa.sa_handler = on_interrupt;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = 0;   // no restart: a wait for Enter ends too
+    sigaction(SIGINT, &sa, nullptr);
+}
+
+// The serial line, refusing to carry anything once a stop was asked for.
+class StoppableLine : public Line {
+public:
+    explicit StoppableLine(Line& inner) : inner_(inner) {}
+    bool send(uint8_t byte) override { return !stop_requested && inner_.send(byte); }
+    int receive(long timeout_cs) override { return stop_requested ? -1 : inner_.receive(timeout_cs); }
+    void discard_input() override { inner_.discard_input(); }
+    void set_baud(int baud) override { inner_.set_baud(baud); }
+    void pause(long cs) override
+    {
+        if (!stop_requested)
+            inner_.pause(cs);
+    }
+
+private:
+    Line& inner_;
+};
+
+// The writer's messages for what a transfer came to.
+const char* result_message(LinkResult r)
+{
+    switch (r) {
+    case LinkResult::done:
+        return "";
+    case LinkResult::wrong_radio_type:
+        return "Incorrect radio type.";
+    case LinkResult::read_failed:
+        return "Read failed. Check Connection.";
+    case LinkResult::verify_differs:
+        return "Error in verify.";
+    case LinkResult::no_answer:
+    case LinkResult::port_lost:
+        break;
+    }
+    return "Error - Check Connections. Recycle power on radio.";
+}
+
+bool terminal = false;   // standard error is a terminal: one progress line rewritten
+
+// A status line on standard error: rewritten in place on a terminal.
+void status(const std::string& text)
+{
+    if (terminal)
+        std::fprintf(stderr, "\r\033[K%s", text.c_str());
+    else
+        std::fprintf(stderr, "%s\n", text.c_str());
+}
+
+void end_status()
+{
+    if (terminal)
+        std::fputs("\r\033[K", stderr);
+}
+
+// Applies one radio's values to the template with the ANI screen's rule.
+const char* apply_values(Personality& p, const std::string& ani, const std::string* text)
+{
+    if (ani.empty() || ani.find_first_not_of("0123456789") != std::string::npos)
+        return "Invalid data. Please enter numeric data.";
+    if (const char* problem = ani_code_problem(ani.c_str(), p))
+        return problem;
+    if (text) {
+        if (text->size() > TEXT_WIDTH)
+            return "Text longer than 34 characters.";
+        set_slot_text(p.radio_text[0], *text);
+    }
+    return nullptr;
+}
+
+// The units of --units FILE.csv: columns unit, ani and optionally text.
+bool units_from_csv(const std::string& path, const Personality& templ, std::vector<Unit>& units,
+                    std::vector<std::string>& problems)
+{
+    std::vector<uint8_t> bytes;
+    long length = 0;
+    errno = 0;
+    if (!file_read(path, bytes, UNITS_LIMIT, &length) || length > static_cast<long>(UNITS_LIMIT)) {
+        problems.push_back("cannot read " + path);
+        return false;
+    }
+    CsvRecords csv = read_csv_records(std::string(bytes.begin(), bytes.end()));
+    if (!csv.error.empty()) {
+        problems.push_back(path + ": " + csv.error);
+        return true;
+    }
+    if (csv.records.empty()) {
+        problems.push_back(path + ": row 1: no header row");
+        return true;
+    }
+    const std::vector<std::string>& header = csv.records[0];
+    int unit_col = -1, ani_col = -1, text_col = -1;
+    for (size_t i = 0; i < header.size(); ++i) {
+        int* col = header[i] == "unit" ? &unit_col : header[i] == "ani" ? &ani_col
+                 : header[i] == "text" ? &text_col : nullptr;
+        if (!col)
+            problems.push_back(path + ": row 1, column " + header[i] + ": unknown column");
+        else if (*col >= 0)
+            problems.push_back(path + ": row 1, column " + header[i] + ": column given twice");
+        else
+            *col = static_cast<int>(i);
+    }
+    for (const char* name : {"unit", "ani"})
+        if ((name[0] == 'u' ? unit_col : ani_col) < 0)
+            problems.push_back(path + ": row 1, column " + name + ": column missing");
+    if (!problems.empty())
+        return true;
+    for (size_t r = 1; r < csv.records.size(); ++r) {
+        const std::vector<std::string>& rec = csv.records[r];
+        std::string row = path + ": row " + std::to_string(r + 1);
+        if (rec.size() != header.size()) {
+            problems.push_back(row + ": " + std::to_string(rec.size()) + " fields, the header has " +
+                               std::to_string(header.size()));
+            continue;
+        }
+        Unit u{rec[unit_col], templ};
+        if (u.unit.empty()) {
+            problems.push_back(row + ", column unit: a unit is needed");
+            continue;
+        }
+        const std::string* text = text_col >= 0 ? &rec[text_col] : nullptr;
+        if (const char* problem = apply_values(u.personality, rec[ani_col], text))
+            problems.push_back(row + ", column " +
+                               (text && text->size() > TEXT_WIDTH ? "text" : "ani") + ": " + problem);
+        else
+            units.push_back(u);
+    }
+    if (units.empty() && problems.empty())
+        problems.push_back(path + ": no radio in the list");
+    return true;
+}
+
+// Asks on standard input; the first character of the answer, or 0 at the
+// end of the input or on Ctrl-C.
+char ask(const std::string& question)
+{
+    end_status();
+    std::fprintf(stderr, "%s", question.c_str());
+    std::fflush(stderr);
+    char line[64];
+    if (!std::fgets(line, sizeof line, stdin) || stop_requested)
+        return 0;
+    return line[0];
+}
+
+struct Batch {
+    int port_index;
+    StoppableLine& line;
+    bool automatic;
+    std::string template_path;
+    std::string template_sha256;
+    std::set<std::string> programmed;   // fingerprints of the radios done
+};
+
+// Whether something answers a sync byte: the quiet knock before a transfer.
+bool radio_answers(Line& line)
+{
+    link_set_speed(line);
+    line.discard_input();
+    if (link_wake(line) != LinkResult::done)
+        return false;
+    line.discard_input();
+    return line.send(0x55) && line.receive(200) >= 0;
+}
+
+// The radio leaves programming mode, and the port is closed: between
+// radios the cable may be moved, and a USB adapter may come and go.
+void leave_radio(Batch& b)
+{
+    sig_atomic_t stopped = stop_requested;
+    stop_requested = 0;   // this much is sent also after Ctrl-C
+    link_end(b.line);
+    b.line.pause(75);
+    stop_requested = stopped;
+    comm_close(b.port_index + 1);
+}
+
+// Waits for a radio that answers and, with --auto, is not one programmed
+// already; then the port is open, the alignment areas are in image and the
+// radio is in programming mode. `label` is "radio 3 of 20 (unit 1003)".
+// Between tries the port is closed; one that cannot be opened is tried
+// again quietly.
+LinkResult wait_and_begin(Batch& b, RadioImage& image, int& level, const std::string& label,
+                          std::string& fingerprint)
+{
+    status("waiting for " + label + " (Ctrl-C ends the batch)");
+    for (;;) {
+        if (stop_requested)
+            return LinkResult::port_lost;
+        if (!comm_open(b.port_index + 1)) {
+            delay_cs(100);
+            continue;
+        }
+        if (!radio_answers(b.line)) {
+            comm_close(b.port_index + 1);
+            b.line.pause(100);
+            continue;
+        }
+        image_clear(image);
+        LinkResult r = link_begin_write(b.line, image.bytes, level);
+        if (r != LinkResult::done)
+            return r;
+        fingerprint = history_fingerprint(image.bytes);
+        if (!b.automatic || !b.programmed.count(fingerprint))
+            return r;
+        // The radio just programmed is still there.
+        leave_radio(b);
+        delay_cs(100);
+    }
+}
+
+Outcome program_one(Batch& b, const Unit& u, const std::string& label, std::string& message)
+{
+    static RadioImage image;
+    static uint8_t read_back[IMAGE_SIZE];
+    HistoryEvent event;
+    event.started_ms = history_now_ms();
+    event.program = "qvrtool";
+    event.mode = "fleet write, unit " + u.unit;
+    event.file_name = b.template_path;
+    event.file_sha256 = b.template_sha256;
+
+    int level = -1;
+    std::string fingerprint;
+    LinkResult r = wait_and_begin(b, image, level, label, fingerprint);
+    Personality p = u.personality;
+    if (r == LinkResult::done) {
+        event.radio_level = std::to_string(level);
+        event.fingerprint = fingerprint;
+        event.image_before.assign(image.bytes, image.bytes + IMAGE_SIZE);
+        set_slot_text(p.last_programmed, today_mmddyy());
+        encode_personality(p, image);
+        event.image_written.assign(image.bytes, image.bytes + IMAGE_SIZE);
+        auto progress = [&](const LinkProgress& pr) {
+            if (terminal && pr.done > 0)
+                status(label + ": " + std::to_string(pr.done) + " of " + std::to_string(pr.total) +
+                       (pr.step == LinkStep::writing ? " records sent" : " characters read"));
+        };
+        status(label + ": writing");
+        r = link_write_image(b.line, image.bytes, IMAGE_SIZE, progress);
+        if (r == LinkResult::done) {
+            status(label + ": verifying");
+            r = link_verify_image(b.line, image.bytes, read_back, IMAGE_SIZE, progress);
+            event.image_read.assign(read_back, read_back + IMAGE_SIZE);
+        }
+    }
+    bool stopped = stop_requested;
+    // The radio leaves programming mode whatever happened, also on Ctrl-C.
+    leave_radio(b);
+    if (stopped && r != LinkResult::done) {
+        message = "stopped";
+        if (!event.image_before.empty()) {
+            event.outcome = "stopped";
+            event.message = "stopped by the user";
+            event.duration_ms = history_now_ms() - event.started_ms;
+            history_record(event);
+        }
+        return Outcome::stopped;
+    }
+    event.duration_ms = history_now_ms() - event.started_ms;
+    if (r == LinkResult::done) {
+        b.programmed.insert(fingerprint);
+    } else {
+        message = result_message(r);
+        event.outcome = "failed";
+        event.message = message;
+    }
+    if (!event.fingerprint.empty()) {
+        std::string warning = history_record(event);
+        if (!warning.empty()) {
+            end_status();
+            std::fprintf(stderr, "qvrtool: %s\n", warning.c_str());
+        }
+    }
+    return r == LinkResult::done ? Outcome::done : Outcome::failed;
+}
+
+std::string join(const std::vector<std::string>& units)
+{
+    std::string out;
+    for (const std::string& u : units)
+        out += (out.empty() ? "" : " ") + u;
+    return out.empty() ? "-" : out;
+}
+
+int run_batch(const std::string& template_path, std::vector<Unit>& units, bool automatic)
+{
+    terminal = ::isatty(2);
+    catch_interrupt();
+    int port_index = read_port_config();
+    // A port that cannot be opened at all is named before anything starts.
+    if (!comm_open(port_index + 1)) {
+        std::fprintf(stderr, "qvrtool: %s\n", comm_open_failure_line(port_index + 1).c_str());
+        return 2;
+    }
+    comm_close(port_index + 1);
+    SerialLine serial(port_index);
+    StoppableLine line(serial);
+    std::vector<uint8_t> bytes;
+    file_read(template_path, bytes, PERSONALITY_SIZE);
+    Batch b{port_index, line, automatic, template_path,
+            history_sha256(bytes.data(), bytes.size()), {}};
+
+    std::vector<std::string> done, failed, skipped;
+    size_t i = 0;
+    for (; i < units.size() && !stop_requested; ++i) {
+        const Unit& u = units[i];
+        std::string label = "radio " + std::to_string(i + 1) + " of " +
+                            std::to_string(units.size()) + " (unit " + u.unit + ")";
+        std::string message;
+        Outcome o = program_one(b, u, label, message);
+        end_status();
+        if (o == Outcome::stopped)
+            break;
+        if (o == Outcome::done) {
+            done.push_back(u.unit);
+            std::printf("%s programmed and verified\n", label.c_str());
+            std::fflush(stdout);
+            if (!automatic && i + 1 < units.size() &&
+                !ask("connect the next radio and press Enter (Ctrl-C ends the batch): "))
+                stop_requested = 1;
+            continue;
+        }
+        std::printf("%s failed: %s\n", label.c_str(), message.c_str());
+        std::fflush(stdout);
+        char answer = ask("r to retry this radio, s to skip it: ");
+        if (answer == 'r' || answer == 'R') {
+            --i;
+            continue;
+        }
+        failed.push_back(u.unit);
+        if (answer == 0)
+            stop_requested = 1;
+    }
+    for (; i < units.size(); ++i)
+        skipped.push_back(units[i].unit);
+    end_status();
+    std::printf("done: %zu (%s), failed: %zu (%s), not programmed: %zu (%s)\n", done.size(),
+                join(done).c_str(), failed.size(), join(failed).c_str(), skipped.size(),
+                join(skipped).c_str());
+    return done.size() == units.size() ? 0 : 1;
+}
+
+}  // namespace
+
+void add_fleet_command(CLI::App& app, int& exit_code)
+{
+    struct Options {
+        std::string templ, units_file;
+        long ani_from = -1;
+        int count = 0;
+        bool automatic = false, confirm = false;
+    };
+    auto o = std::make_shared<Options>();
+    CLI::App* cmd = app.add_subcommand(
+        "fleet", "Program radio after radio from one personality, each with its own ANI code.");
+    cmd->add_option("TEMPLATE", o->templ, "personality file every radio gets")->required();
+    CLI::Option* from = cmd->add_option("--ani-from", o->ani_from, "ANI code of the first radio");
+    CLI::Option* count =
+        cmd->add_option("--count", o->count, "number of radios (with --ani-from)")
+            ->check(CLI::Range(1, 10000));
+    CLI::Option* units = cmd->add_option(
+        "--units", o->units_file, "CSV of the radios: columns unit, ani and optionally text");
+    from->needs(count);
+    count->needs(from);
+    units->excludes(from);
+    CLI::Option* automatic =
+        cmd->add_flag("--auto", o->automatic,
+                      "program each radio as soon as one not programmed yet answers");
+    cmd->add_flag("--confirm", o->confirm, "wait for Enter between radios (the default)")
+        ->excludes(automatic);
+    cmd->callback([o, &exit_code] {
+        if (o->ani_from < 0 && o->units_file.empty()) {
+            std::fprintf(stderr, "qvrtool fleet: give --ani-from N --count C or --units FILE.csv\n");
+            exit_code = 2;
+            return;
+        }
+        static Personality templ;
+        if (!load_personality_file(o->templ, templ)) {
+            exit_code = 2;
+            return;
+        }
+        std::vector<Unit> list;
+        std::vector<std::string> problems;
+        if (!o->units_file.empty()) {
+            if (!units_from_csv(o->units_file, templ, list, problems)) {
+                std::fprintf(stderr, "qvrtool: %s: %s\n", problems[0].c_str(), std::strerror(errno));
+                exit_code = 2;
+                return;
+            }
+        } else {
+            for (int k = 0; k < o->count; ++k) {
+                Unit u{std::to_string(o->ani_from + k), templ};
+                if (const char* problem = apply_values(u.personality, u.unit, nullptr))
+                    problems.push_back("ANI code " + u.unit + ": " + problem);
+                else
+                    list.push_back(u);
+            }
+        }
+        if (!problems.empty()) {
+            for (const std::string& p : problems)
+                std::fprintf(stderr, "%s\n", p.c_str());
+            std::fprintf(stderr, "qvrtool: no radio was programmed\n");
+            exit_code = 1;
+            return;
+        }
+        exit_code = run_batch(o->templ, list, o->automatic);
+    });
+}

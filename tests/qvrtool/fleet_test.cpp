@@ -1,0 +1,187 @@
+// qvrtool fleet against simulated radios: one qvrsim after the other on
+// COM1, each with alignment bytes of its own, the history in the test's
+// folder.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <future>
+#include <memory>
+
+#include "image/decoder.h"
+#include "image/radio_image.h"
+#include "tests/tools/tool_harness.h"
+
+namespace {
+
+// Band 1, two channels, as a template for a batch.
+Personality fleet_template()
+{
+    Personality p;
+    personality_new(p, 1);
+    for (int c = 0; c < 2; ++c) {
+        p.channels[c].tx_mhz = p.channels[c].rx_mhz = 152.025 + 0.5 * c;
+        p.channels[c].tx_step_5k = p.channels[c].rx_step_5k = 1;
+    }
+    p.ani_code = 0;
+    return p;
+}
+
+// A radio's memory whose alignment bytes carry k, so that each radio has
+// its own fingerprint.
+std::vector<uint8_t> memory_of_radio(int k)
+{
+    std::vector<uint8_t> m = patterned_memory();
+    for (int offset : alignment_offsets())
+        m[offset] = static_cast<uint8_t>(m[offset] ^ (17 * k));
+    return m;
+}
+
+unsigned ani_held(const std::vector<uint8_t>& memory)
+{
+    RadioImage image;
+    std::memcpy(image.bytes, memory.data(), IMAGE_SIZE);
+    Personality p;
+    personality_clear(p);
+    decode_image(image, p);
+    return p.ani_code;
+}
+
+class Fleet : public ::testing::Test {
+protected:
+    ToolFolder folder;
+    std::string history = folder.path("history.sqlite");
+    std::unique_ptr<Radio> radio;
+
+    void SetUp() override
+    {
+        ::setenv("QVR_HISTORY", history.c_str(), 1);
+        folder.write_ovr(1);
+        folder.write_personality("T.QVR", fleet_template());
+    }
+    void TearDown() override { ::unsetenv("QVR_HISTORY"); }
+
+    // Puts radio k on COM1 (its memory file written first).
+    void connect(int k, const std::vector<std::string>& options = {})
+    {
+        folder.write_file("com1.memory", memory_of_radio(k));
+        radio = std::make_unique<Radio>(folder, folder.com1(), options);
+    }
+    // Waits until the radio left the line (--once after its G9, or the
+    // cable pulled), then its memory.
+    std::vector<uint8_t> gone()
+    {
+        EXPECT_TRUE(testutil::wait_for([&] { return !folder.exists("com1"); }, 120000));
+        std::vector<uint8_t> m = radio->memory();
+        radio.reset();
+        return m;
+    }
+    std::future<ToolRun> start(const std::vector<std::string>& args, const std::string& input)
+    {
+        return std::async(std::launch::async, [this, args, input] {
+            return folder.run("qvrtool", args, input, 240);
+        });
+    }
+    std::string history_list()
+    {
+        return folder.run("qvrtool", {"history", "--csv"}).out;
+    }
+};
+
+TEST_F(Fleet, ThreeRadiosWithAFailureRetriedEachHoldsWhatTheWriterWrites)
+{
+    // What qvrwt writes into radio 1 for the template with ANI code 1001.
+    Personality unit = fleet_template();
+    unit.ani_code = 1001;
+    folder.write_personality("U1001.QVR", unit);
+    connect(1, {"--once"});
+    ToolRun written = folder.run("qvrwt", {"U1001.QVR"}, "");
+    ASSERT_EQ(written.exit_code, 1) << written.err;
+    std::vector<uint8_t> writer_image = gone();
+
+    connect(1, {"--once"});
+    // Enter after radio 1, retry after radio 2 failed, Enter after radio 2.
+    std::future<ToolRun> run =
+        start({"fleet", "T.QVR", "--ani-from", "1001", "--count", "3"}, "\nr\n\n");
+    std::vector<uint8_t> first = gone();
+    connect(2, {"--unplug-after", "5"});
+    gone();
+    connect(2, {"--once"});
+    std::vector<uint8_t> second = gone();
+    connect(3, {"--once"});
+    std::vector<uint8_t> third = gone();
+    ToolRun r = run.get();
+
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, "radio 1 of 3 (unit 1001) programmed and verified\n"
+                     "radio 2 of 3 (unit 1002) failed: "
+                     "Error - Check Connections. Recycle power on radio.\n"
+                     "radio 2 of 3 (unit 1002) programmed and verified\n"
+                     "radio 3 of 3 (unit 1003) programmed and verified\n"
+                     "done: 3 (1001 1002 1003), failed: 0 (-), not programmed: 0 (-)\n");
+    EXPECT_EQ(first, writer_image) << "the same image as qvrwt's, alignment bytes kept";
+    EXPECT_EQ(ani_held(second), 1002u);
+    EXPECT_EQ(ani_held(third), 1003u);
+    for (int offset : alignment_offsets()) {
+        EXPECT_EQ(second[offset], memory_of_radio(2)[offset]);
+        EXPECT_EQ(third[offset], memory_of_radio(3)[offset]);
+    }
+    std::string events = history_list();
+    for (const char* unit_mode : {"unit 1001", "unit 1002", "unit 1003"})
+        EXPECT_NE(events.find(unit_mode), std::string::npos) << events;
+}
+
+TEST_F(Fleet, AutoNeverProgramsTheSameRadioTwiceAndSkipEndsAsFailed)
+{
+    connect(1);
+    std::future<ToolRun> run =
+        start({"fleet", "T.QVR", "--auto", "--ani-from", "7", "--count", "2"}, "s\n");
+    // Radio 1 is programmed, then answers again (and is let go again): it
+    // must not get unit 8.
+    ASSERT_TRUE(testutil::wait_for(
+        [&] {
+            std::vector<uint8_t> log = folder.read_file("com1.log");
+            std::string text(log.begin(), log.end());
+            size_t first = text.find("end of programming mode");
+            return first != std::string::npos &&
+                   text.find("end of programming mode", first + 1) != std::string::npos;
+        },
+        120000));
+    std::string log = radio->log();
+    radio.reset();
+    size_t writes = 0;
+    for (size_t at = log.find("G1"); at != std::string::npos; at = log.find("G1", at + 1))
+        ++writes;
+    EXPECT_EQ(writes, 16u) << "one image, sixteen records";
+
+    // Radio 2 goes silent part-way; the user skips it.
+    connect(2, {"--unplug-after", "3"});
+    ToolRun r = run.get();
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, "radio 1 of 2 (unit 7) programmed and verified\n"
+                     "radio 2 of 2 (unit 8) failed: "
+                     "Error - Check Connections. Recycle power on radio.\n"
+                     "done: 1 (7), failed: 1 (8), not programmed: 0 (-)\n");
+}
+
+TEST_F(Fleet, ARefusedUnitStopsBeforeAnyRadioIsTouched)
+{
+    folder.write_file("units.csv", [] {
+        std::string t = "unit,ani,text\r\nA-1,1001,FIRE 1\r\nA-2,20000,FIRE 2\r\nA-3,12x,\r\n";
+        return std::vector<uint8_t>(t.begin(), t.end());
+    }());
+    connect(1);
+    ToolRun r = folder.run("qvrtool", {"fleet", "T.QVR", "--units", "units.csv"});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, "units.csv: row 3, column ani: Maximum value is 16383\n"
+                     "units.csv: row 4, column ani: Invalid data. Please enter numeric data.\n"
+                     "qvrtool: no radio was programmed\n");
+    EXPECT_EQ(r.out, "");
+    std::string log = radio->log();
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << "started and stopped, nothing sent:\n"
+                                                            << log;
+    EXPECT_EQ(radio->memory(), memory_of_radio(1));
+}
+
+}  // namespace
