@@ -45,12 +45,13 @@ wait "$sim" 2>/dev/null || true
 sim=""
 
 # The batch: the next simulator starts as soon as the last one left the line.
-(cd "$work" && "$bin/qvrtool" fleet BENCH.QVR --auto --ani-from 1001 --count "$radios" \
+radio 1
+start=$(now)
+(cd "$work" && yes | "$bin/qvrtool" fleet BENCH.QVR --auto --ani-from 1001 --count "$radios" \
    >"$work/fleet.out" 2>"$work/fleet.err") &
 fleet=$!
-start=$(now)
 for k in $(seq 1 "$radios"); do
-  radio "$k"
+  [ "$k" = 1 ] || radio "$k"
   wait "$sim" 2>/dev/null || true
   sim=""
 done

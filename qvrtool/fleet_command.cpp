@@ -204,9 +204,10 @@ char ask(const std::string& question)
     std::fprintf(stderr, "%s", question.c_str());
     std::fflush(stderr);
     char line[64];
-    if (!std::fgets(line, sizeof line, stdin) || stop_requested)
-        return 0;
-    return line[0];
+    bool answered = std::fgets(line, sizeof line, stdin) && !stop_requested;
+    if (!::isatty(0))
+        std::fputc('\n', stderr);   // the answer was not echoed: end the question's line
+    return answered ? line[0] : 0;
 }
 
 struct Batch {
@@ -469,6 +470,15 @@ void add_fleet_command(CLI::App& app, int& exit_code)
             std::fprintf(stderr, "qvrtool: no radio was programmed\n");
             exit_code = 1;
             return;
+        }
+        // The writer's question, once for the whole batch.
+        if (templ.alt_ref_osc != 0) {
+            char answer = ask("Is Alt. REF.OSC installed? Press 'Y' if yes or 'N' to abort ");
+            if (answer != 'y' && answer != 'Y') {
+                std::fprintf(stderr, "qvrtool: no radio was programmed\n");
+                exit_code = 1;
+                return;
+            }
         }
         exit_code = run_batch(o->templ, list, o->automatic);
     });
