@@ -78,6 +78,8 @@ int run_decode(const std::string& image_path, const std::string& personality_pat
     std::string error;
     if (!read_image(image_path, image, error))
         return fail(error);
+    if (image_blank(image))
+        return fail(image_path + ": " + RADIO_BLANK_MESSAGE);
     static Personality p;
     personality_clear(p);
     decode_image(image, p);
@@ -126,6 +128,10 @@ int main(int argc, char** argv)
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
         std::fputs(HELP_TEXT, stdout);
+        return 0;
+    }
+    if (args.size() == 1 && args[0] == "--version") {
+        std::printf("qvrimg %s\n", QVR_VERSION);
         return 0;
     }
     if (!args.empty() && args[0] == "decode" && (args.size() == 3 || args.size() == 4))

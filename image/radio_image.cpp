@@ -12,6 +12,20 @@ void image_clear(RadioImage& image)
     std::memset(image.bytes, 0, sizeof image.bytes);
 }
 
+const char* const RADIO_BLANK_MESSAGE = "Radio is blank - no personality to read.";
+
+bool image_blank(const RadioImage& image)
+{
+    for (int i = 0; i < static_cast<int>(IMAGE_SIZE); ++i) {
+        bool alignment = false;
+        for (const AlignmentArea& area : alignment_areas)
+            alignment = alignment || (i >= area.offset && i < area.offset + area.length);
+        if (!alignment && image.bytes[i] != 0xFF)
+            return false;
+    }
+    return true;
+}
+
 uint8_t* image_channel(RadioImage& image, int n)
 {
     return image.bytes + IMAGE_CHANNEL_BASE + IMAGE_CHANNEL_SIZE * (n - 1);

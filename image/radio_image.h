@@ -54,6 +54,12 @@ extern const AlignmentArea alignment_areas[ALIGNMENT_AREA_COUNT];
 
 void image_clear(RadioImage& image);
 
+// A radio fresh from the factory or erased: every byte outside the alignment
+// areas is 0xFF. Such an image holds no personality: what the reader and
+// the converter say of it is RADIO_BLANK_MESSAGE.
+bool image_blank(const RadioImage& image);
+extern const char* const RADIO_BLANK_MESSAGE;   // "Radio is blank - no personality to read."
+
 // The 16-byte block of channel n (1..16).
 uint8_t* image_channel(RadioImage& image, int n);
 const uint8_t* image_channel(const RadioImage& image, int n);

@@ -120,6 +120,8 @@ int tracking_write_send(void*, char* buffer, int key, int)
     delay_cs(75);
     comm_close_checked(port + 1);
     finish(event);
+    if (complete)
+        message_box_brief(TRANSFER_ATTR, "Tracking data written.");
     return complete ? 1 : 0;
 }
 

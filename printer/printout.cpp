@@ -391,11 +391,21 @@ int printout_main(int argc, char** argv)
         std::fputs(usage, stdout);
         return 0;
     }
+    if (std::strcmp(argv[1], "--version") == 0) {
+        std::printf("qvrpt %s\n", QVR_VERSION);
+        return 0;
+    }
     const char* path = argv[1];
     static Personality p;
     PersonalityLoad loaded = personality_load(path, p);
-    if (loaded == PERSONALITY_CANNOT_OPEN)
-        return 0;   // nothing is written, not even an empty output file
+    if (loaded == PERSONALITY_CANNOT_OPEN) {
+        // Nothing is written, not even an empty output file.
+        if (errno == ENOENT)
+            std::fputs("File does not exist.\n", stderr);
+        else
+            std::fprintf(stderr, "qvrpt: cannot read %s: %s\n", path, std::strerror(errno));
+        return 2;
+    }
     std::string report = loaded == PERSONALITY_LOADED ? personality_report(path, p)
                                                       : invalid_personality_report(path);
     if (argc >= 3) {

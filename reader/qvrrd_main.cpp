@@ -5,7 +5,7 @@
 
 int main(int argc, char** argv)
 {
-    return tool_main(argc, argv,
+    return tool_main(argc, argv, "qvrrd",
                      "usage: qvrrd FILE [/h]  (read the radio into a personality file;"
                      " /h: into a raw 512-byte image file)\n",
                      reader_run);

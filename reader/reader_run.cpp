@@ -22,7 +22,8 @@ RadioImage image;
 
 // Saves what the radio delivered. The file is only replaced now that the
 // whole image has arrived, and atomically: a failed save keeps the old file.
-// False when it could not be saved.
+// A blank radio holds no personality: in normal mode no file is written.
+// False, after the box that says why, when nothing was saved.
 bool save_read(const char* path, bool raw_mode, int level)
 {
     if (raw_mode) {
@@ -31,6 +32,10 @@ bool save_read(const char* path, bool raw_mode, int level)
             return false;
         }
         return true;
+    }
+    if (image_blank(image)) {
+        show_transfer(RADIO_BLANK_MESSAGE, BOX_WAIT);
+        return false;
     }
     show_transfer("Converting Channel Data", BOX_BUSY);
     decode_image(image, personality);
@@ -60,13 +65,13 @@ int reader_run(const char* path, bool raw_mode)
     if (file_read_only(path)) {
         show_transfer("Cannot open personality file for update.", BOX_WAIT);
         screen_stop();
-        return READER_EXIT;
+        return READER_NOT_SAVED;
     }
     if (file_exists(path) &&
         !ask_yes_no("File exists. Press 'Y' to overwrite, 'N' to quit. ")) {
         // Declined: the radio is not contacted and the port not touched.
         screen_stop();
-        return READER_EXIT;
+        return READER_NOT_SAVED;
     }
 
     port_index = read_port_config();
@@ -78,11 +83,12 @@ int reader_run(const char* path, bool raw_mode)
         event.outcome = HISTORY_PORT_NOT_OPENED;
         event.message = take_transfer_failures();
         history_finish(event);
-        return READER_EXIT;
+        return READER_NOT_SAVED;
     }
     show_transfer("Beginning radio handshake sequence.", BOX_BUSY);
     SerialLine line(port_index);
     int level = 0;
+    bool saved = false;
     LinkResult read = begin_read_shown(line, image.bytes, IMAGE_SIZE, RADIO_TYPES_TOOLS,
                                        "Reading radio personality.", level);
     event.outcome = history_outcome(read);
@@ -92,7 +98,8 @@ int reader_run(const char* path, bool raw_mode)
         event.radio_level = std::to_string(level);
         event.fingerprint = history_fingerprint(image.bytes);
         event.image_read.assign(image.bytes, image.bytes + IMAGE_SIZE);
-        if (!save_read(path, raw_mode, level))
+        saved = save_read(path, raw_mode, level);
+        if (!saved)
             event.outcome = HISTORY_NOT_SAVED;
     }
 
@@ -104,5 +111,5 @@ int reader_run(const char* path, bool raw_mode)
     if (event.outcome == HISTORY_DONE)
         event.file_sha256 = history_file_sha256(path);
     history_finish(event);
-    return READER_EXIT;
+    return saved ? READER_SAVED : READER_NOT_SAVED;
 }

@@ -274,9 +274,17 @@ void box_line(WINDOW* w, int attr, int row, int col, const char* text) {
         print_at(w, attr, row, col, "%s", text);
 }
 
-void line_mode_message(const char* text, const char* second_line) {
-    fprintf(stderr, "%s%s%s\n", text, second_line && *second_line ? " " : "",
-            second_line ? second_line : "");
+// The last line a box printed in line mode. The same box shown again at
+// once (a busy box its caller and the link both show) is not printed twice,
+// unless it waits for a key.
+std::string last_line;
+
+void line_mode_message(const char* text, const char* second_line, bool always) {
+    std::string line = std::string(text) + (second_line && *second_line ? " " : "") +
+                       (second_line ? second_line : "");
+    if (line == last_line && !always) return;
+    last_line = line;
+    fprintf(stderr, "%s\n", line.c_str());
     fflush(stderr);
 }
 
@@ -580,12 +588,12 @@ int message_box(int attr, const char* text, int mode_of_box, const char* second_
     text = text ? text : "";
     busy_box.shown = false;
     if (mode == Mode::line) {
-        line_mode_message(text, second_line);
+        line_mode_message(text, second_line, mode_of_box == BOX_WAIT);
         if (mode_of_box == BOX_WAIT) line_key();
         return 1;
     }
     if (mode == Mode::off) {  // a message must not get lost before the screen runs
-        line_mode_message(text, second_line);
+        line_mode_message(text, second_line, true);
         return 0;
     }
     copy_screen(newscr, save_window);
@@ -603,6 +611,11 @@ int message_box(int attr, const char* text, int mode_of_box, const char* second_
     if (mode_of_box == BOX_BUSY)
         busy_box = {true, attr, text, second_line ? second_line : "", second_line != nullptr};
     return 1;
+}
+
+void message_box_brief(int attr, const char* text) {
+    message_box(attr, text, BOX_BUSY, nullptr);
+    if (mode == Mode::curses) napms(1000);
 }
 
 void message_box_progress(const char* text) {
@@ -624,7 +637,7 @@ int direct_message_box(int mode_of_box, const char* text, const char* second_lin
     busy_box.shown = false;
     text = text ? text : "";
     if (mode == Mode::line) {
-        line_mode_message(text, second_line);
+        line_mode_message(text, second_line, mode_of_box == 1);
         return mode_of_box == 1 ? line_key().code : 0;
     }
     if (mode != Mode::curses) return 0;

@@ -168,6 +168,11 @@ enum {
 // then reads one input line.
 int message_box(int attr, const char* text, int mode, const char* second_line);
 
+// A confirmation that needs no key: the box in busy mode for about a
+// second; the next refresh removes it. In line mode the one line, and no
+// pause.
+void message_box_brief(int attr, const char* text);
+
 // How far a long transfer has come ("5 of 16 records sent"), centred on the
 // free row under the prompt of the busy box still on display, in the box's
 // text attribute; the box's own rows stay as they are. Nothing happens in

@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -350,8 +351,19 @@ void show_signon()
 
 }  // namespace
 
-int shell_main(int, char**)
+int shell_main(int argc, char** argv)
 {
+    // Answered without starting the screen.
+    if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
+        std::fputs("usage: qvr  (the personality directory and editor of the current folder;"
+                   " needs a terminal of 80 x 25)\n",
+                   stdout);
+        return 0;
+    }
+    if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("qvr %s\n", QVR_VERSION);
+        return 0;
+    }
     shell.program_dir = program_directory();
     shell.help_dir = shell.program_dir + "/HELP";
     shell.current_dir = shell.program_dir;

@@ -117,14 +117,14 @@ void show(const char* text, int mode)
 }
 
 // "Printout being generated" while the printer program runs; "Problem with
-// Print" when it cannot be started or could not write the output (its exit
-// status 1). True when the printout was made.
+// Print" when it cannot be started or did not make the printout (any exit
+// status but 0). True when the printout was made.
 bool generate(const std::string& tool_path, const std::string& personality_path,
               const std::string& output_path)
 {
     show("Printout being generated", BOX_BUSY);
     int status = run_printer(tool_path, personality_path, output_path);
-    if (status != -1 && status != 1)
+    if (status == 0)
         return true;
     show("Problem with Print", BOX_WAIT);
     return false;
@@ -224,7 +224,10 @@ int produce_printout(const std::string& tool_path, const std::string& personalit
             if (!read_yes_no())
                 return 0;
         }
-        return generate(tool_path, personality_path, out) ? 1 : 0;
+        if (!generate(tool_path, personality_path, out))
+            return 0;
+        message_box_brief(MESSAGE_ATTR, "Printout written to file.");
+        return 1;
     }
 
     if (output == PRINT_TO_PRINTER && !check_printer_ready(field_printer_number()))

@@ -765,6 +765,10 @@ int sim_parse_args(int argc, char** argv, SimOptions& o, std::string& message)
             message = help_text;
             return 1;
         }
+        if (arg == "--version") {
+            message = "qvrsim " QVR_VERSION "\n";
+            return 1;
+        }
         const OptionRule* rule = nullptr;
         for (const OptionRule& r : option_rules)
             if (arg == r.name)

@@ -7,9 +7,10 @@
 using ToolRun = int (*)(const char* path, bool raw_mode);
 
 // main of a tool taking FILE [/h]: without a file the usage goes to stderr
-// (exit 2); --help prints it to stdout (exit 0), since taken as a file name
-// it would reach the radio under that name; otherwise run's exit code.
-int tool_main(int argc, char** argv, const char* usage, ToolRun run);
+// (exit 2); --help prints it to stdout and --version the name and version
+// (exit 0), since taken as a file name they would reach the radio under
+// that name; otherwise run's exit code.
+int tool_main(int argc, char** argv, const char* name, const char* usage, ToolRun run);
 
 // Shows the question in a box and reads keys until Y, y, N or n; true for
 // yes.

@@ -18,7 +18,7 @@ int main(int argc, char** argv)
             argv[kept++] = argv[i];
     }
     argv[kept] = nullptr;
-    return tool_main(kept, argv,
+    return tool_main(kept, argv, "qvrwt",
                      "usage: qvrwt [--backup] FILE [/h]  (program the radio from a personality"
                      " file; /h: from a raw 512-byte image file; --backup: read the radio's"
                      " image first and keep it in the history)\n",

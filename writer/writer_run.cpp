@@ -75,6 +75,9 @@ void record_verify(HistoryEvent& event, LinkResult verified)
 }
 
 // Sends the end of programming, lets the radio settle and closes the port.
+// The confirmation of a write whose verify found the radio as sent.
+const char* const PROGRAMMED_AND_VERIFIED = "Radio programmed and verified.";
+
 void end_transfer(Line& line, int port_index)
 {
     link_end(line);
@@ -192,6 +195,8 @@ int write_personality(const char* path)
         }
     }
     end_transfer(line, port_index);
+    if (result == WRITER_VERIFIED)
+        message_box_brief(TRANSFER_ATTR, PROGRAMMED_AND_VERIFIED);
     if (save_problem)
         show_transfer(save_problem, BOX_WAIT);
     screen_stop();
@@ -248,6 +253,8 @@ int write_raw_image(const char* path)
     if (result != WRITER_VERIFIED)
         show_transfer(CHECK_CONNECTIONS, BOX_WAIT);
     end_transfer(line, port_index);
+    if (result == WRITER_VERIFIED)
+        message_box_brief(TRANSFER_ATTR, PROGRAMMED_AND_VERIFIED);
     screen_stop();
     finish(event, path);
     return result;

@@ -323,29 +323,22 @@ void check_run(Tool tool, const Fault& fault, const RunRecord& r, const std::str
     if (fault.kind == FaultKind::vanish) {
         // Whenever the radio went, the run ends as a success or a failure
         // that says so, and the file is whole.
-        if (writes) {
-            EXPECT_TRUE(r.run.exit_code == 0 || r.run.exit_code == 1);
-            // A radio gone before it told its type is a silent one to the
-            // writer (its port may not even have opened).
-            if (r.run.exit_code == 0) {
-                EXPECT_TRUE(has_text(err, "Error") || has_text(err, "failed") ||
-                            has_text(err, WRONG_TYPE));
-            }
-        } else {
-            EXPECT_EQ(r.run.exit_code, 1);
+        EXPECT_TRUE(r.run.exit_code == 0 || r.run.exit_code == 1);
+        // A radio gone before it told its type is a silent one to the
+        // writer (its port may not even have opened).
+        if (writes && r.run.exit_code == 0) {
+            EXPECT_TRUE(has_text(err, "Error") || has_text(err, "failed") ||
+                        has_text(err, WRONG_TYPE));
         }
-        if (tool == Tool::write && r.run.exit_code == 1) {
+        // 1: the radio was written, or read and its file saved.
+        if (r.run.exit_code == 1) {
             EXPECT_TRUE(renewed);
         }
         return;
     }
     for (const char* m : messages)
         EXPECT_TRUE(has_text(err, m)) << "missing message: " << m;
-    if (writes) {
-        EXPECT_EQ(r.run.exit_code, success ? 1 : 0);
-    } else {
-        EXPECT_EQ(r.run.exit_code, 1);   // the reader's only exit code
-    }
+    EXPECT_EQ(r.run.exit_code, success ? 1 : 0);
     if (success) {
         EXPECT_TRUE(renewed);
         EXPECT_FALSE(has_text(err, "Error") || has_text(err, "failed")) << "a success reported a failure";

@@ -60,7 +60,7 @@ TEST_P(RadioVanishes, EveryStepEndsWithTheConnectionMessage)
     tool.join();
     ASSERT_TRUE(seen) << run.err;
 
-    EXPECT_EQ(run.exit_code, std::string(c.tool) == "qvrwt" ? 0 : 1) << run.err;
+    EXPECT_EQ(run.exit_code, 0) << run.err;   // neither programmed nor saved
     for (const char* m : c.messages)
         EXPECT_TRUE(has(run.err, m)) << "missing: " << m << "\n" << run.err;
     std::vector<uint8_t> after = folder.read_file(c.file);

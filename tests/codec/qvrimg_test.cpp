@@ -217,6 +217,11 @@ TEST(Qvrimg, BadInputIsRefusedAndLeavesTheOutputAlone)
     write_file(dir / "good.img", bytes_of(new_personality_image()));
     write_file(dir / "short.img", std::string(IMAGE_SIZE - 1, '\0'));
     write_file(dir / "long.img", std::string(IMAGE_SIZE + 1, '\0'));
+    // A blank radio: 0xFF outside the alignment areas (which hold values).
+    std::string blank(IMAGE_SIZE, '\xFF');
+    for (size_t at : {288u, 300u, 314u, 410u, 415u})
+        blank[at] = 0x12;
+    write_file(dir / "blank.img", blank);
     const std::string old = "old contents";
 
     struct Case {
@@ -232,6 +237,7 @@ TEST(Qvrimg, BadInputIsRefusedAndLeavesTheOutputAlone)
         {{"decode", dir / "good.img", dir / "OUT.QVR", "1234"}, dir / "OUT.QVR", 1},
         {{"decode", dir / "good.img", dir / "OUT.QVR", ""}, dir / "OUT.QVR", 1},
         {{"decode", dir / "good.img", dir / "nodir/OUT.QVR"}, dir / "nodir/OUT.QVR", 1},
+        {{"decode", dir / "blank.img", dir / "OUT.QVR", "16"}, dir / "OUT.QVR", 1},
         {{"encode", dir / "missing.qvr", "-", dir / "out.img"}, dir / "out.img", 1},
         {{"encode", dir / "short.qvr", "-", dir / "out.img"}, dir / "out.img", 1},
         {{"encode", dir / "long.qvr", "-", dir / "out.img"}, dir / "out.img", 1},
@@ -265,8 +271,11 @@ TEST(Qvrimg, BadInputIsRefusedAndLeavesTheOutputAlone)
             EXPECT_FALSE(file_exists(c.output)) << what;
     }
     // No temporary file is left behind by a refused run.
-    EXPECT_EQ(dir.names(), (std::vector<std::string>{"GOOD.QVR", "OUT.QVR", "good.img", "long.img",
-                                                      "long.qvr", "out.img", "short.img", "short.qvr"}));
+    EXPECT_EQ(dir.names(),
+              (std::vector<std::string>{"GOOD.QVR", "OUT.QVR", "blank.img", "good.img", "long.img",
+                                        "long.qvr", "out.img", "short.img", "short.qvr"}));
+    EXPECT_EQ(qvrimg({"decode", dir / "blank.img", dir / "OUT.QVR"}).err,
+              "qvrimg: " + dir / "blank.img" + ": Radio is blank - no personality to read.\n");
 }
 
 TEST(Qvrimg, AReadOnlyOutputIsNeverReplaced)

@@ -137,6 +137,7 @@ TEST_F(Recording, HistoryOffLeavesNoDatabase)
 {
     setenv("QVR_HISTORY", "off", 1);
     setenv("XDG_DATA_HOME", folder.path("data").c_str(), 1);
+    folder.write_file("com1.memory", patterned_memory());
     Radio radio(folder, folder.com1());
     ToolRun r = folder.run("qvrrd", {"READ.QVR"});
     EXPECT_EQ(r.exit_code, 1) << r.err;

@@ -125,6 +125,7 @@ TEST_F(MaintenanceRadio, WriteSendsSixRecordsOnThePortOfTheConfiguration)
     EXPECT_TRUE(t.wait_text(9 + 3, 20 + 24, "COUNT")) << t.screen_dump();
     EXPECT_TRUE(t.wait_text(9 + 9, 20 + 2, "to COMM2 and")) << t.screen_dump();
     t.send_key("F1");
+    EXPECT_TRUE(t.wait_text_anywhere("Tracking data written.", 60000)) << t.screen_dump();
     ASSERT_TRUE(t.wait_text_gone("Program Tracking Data", 60000)) << t.screen_dump();
     leave_qvr();
     ASSERT_EQ(radio.stop(), 0);

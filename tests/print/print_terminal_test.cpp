@@ -131,7 +131,9 @@ TEST_F(PrintDialog, FileOutputIsWhatThePrinterProgramWrites)
     t.send_key("Enter");
     t.send_key("Ctrl-X");
     t.type("Out.lst");
-    print_now();
+    t.send_key("F1");
+    ASSERT_TRUE(t.wait_text_anywhere("Printout written to file.")) << t.screen_dump();
+    ASSERT_TRUE(dialog_closed()) << t.screen_dump();
     EXPECT_EQ(testutil::read_file(qvr.work("Out.lst")), printout());
     expect_no_temporary_file();
 }

@@ -90,20 +90,29 @@ TEST(Qvrpt, FileOfAnotherLengthPrintsTheInvalidLines)
     }
 }
 
+// A personality that cannot be read: the reason on standard error, exit 2,
+// nothing written, not even an empty output file.
 TEST(Qvrpt, PersonalityThatCannotBeOpenedWritesNothing)
 {
     TempDir dir;
     ::mkdir((dir / "FOLDER.QVR").c_str(), 0755);
-    for (const char* name : {"MISSING.QVR", "FOLDER.QVR"}) {
-        auto r = run_program(qvrpt, {dir / name, dir / "OUT.LST"});
-        EXPECT_EQ(r.status, 0) << name;
-        EXPECT_EQ(r.out, "") << name;
-        EXPECT_EQ(r.err, "") << name;
-        EXPECT_FALSE(exists(dir / "OUT.LST")) << name;
+    const struct {
+        const char* name;
+        std::string err;
+    } cases[] = {
+        {"MISSING.QVR", "File does not exist.\n"},
+        {"FOLDER.QVR", "qvrpt: cannot read " + dir / "FOLDER.QVR" + ": Is a directory\n"},
+    };
+    for (const auto& c : cases) {
+        auto r = run_program(qvrpt, {dir / c.name, dir / "OUT.LST"});
+        EXPECT_EQ(r.status, 2) << c.name;
+        EXPECT_EQ(r.out, "") << c.name;
+        EXPECT_EQ(r.err, c.err) << c.name;
+        EXPECT_FALSE(exists(dir / "OUT.LST")) << c.name;
 
-        r = run_program(qvrpt, {dir / name});
-        EXPECT_EQ(r.status, 0) << name;
-        EXPECT_EQ(r.out, "") << name;
+        r = run_program(qvrpt, {dir / c.name});
+        EXPECT_EQ(r.status, 2) << c.name;
+        EXPECT_EQ(r.out, "") << c.name;
     }
 }
 

@@ -69,13 +69,12 @@ TEST(TransferProgress, ReadShowsCharactersReadAndLineModeStaysQuiet)
     ASSERT_TRUE(t.wait_exit(TRANSFER_MS)) << t.screen_dump();
     EXPECT_EQ(folder.read_file("NEW.IMG").size(), 512u);
 
-    // A script reading the messages gets one line for each of them.
+    // A script reading the messages gets one line for each of them, once.
     radio.stop();
     Radio fast(folder, folder.com1());
     ToolRun run = folder.run("qvrrd", {"AGAIN.IMG", "/h"}, "y\n");
     EXPECT_EQ(run.err,
-              "Beginning radio handshake sequence.\nBeginning radio handshake sequence.\n"
-              "Reading radio personality.\n");
+              "Beginning radio handshake sequence.\nReading radio personality.\n");
 }
 
 }  // namespace

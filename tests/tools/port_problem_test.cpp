@@ -20,8 +20,8 @@ TEST(ToolsPortProblem, EachToolNamesThePortAndWhyAndSendsNothing)
     } tools[] = {
         {"qvrwt", {"FLEET.QVR"}, 0},
         {"qvrwt", {"RAW.IMG", "/h"}, 0},
-        {"qvrrd", {"BACK.QVR"}, 1},
-        {"qvrrd", {"BACK.IMG", "/h"}, 1},
+        {"qvrrd", {"BACK.QVR"}, 0},
+        {"qvrrd", {"BACK.IMG", "/h"}, 0},
     };
     const struct {
         Problem problem;

@@ -30,8 +30,12 @@ TEST(ReaderRawMode, SavesTheRadiosFiveHundredTwelveBytes)
 
     ToolRun r = folder.run("qvrrd", {"RADIO.IMG", "/h"});
     EXPECT_EQ(r.exit_code, 1) << r.err;
-    for (const char* m : {"Beginning radio handshake sequence.", "Reading radio personality."})
-        EXPECT_TRUE(has(r.err, m)) << m << "\n" << r.err;
+    // Each once: a box shown again at once is not printed again.
+    for (const char* m : {"Beginning radio handshake sequence.", "Reading radio personality."}) {
+        size_t first = r.err.find(m);
+        EXPECT_NE(first, std::string::npos) << m << "\n" << r.err;
+        EXPECT_EQ(r.err.find(m, first + 1), std::string::npos) << m << "\n" << r.err;
+    }
     EXPECT_FALSE(has(r.err, "Converting Channel Data")) << r.err;
     EXPECT_EQ(folder.read_file("RADIO.IMG"), patterned_memory());
     std::string log = radio.log();
@@ -55,6 +59,7 @@ TEST(ReaderNormalMode, NamesTheSoftwareVersionOfTheLevel)
                  {"17", "5.9B"}, {"4", ""},    {"255", ""}};
     for (const auto& c : cases) {
         ToolFolder folder;
+        folder.write_file("com1.memory", patterned_memory());
         Radio radio(folder, folder.com1(), {"--level", c.level});
         ToolRun r = folder.run("qvrrd", {"UNIT.QVR"});
         EXPECT_EQ(r.exit_code, 1);
@@ -86,6 +91,34 @@ TEST(ReaderNormalMode, PrintoutOfTheReadFileNamesTheRadiosSoftware)
         << print.out;
 }
 
+// A radio fresh from the factory (the simulator's new memory is all 0xFF)
+// holds no personality: no file, the message, the end command, exit 0. Its
+// alignment bytes do not count. A raw read saves it as it is.
+TEST(ReaderNormalMode, BlankRadioWritesNoFile)
+{
+    std::vector<uint8_t> aligned(512, 0xFF);
+    for (int offset : alignment_offsets())
+        aligned[static_cast<size_t>(offset)] = 0x5A;
+    for (bool factory : {true, false}) {
+        ToolFolder folder;
+        if (!factory)
+            folder.write_file("com1.memory", aligned);
+        Radio radio(folder, folder.com1());
+        ToolRun r = folder.run("qvrrd", {"UNIT.QVR"});
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_TRUE(has(r.err, "Radio is blank - no personality to read.")) << r.err;
+        EXPECT_FALSE(has(r.err, "Converting Channel Data")) << r.err;
+        EXPECT_FALSE(folder.exists("UNIT.QVR"));
+        EXPECT_TRUE(end_sent(radio.log()));
+    }
+    ToolFolder folder;
+    Radio radio(folder, folder.com1());
+    ToolRun r = folder.run("qvrrd", {"RADIO.IMG", "/h"});
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    EXPECT_FALSE(has(r.err, "blank")) << r.err;
+    EXPECT_EQ(folder.read_file("RADIO.IMG"), radio.memory());
+}
+
 TEST(ReaderOverwrite, NoLeavesTheFileAndTheRadioAlone)
 {
     // n, N, keys that are no answer before n, and the end of input.
@@ -97,7 +130,7 @@ TEST(ReaderOverwrite, NoLeavesTheFileAndTheRadioAlone)
         long long mtime = folder.mtime_ns("UNIT.QVR");
 
         ToolRun r = folder.run("qvrrd", {"unit.qvr"}, input);   // found ignoring case
-        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(r.exit_code, 0);
         EXPECT_TRUE(has(r.err, "File exists. Press 'Y' to overwrite, 'N' to quit. ")) << r.err;
         EXPECT_FALSE(has(r.err, "Beginning radio handshake sequence.")) << r.err;
         EXPECT_EQ(folder.read_file("UNIT.QVR"), old);
@@ -121,7 +154,7 @@ TEST(ReaderOverwrite, YesReplacesTheFile)
     EXPECT_EQ(folder.read_file("RADIO.IMG"), patterned_memory());
 }
 
-// A failed read: the link's message, then the reader's, exit code 1, and an
+// A failed read: the link's message, then the reader's, exit code 0, and an
 // existing file exactly as it was.
 TEST(ReaderFailures, ExistingFileSurvivesAFailedRead)
 {
@@ -145,7 +178,7 @@ TEST(ReaderFailures, ExistingFileSurvivesAFailedRead)
             if (*mode)
                 args.push_back(mode);
             ToolRun r = folder.run("qvrrd", args, "y\ny\ny\n");
-            EXPECT_EQ(r.exit_code, 1);
+            EXPECT_EQ(r.exit_code, 0);
             size_t first = r.err.find(c.message);
             ASSERT_NE(first, std::string::npos) << c.name << "\n" << r.err;
             EXPECT_NE(r.err.find(link, first), std::string::npos) << c.name << "\n" << r.err;
@@ -159,12 +192,13 @@ TEST(ReaderFailures, FileThatCannotBeSavedIsReportedInBothModes)
 {
     for (const char* mode : {"", "/h"}) {
         ToolFolder folder;
+        folder.write_file("com1.memory", patterned_memory());
         Radio radio(folder, folder.com1());
         std::vector<std::string> args{"NODIR/UNIT.QVR"};
         if (*mode)
             args.push_back(mode);
         ToolRun r = folder.run("qvrrd", args);
-        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(r.exit_code, 0);
         EXPECT_TRUE(has(r.err, "Could not save record. ")) << mode << "\n" << r.err;
         EXPECT_FALSE(folder.exists("NODIR"));
         EXPECT_TRUE(end_sent(radio.log()));
@@ -183,7 +217,7 @@ TEST(ReaderFailures, AReadOnlyFileIsRefusedBeforeTheRadioIsRead)
         if (*mode)
             args.push_back(mode);
         ToolRun r = folder.run("qvrrd", args, "y\n");
-        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(r.exit_code, 0);
         EXPECT_TRUE(has(r.err, "Cannot open personality file for update.")) << mode << "\n" << r.err;
         EXPECT_FALSE(has(r.err, "File exists.")) << r.err;
         EXPECT_EQ(folder.read_file("RO.QVR"), old);

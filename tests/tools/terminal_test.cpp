@@ -44,6 +44,9 @@ TEST(WriterOnTerminal, AsksAboutTheOscillatorThenProgramsTheRadio)
     EXPECT_TRUE(t.wait_text(14, 10 + 22, "Please Stand By.")) << t.screen_dump();
     t.type("y");
     ASSERT_TRUE(t.wait_text_anywhere("Writing radio personality.", TRANSFER_MS)) << t.screen_dump();
+    // The confirmation shows in the box, and goes without a key.
+    const std::string done = "Radio programmed and verified.";
+    ASSERT_TRUE(t.wait_text(12, text_column(done), done, TRANSFER_MS)) << t.screen_dump();
     ASSERT_TRUE(t.wait_exit(TRANSFER_MS)) << t.screen_dump();
     EXPECT_EQ(t.exit_code(), 1);
     EXPECT_TRUE(t.tty_sane());
@@ -104,7 +107,7 @@ TEST(ReaderOnTerminal, OverwriteQuestionTakesOnlyYOrN)
     EXPECT_TRUE(t.running());
     t.type("n");
     ASSERT_TRUE(t.wait_exit()) << t.screen_dump();
-    EXPECT_EQ(t.exit_code(), 1);
+    EXPECT_EQ(t.exit_code(), 0);
     EXPECT_TRUE(t.tty_sane());
     EXPECT_EQ(folder.read_file("UNIT.QVR"), old);
     EXPECT_FALSE(radio_contacted(radio.log()));
@@ -113,6 +116,7 @@ TEST(ReaderOnTerminal, OverwriteQuestionTakesOnlyYOrN)
 TEST(ReaderOnTerminal, ReadsTheRadioIntoANewFile)
 {
     ToolFolder folder;
+    folder.write_file("com1.memory", patterned_memory());
     Radio radio(folder, folder.com1(), {"--level", "9"});
     term::Terminal t;
     ASSERT_TRUE(start_tool(t, folder, "qvrrd", {"UNIT.QVR"}));
@@ -144,7 +148,7 @@ TEST(ReaderOnTerminal, CutReadBackShowsBothMessagesAndKeepsTheFile)
     ASSERT_TRUE(t.wait_text(12, text_column(link), link, TRANSFER_MS)) << t.screen_dump();
     t.send_key("Enter");
     ASSERT_TRUE(t.wait_exit(TRANSFER_MS)) << t.screen_dump();
-    EXPECT_EQ(t.exit_code(), 1);
+    EXPECT_EQ(t.exit_code(), 0);
     EXPECT_TRUE(t.tty_sane());
     EXPECT_EQ(folder.read_file("UNIT.QVR"), old);
 }

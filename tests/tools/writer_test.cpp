@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "tests/harness/term_harness.h"
 #include "tests/tools/tool_harness.h"
 
 namespace {
@@ -40,6 +41,10 @@ TEST(WriterNormalMode, ProgramsOverTheAlignmentBytesAndReadsBackTheSamePersonali
                           "Writing radio personality.", "verifying the write."})
         EXPECT_TRUE(has(w.err, m)) << m << "\n" << w.err;
     EXPECT_FALSE(has(w.err, "Error")) << w.err;
+    // The last line says that it worked.
+    EXPECT_TRUE(w.err.size() >= 31 &&
+                w.err.compare(w.err.size() - 31, 31, "Radio programmed and verified.\n") == 0)
+        << w.err;
 
     // The file is saved again: whole, with the date of programming and, for
     // table 2 (not in QJ format), tone D copied from tone B. Nothing else.
@@ -97,6 +102,7 @@ TEST(WriterNormalMode, VerifyFailureIsReportedAfterTheFileGotItsDate)
     EXPECT_EQ(w.exit_code, 0);
     EXPECT_TRUE(has(w.err, "verifying the write.")) << w.err;
     EXPECT_TRUE(has(w.err, "Error in verify.")) << w.err;
+    EXPECT_FALSE(has(w.err, "Radio programmed")) << w.err;
     EXPECT_FALSE(has(w.err, "Error - Check Connections")) << w.err;
     // The image went out, so the file was saved before the read-back.
     Personality saved = personality_of(folder.read_file("FLEET.QVR"));
@@ -428,6 +434,34 @@ TEST(ToolsCommandLine, NoArgumentGivesTheUsage)
         EXPECT_TRUE(has(t.err, std::string("usage: ") + tool)) << t.err;
         EXPECT_EQ(t.out, "");
     }
+}
+
+// Every program answers --help and --version on standard output, exit 0,
+// without a terminal and without starting a screen.
+TEST(ToolsCommandLine, EveryProgramAnswersHelpAndVersion)
+{
+    ToolFolder folder;
+    for (const char* program : {"qvr", "qvrwt", "qvrrd", "qvrpt", "qvrimg", "qvrsim"}) {
+        SCOPED_TRACE(program);
+        ToolRun help = folder.run(program, {"--help"});
+        EXPECT_EQ(help.exit_code, 0);
+        EXPECT_TRUE(has(help.out, std::string(program) + " ")) << help.out;
+        EXPECT_EQ(help.err, "");
+        ToolRun version = folder.run(program, {"--version"});
+        EXPECT_EQ(version.exit_code, 0);
+        EXPECT_EQ(version.out, std::string(program) + " " + QVR_VERSION + "\n");
+        EXPECT_EQ(version.err, "");
+    }
+    EXPECT_EQ(folder.exists("qvr.ovr"), false);
+    // qvr on a terminal: the usage, and no full screen.
+    term::Terminal t;
+    term::RunOptions options;
+    options.cwd = folder.dir();
+    ASSERT_TRUE(t.start(std::string(QVR_BIN_DIR) + "/qvr", {"--help"}, options));
+    ASSERT_TRUE(t.wait_exit()) << t.screen_dump();
+    EXPECT_EQ(t.exit_code(), 0);
+    EXPECT_FALSE(t.alt_screen());
+    EXPECT_NE(t.find_text("usage: qvr").first, -1) << t.screen_dump();
 }
 
 TEST(ToolsCommandLine, HelpGivesTheUsageAndLeavesTheRadioAlone)
