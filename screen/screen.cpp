@@ -417,6 +417,14 @@ int read_key() {
     return translate(next_key());
 }
 
+bool read_yes_no() {
+    for (;;) {
+        int key = read_key();
+        if (key == 'Y' || key == 'y') return true;
+        if (key == 'N' || key == 'n') return false;
+    }
+}
+
 void screen_beep() {
     if (mode == Mode::curses) beep();
 }

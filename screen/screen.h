@@ -101,6 +101,9 @@ void screen_resume();
 // the first character of the next input line; at end of input 'N'.
 int read_key();
 
+// Waits for one of Y y N n; true for yes.
+bool read_yes_no();
+
 // The suite's error and attention sound: the terminal bell. (Named apart
 // from curses' own beep().) Silent in line mode.
 void screen_beep();

@@ -27,11 +27,5 @@ int tool_main(int argc, char** argv, const char* name, const char* usage, ToolRu
 bool ask_yes_no(const char* question)
 {
     show_transfer(question, BOX_BUSY);
-    for (;;) {
-        int key = read_key();
-        if (key == 'Y' || key == 'y')
-            return true;
-        if (key == 'N' || key == 'n')
-            return false;
-    }
+    return read_yes_no();
 }

@@ -41,17 +41,6 @@ void set_dialog_keys(int f2_code)
     key_map[SCAN_F1 + 1] = static_cast<uint8_t>(f2_code);
 }
 
-bool read_yes_no()
-{
-    for (;;) {
-        int k = read_key();
-        if (k == 'Y' || k == 'y')
-            return true;
-        if (k == 'N' || k == 'n')
-            return false;
-    }
-}
-
 std::string personality_path(const char* name)
 {
     return make_path(shell.current_dir, name, shell.extension);

@@ -62,9 +62,6 @@ void restore_function_keys(const SavedKeys& saved);
 // F1 = Yes and F2 = f2_code, the others their standard codes (utilities).
 void set_dialog_keys(int f2_code);
 
-// Waits for one of Y y N n; true for yes.
-bool read_yes_no();
-
 // The path of a personality of the current directory.
 std::string personality_path(const char* name);
 
