@@ -40,6 +40,37 @@ void finish(HistoryEvent& event)
     take_transfer_failures();
 }
 
+// Opens the port of a tracking transfer. One that cannot be opened ends the
+// event (its box said which port and why).
+bool open_port(int port, HistoryEvent& event)
+{
+    take_transfer_failures();
+    if (comm_open_checked(port + 1))
+        return true;
+    event.outcome = HISTORY_PORT_NOT_OPENED;
+    finish(event);
+    return false;
+}
+
+// The start of both transfers: the radio's whole image read into
+// maint.image, under the box first and then the read's own box of purpose.
+// The event gets the outcome and, once read, the radio's level and
+// fingerprint.
+LinkResult read_radio_image(Line& line, const char* first, const char* purpose,
+                            HistoryEvent& event)
+{
+    show_transfer(first, BOX_BUSY);
+    int level = 0;
+    LinkResult read = begin_read_shown(line, maint.image.bytes, IMAGE_SIZE,
+                                       RADIO_TYPES_MAIN_PROGRAM, purpose, level);
+    event.outcome = history_outcome(read);
+    if (read == LinkResult::done) {
+        event.radio_level = std::to_string(level);
+        event.fingerprint = history_fingerprint(maint.image.bytes);
+    }
+    return read;
+}
+
 // --- Program Tracking Data dialog ------------------------------------------------
 
 constexpr int WRITE_NAME_FIELD = 2;
@@ -76,19 +107,11 @@ int tracking_write_send(void*, char* buffer, int key, int)
     std::string file = make_tracking_path(maint.dir, maint.name, maint.ext);
     HistoryEvent event = history_start("qvr", "tracking write", file);
     event.file_sha256 = history_file_sha256(file);
-    take_transfer_failures();
-    if (!comm_open_checked(port + 1)) {
-        event.outcome = HISTORY_PORT_NOT_OPENED;
-        finish(event);
+    if (!open_port(port, event))
         return 0;
-    }
-    show_transfer("Writing tracking data.", BOX_BUSY);
     SerialLine line(port);
-    int level = 0;
-    LinkResult read = begin_read_shown(line, maint.image.bytes, IMAGE_SIZE,
-                                       RADIO_TYPES_MAIN_PROGRAM, "Writing radio tracking data.",
-                                       level);
-    event.outcome = history_outcome(read);
+    LinkResult read =
+        read_radio_image(line, "Writing tracking data.", "Writing radio tracking data.", event);
     if (read != LinkResult::done) {
         comm_close_checked(port + 1);
         finish(event);
@@ -96,9 +119,7 @@ int tracking_write_send(void*, char* buffer, int key, int)
     }
     // The radio's image before and after: the tracking bytes are part of
     // its alignment areas, so the write gives it a new fingerprint.
-    event.radio_level = std::to_string(level);
     event.image_before.assign(maint.image.bytes, maint.image.bytes + IMAGE_SIZE);
-    event.fingerprint = history_fingerprint(maint.image.bytes);
     tracking_to_image(maint.record, maint.image);
     event.image_written.assign(maint.image.bytes, maint.image.bytes + IMAGE_SIZE);
     event.new_fingerprint = history_fingerprint(maint.image.bytes);
@@ -155,22 +176,12 @@ int tracking_read(char*, int, Form*, int)
     int port = tracking_port_index();
     maint.name[0] = '\0';
     HistoryEvent event = history_start("qvr", "tracking read", "");
-    take_transfer_failures();
-    if (!comm_open_checked(port + 1)) {
-        event.outcome = HISTORY_PORT_NOT_OPENED;
-        finish(event);
+    if (!open_port(port, event))
         return 1;
-    }
-    show_transfer("Beginning radio handshake sequence.", BOX_BUSY);
     SerialLine line(port);
-    int level = 0;
-    LinkResult read = begin_read_shown(line, maint.image.bytes, IMAGE_SIZE,
-                                       RADIO_TYPES_MAIN_PROGRAM, "Reading radio tracking data.",
-                                       level);
-    event.outcome = history_outcome(read);
+    LinkResult read = read_radio_image(line, "Beginning radio handshake sequence.",
+                                       "Reading radio tracking data.", event);
     if (read == LinkResult::done) {
-        event.radio_level = std::to_string(level);
-        event.fingerprint = history_fingerprint(maint.image.bytes);
         event.image_read.assign(maint.image.bytes, maint.image.bytes + IMAGE_SIZE);
         event.message = take_transfer_failures();
         tracking_from_image(maint.image, maint.record);

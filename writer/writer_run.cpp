@@ -106,6 +106,29 @@ void finish(HistoryEvent& event, const char* path)
     history_finish(event);
 }
 
+// Opens the run's port. One that cannot be opened ends the run before
+// anything is sent (its box said which port and why), and its event.
+bool open_port(int port_index, HistoryEvent& event, const char* path)
+{
+    if (comm_open_checked(port_index + 1))
+        return true;
+    screen_stop();
+    event.outcome = HISTORY_PORT_NOT_OPENED;
+    finish(event, path);
+    return false;
+}
+
+// Sends the image under the box of message; the event gets what was sent
+// and the outcome.
+LinkResult write_shown(Line& line, HistoryEvent& event, const char* message)
+{
+    show_transfer(message, BOX_BUSY);
+    event.image_written = image_bytes(image.bytes);
+    LinkResult written = link_write_image(line, image.bytes, IMAGE_SIZE, show_progress_row);
+    event.outcome = history_outcome(written);
+    return written;
+}
+
 // The box of a file that is no personality (or no radio image) of the
 // right length; the port is not opened for it.
 int refuse_wrong_type()
@@ -159,12 +182,8 @@ int write_personality(const char* path)
     // A port that cannot be opened ends the run before anything is sent:
     // its box said which port and why.
     HistoryEvent event = history_start("qvrwt", "write", path);
-    if (!comm_open_checked(port_index + 1)) {
-        screen_stop();
-        event.outcome = HISTORY_PORT_NOT_OPENED;
-        finish(event, path);
+    if (!open_port(port_index, event, path))
         return WRITER_NOT_WRITTEN;
-    }
     SerialLine line(port_index);
     stamp_for_programming(personality, today_mmddyy());
 
@@ -176,10 +195,7 @@ int write_personality(const char* path)
         event.outcome = HISTORY_DECLINED;
     } else if (begin_write(line, event) == LinkResult::done) {
         encode_personality(personality, image);
-        show_transfer("Writing radio personality.", BOX_BUSY);
-        event.image_written = image_bytes(image.bytes);
-        LinkResult written = link_write_image(line, image.bytes, IMAGE_SIZE, show_progress_row);
-        event.outcome = history_outcome(written);
+        LinkResult written = write_shown(line, event, "Writing radio personality.");
         if (written == LinkResult::done) {
             // The radio now holds this record: the file gets the date of
             // programming and the tone copy too. What stops that is told
@@ -220,12 +236,8 @@ int write_raw_image(const char* path)
 
     int port_index = read_port_config();
     HistoryEvent event = history_start("qvrwt", "raw write", path);
-    if (!comm_open_checked(port_index + 1)) {
-        screen_stop();
-        event.outcome = HISTORY_PORT_NOT_OPENED;
-        finish(event, path);
+    if (!open_port(port_index, event, path))
         return WRITER_NOT_WRITTEN;
-    }
     SerialLine line(port_index);
 
     int result = WRITER_NOT_WRITTEN;
@@ -236,10 +248,7 @@ int write_raw_image(const char* path)
         LinkResult answered = link_handshake(line);
         event.outcome = history_outcome(answered);
         if (answered == LinkResult::done) {
-            show_transfer("Writing hex file to radio.", BOX_BUSY);
-            event.image_written = image_bytes(image.bytes);
-            LinkResult written = link_write_image(line, image.bytes, IMAGE_SIZE, show_progress_row);
-            event.outcome = history_outcome(written);
+            LinkResult written = write_shown(line, event, "Writing hex file to radio.");
             if (written == LinkResult::done) {
                 show_transfer("Verifying the write.", BOX_BUSY);
                 if (verify_shown(line, event))
