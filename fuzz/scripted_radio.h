@@ -18,6 +18,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "radiolink/radio_link.h"
+#include "tests/support/hex_text.h"
 
 namespace fuzz {
 
@@ -216,17 +217,6 @@ private:
             v = v * 16 + d;
         }
         return v;
-    }
-
-    static std::string hex_of(const uint8_t* bytes, size_t n)
-    {
-        static const char digits[] = "0123456789ABCDEF";
-        std::string s;
-        for (size_t i = 0; i < n; ++i) {
-            s += digits[bytes[i] >> 4];
-            s += digits[bytes[i] & 15];
-        }
-        return s;
     }
 
     std::string take_answer()

@@ -5,25 +5,14 @@
 #include <gtest/gtest.h>
 
 #include "radiolink/radio_link.h"
-#include "tests/radiolink/memory_line.h"
+#include "tests/support/hex_text.h"
+#include "tests/support/memory_line.h"
 
-#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace {
-
-std::string hex_of(const uint8_t* bytes, int n)
-{
-    std::string s;
-    char pair[3];
-    for (int i = 0; i < n; ++i) {
-        std::snprintf(pair, sizeof pair, "%02X", bytes[i]);
-        s += pair;
-    }
-    return s;
-}
 
 int hex_at(const std::string& s, size_t at, size_t digits)
 {

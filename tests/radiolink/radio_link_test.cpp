@@ -5,6 +5,7 @@
 #include "tests/sim_process.h"
 #include "radiolink/comm_port.h"
 #include "tests/radiolink/message_stub.h"
+#include "tests/support/hex_text.h"
 #include "platform/platform.h"
 #include "radiolink/radio_link.h"
 #include "transfer/transfer.h"
@@ -96,17 +97,6 @@ protected:
         ASSERT_EQ(link_identify(line, types, level), LinkResult::done);
     }
 };
-
-std::string hex_of(const uint8_t* bytes, size_t n)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    std::string s;
-    for (size_t i = 0; i < n; ++i) {
-        s += digits[bytes[i] >> 4];
-        s += digits[bytes[i] & 15];
-    }
-    return s;
-}
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include "tests/sim_process.h"
 #include "platform/platform.h"
 #include "sim/radio_sim.h"
+#include "tests/support/hex_text.h"
 
 #include <chrono>
 #include <poll.h>
@@ -102,17 +103,6 @@ private:
         return n;
     }
 };
-
-std::string hex_of(const uint8_t* bytes, size_t n)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    std::string s;
-    for (size_t i = 0; i < n; ++i) {
-        s += digits[bytes[i] >> 4];
-        s += digits[bytes[i] & 15];
-    }
-    return s;
-}
 
 class Sim : public ::testing::Test {
 protected:

@@ -2,10 +2,11 @@
 // a terminal or a second process (the link's tests, the fuzzed radio).
 //
 // The radio is a scripted peer: a function called with every byte the link
-// sends, which answers by queuing bytes with answer(). Time is virtual: a
-// pause or a receive that finds nothing advances the clock instead of
-// sleeping, so a silent radio costs no time. hang_up() makes every later
-// send fail, as a device that went away does.
+// sends, which answers by queuing bytes with answer(); a radio that decides
+// only when the link waits for it (the fuzzed one) also takes its turn then.
+// Time is virtual: a pause or a receive that finds nothing advances the
+// clock instead of sleeping, so a silent radio costs no time. hang_up()
+// makes every later send fail, as a device that went away does.
 #pragma once
 
 #include "radiolink/line.h"
@@ -19,8 +20,15 @@
 class MemoryLine : public Line {
 public:
     using Peer = std::function<void(MemoryLine& line, uint8_t byte)>;
+    // The radio's turn when the link waits up to timeout_cs and nothing is
+    // queued: it may answer() and hang_up(); returns the centiseconds that
+    // passed (all of timeout_cs when nothing came).
+    using Turn = std::function<long(MemoryLine& line, long timeout_cs)>;
 
-    explicit MemoryLine(Peer peer = {}) : peer_(std::move(peer)) {}
+    explicit MemoryLine(Peer peer = {}, Turn turn = {})
+        : peer_(std::move(peer)), turn_(std::move(turn))
+    {
+    }
 
     bool send(uint8_t byte) override
     {
@@ -34,8 +42,13 @@ public:
     int receive(long timeout_cs) override
     {
         if (incoming_.empty()) {
-            now_cs_ += timeout_cs;
-            return -1;
+            if (!turn_ || hung_up_ || timeout_cs <= 0) {
+                now_cs_ += timeout_cs;
+                return -1;
+            }
+            now_cs_ += turn_(*this, timeout_cs);
+            if (incoming_.empty())
+                return -1;
         }
         int byte = incoming_.front();
         incoming_.pop_front();
@@ -61,6 +74,7 @@ public:
 
 private:
     Peer peer_;
+    Turn turn_;
     std::deque<uint8_t> incoming_;
     std::string sent_;
     long now_cs_ = 0;
