@@ -6,7 +6,6 @@
 namespace {
 
 constexpr int RECORD_BYTES = LINK_IMAGE_SIZE / IMAGE_RECORDS;
-constexpr int RECORD_CHARS = 8 + 2 * RECORD_BYTES;
 constexpr long READ_TIMEOUT_CS = 200;
 constexpr long IDENTIFY_TIMEOUT_CS = 40;
 constexpr int SYNC_ATTEMPTS = 2000;
