@@ -11,6 +11,7 @@
 #include "platform/platform.h"
 #include "qvrtool/commands.h"
 #include "qvrtool/personality_file.h"
+#include "qvrtool/radio_messages.h"
 #include "radiolink/comm_port.h"
 #include "radiolink/radio_link.h"
 
@@ -66,11 +67,7 @@ bool read_radio(RadioImage& image)
     comm_close(port_index + 1);
     if (r == LinkResult::done)
         return true;
-    const char* message = r == LinkResult::wrong_radio_type ? "Incorrect radio type."
-                          : r == LinkResult::read_failed
-                              ? "Read failed. Check Connection."
-                              : "Error - Check Connections. Recycle power on radio.";
-    std::fprintf(stderr, "qvrtool: %s\n", message);
+    std::fprintf(stderr, "qvrtool: %s\n", radio_result_message(r));
     return false;
 }
 

@@ -21,6 +21,7 @@
 #include "platform/terminate.h"
 #include "qvrtool/commands.h"
 #include "qvrtool/personality_file.h"
+#include "qvrtool/radio_messages.h"
 #include "radiolink/comm_port.h"
 #include "radiolink/radio_link.h"
 
@@ -82,25 +83,6 @@ public:
 private:
     Line& inner_;
 };
-
-// The writer's messages for what a transfer came to.
-const char* result_message(LinkResult r)
-{
-    switch (r) {
-    case LinkResult::done:
-        return "";
-    case LinkResult::wrong_radio_type:
-        return "Incorrect radio type.";
-    case LinkResult::read_failed:
-        return "Read failed. Check Connection.";
-    case LinkResult::verify_differs:
-        return "Error in verify.";
-    case LinkResult::no_answer:
-    case LinkResult::port_lost:
-        break;
-    }
-    return "Error - Check Connections. Recycle power on radio.";
-}
 
 bool terminal = false;   // standard error is a terminal: one progress line rewritten
 
@@ -328,7 +310,7 @@ Outcome program_one(Batch& b, const Unit& u, const std::string& label, std::stri
     if (r == LinkResult::done) {
         b.programmed.insert(fingerprint);
     } else {
-        message = result_message(r);
+        message = radio_result_message(r);
         event.outcome = "failed";
         event.message = message;
     }
