@@ -31,6 +31,15 @@ int hex_byte(int high, int low)
     return (nibble(high) * 16 + nibble(low)) & 0xFF;
 }
 
+// One byte of an answer: its two hex characters, each waited for up to
+// timeout_cs; -1 when either does not come.
+int receive_hex_byte(Line& line, long timeout_cs)
+{
+    int high = line.receive(timeout_cs);
+    int low = high < 0 ? -1 : line.receive(timeout_cs);
+    return low < 0 ? -1 : hex_byte(high, low);
+}
+
 // Sends the characters of text, each followed by a pause of 1 cs, stopping
 // at the first that does not go out.
 LinkResult send_text(Line& line, const char* text)
@@ -105,14 +114,13 @@ LinkResult link_read_block(Line& line, int address, uint8_t* image, int count, l
                   hex_address(static_cast<uint16_t>(address)).c_str());
     send_text(line, command);
     for (int i = 0; i < count; ++i) {
-        int high = line.receive(timeout_cs);
-        int low = high < 0 ? -1 : line.receive(timeout_cs);
+        int byte = receive_hex_byte(line, timeout_cs);
         // A missing character would leave a wrong value in the image, and a
         // write would then carry it into the radio.
-        if (low < 0)
+        if (byte < 0)
             return LinkResult::no_answer;
         if (address + i >= 0 && address + i < LINK_IMAGE_SIZE)
-            image[address + i] = static_cast<uint8_t>(hex_byte(high, low));
+            image[address + i] = static_cast<uint8_t>(byte);
     }
     return LinkResult::done;
 }
@@ -121,13 +129,12 @@ LinkResult link_read_image(Line& line, uint8_t* buffer, int length, const Progre
 {
     send_text(line, "G7");
     for (int i = 0; i < LINK_IMAGE_SIZE; ++i) {
-        int high = line.receive(READ_TIMEOUT_CS);
-        int low = high < 0 ? -1 : line.receive(READ_TIMEOUT_CS);
+        int byte = receive_hex_byte(line, READ_TIMEOUT_CS);
         // Either half missing leaves the rest of the answer out of step.
-        if (low < 0)
+        if (byte < 0)
             return LinkResult::read_failed;
         if (i < length)
-            buffer[i] = static_cast<uint8_t>(hex_byte(high, low));
+            buffer[i] = static_cast<uint8_t>(byte);
         if (i % 16 == 15)
             report(progress, LinkStep::reading, 2 * (i + 1), IMAGE_ANSWER_CHARS);
     }
