@@ -82,7 +82,7 @@ void add_diff_command(CLI::App& app, int& exit_code)
     auto options = std::make_shared<Options>();
     CLI::App* cmd = app.add_subcommand(
         "diff", "List the settings that differ between two personality files, or between a "
-                "file and the connected radio.");
+                "file and the connected radio");
     cmd->add_option("A", options->first, "personality file")->required();
     CLI::Option* second =
         cmd->add_option("B", options->second, "personality file to compare it with");

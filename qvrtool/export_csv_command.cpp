@@ -18,7 +18,7 @@ void add_export_csv_command(CLI::App& app, int& exit_code)
     };
     auto options = std::make_shared<Options>();
     CLI::App* cmd = app.add_subcommand(
-        "export-csv", "Write the channels of a personality file as CSV, one channel a row.");
+        "export-csv", "Write the channels of a personality file as CSV, one channel a row");
     cmd->add_option("FILE", options->file, "personality file")->required();
     cmd->add_option("OUT", options->out, "CSV file to write (default: standard output)");
     cmd->callback([options, &exit_code] {

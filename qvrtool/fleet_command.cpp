@@ -402,7 +402,7 @@ void add_fleet_command(CLI::App& app, int& exit_code)
     };
     auto o = std::make_shared<Options>();
     CLI::App* cmd = app.add_subcommand(
-        "fleet", "Program radio after radio from one personality, each with its own ANI code.");
+        "fleet", "Program radio after radio from one personality, each with its own ANI code");
     cmd->add_option("TEMPLATE", o->templ, "personality file every radio gets")->required();
     CLI::Option* from = cmd->add_option("--ani-from", o->ani_from, "ANI code of the first radio");
     CLI::Option* count =

@@ -25,7 +25,7 @@ void add_import_csv_command(CLI::App& app, int& exit_code)
     };
     auto options = std::make_shared<Options>();
     CLI::App* cmd = app.add_subcommand(
-        "import-csv", "Replace the channels of a personality file by those of a CSV file.");
+        "import-csv", "Replace the channels of a personality file by those of a CSV file");
     cmd->add_option("FILE", options->file, "personality file to change")->required();
     cmd->add_option("IN", options->csv, "CSV file, a header row then one channel a row")
         ->required();
