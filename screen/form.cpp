@@ -2,6 +2,7 @@
 // editing of one field with the engine's fixed key set.
 #include "screen/form.h"
 
+#include <curses.h>
 #include <cstring>
 
 #include "screen/help_viewer.h"

@@ -2,6 +2,7 @@
 // framed window, with the paging rules of the engine's help keys.
 #include "screen/help_viewer.h"
 
+#include <curses.h>
 #include <string>
 #include <vector>
 

@@ -13,6 +13,8 @@
 
 #include <sys/stat.h>
 
+#include <curses.h>
+
 #include "platform/terminate.h"
 #include "screen/terminal_type.h"
 
@@ -510,6 +512,22 @@ void draw_frame(WINDOW* win, int attr, int style, int top, int bottom, int left,
 WINDOW* open_window_rect(int top, int bottom, int left, int right) {
     if (mode != Mode::curses) return nullptr;
     return newwin(bottom - top + 1, right - left + 1, top, left);
+}
+
+void show_window(WINDOW* window)
+{
+    wrefresh(window);
+}
+
+void erase_window(WINDOW* window)
+{
+    werase(window);
+    wrefresh(window);
+}
+
+void close_window(WINDOW* window)
+{
+    delwin(window);
 }
 
 void place_window(WINDOW* window)

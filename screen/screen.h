@@ -8,7 +8,9 @@
 // bit 3 bright, bits 4-6 background; 0 means no colour (blank space).
 #pragma once
 
-#include <curses.h>
+// The windows are curses windows; only the screen layer includes curses.
+struct _win_st;
+typedef struct _win_st WINDOW;
 
 // --- Engine key codes (what read_key returns) --------------------------------
 enum : int {
@@ -136,6 +138,15 @@ void draw_frame(WINDOW* win, int attr, int style, int top, int bottom, int left,
 // A window covering screen rows top..bottom and columns left..right, or
 // nullptr.
 WINDOW* open_window_rect(int top, int bottom, int left, int right);
+
+// The window shown on the display now.
+void show_window(WINDOW* window);
+
+// The window erased and shown so on the display now.
+void erase_window(WINDOW* window);
+
+// The window deleted; what it covered shows with the next refresh.
+void close_window(WINDOW* window);
 
 // Puts the whole window on the screen image again, as after a sub-screen
 // covered it; it shows with the next refresh.

@@ -344,9 +344,9 @@ void show_signon()
     const int rows[3] = {5, 7, 9};
     for (int i = 0; i < 3; ++i)
         print_at(w, 15, rows[i], 40 - static_cast<int>(std::strlen(lines[i])) / 2, "%s", lines[i]);
-    wrefresh(w);
+    show_window(w);
     delay_cs(55);
-    delwin(w);
+    close_window(w);
 }
 
 }  // namespace
@@ -388,8 +388,7 @@ int shell_main(int argc, char** argv)
         // defaults in memory would replace the user's file.
         save_config(shell);
     }
-    werase(title_window);
-    wrefresh(title_window);
+    erase_window(title_window);
     screen_stop();
     return 1;
 }

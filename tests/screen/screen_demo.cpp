@@ -16,6 +16,7 @@
 //   beep                   ring the bell
 //   under                  text on rows 10-17, where the message boxes go
 //   early:TEXT             (first step only) a message box before the screen starts
+#include <curses.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
