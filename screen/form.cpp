@@ -96,7 +96,7 @@ int form_open(Form* form)
     if (!form->window)
         window = open_window_rect(form->top, form->bottom + 1, form->left, form->right);
     if (!window) {
-        message_box(14, "OPEN: NULL Pointer ERROR", BOX_WAIT, nullptr);
+        message_box(MESSAGE_ATTR, "OPEN: NULL Pointer ERROR", BOX_WAIT, nullptr);
         return 0;
     }
     form->window = window;
@@ -107,7 +107,7 @@ int form_open(Form* form)
 int form_close(Form* form)
 {
     if (!form->window) {
-        message_box(14, "Close: NULL Pointer ERROR", BOX_WAIT, nullptr);
+        message_box(MESSAGE_ATTR, "Close: NULL Pointer ERROR", BOX_WAIT, nullptr);
         return 0;
     }
     delwin(form->window);
@@ -493,7 +493,7 @@ int last_visitable(const Form* form)
 int form_run(Form* form, int start)
 {
     if (!form) {
-        message_box(14, "Get: NULL Pointer ERROR", BOX_WAIT, nullptr);
+        message_box(MESSAGE_ATTR, "Get: NULL Pointer ERROR", BOX_WAIT, nullptr);
         return 0;
     }
     const int n = form->field_count;

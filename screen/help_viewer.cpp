@@ -47,7 +47,7 @@ void error_beep_message(const char* text)
 {
     screen_beep();
     form_activate(&help_form, nullptr);
-    message_box(14, text, BOX_WAIT, nullptr);
+    message_box(MESSAGE_ATTR, text, BOX_WAIT, nullptr);
     form_activate(nullptr, &help_form);
 }
 
@@ -79,7 +79,7 @@ int help_page(Form* form)
 int help_show(WINDOW*, const char* name, int code)
 {
     if (!name || !*name) {
-        message_box(14, "Sorry, Help not available.", BOX_WAIT, nullptr);
+        message_box(MESSAGE_ATTR, "Sorry, Help not available.", BOX_WAIT, nullptr);
         return 0;
     }
     std::string path = help_dir;
@@ -92,7 +92,7 @@ int help_show(WINDOW*, const char* name, int code)
     if (length < 0 || !text_read(path, text)) {
         std::string n = name;
         bool help_file = n.size() >= 3 && n.compare(n.size() - 3, 3, "hlp") == 0;
-        message_box(14, help_file ? "Sorry, Help not available." : "Could not display file.",
+        message_box(MESSAGE_ATTR, help_file ? "Sorry, Help not available." : "Could not display file.",
                     BOX_WAIT, nullptr);
         return 0;
     }

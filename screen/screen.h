@@ -174,6 +174,9 @@ enum {
     BOX_YES_NO = 3    // "Press 'Y' to continue, 'N' to return.", returns at once
 };
 
+// The attribute of every message box's text: yellow.
+constexpr int MESSAGE_ATTR = 14;
+
 // The centred box on rows 10-16 (10-17 with a second line, also an empty
 // one). It stays on the display until the next refresh of any window; the
 // screen image under it is kept. Returns 1, or 0 when the box cannot be made

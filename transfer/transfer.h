@@ -5,11 +5,12 @@
 #pragma once
 
 #include "radiolink/radio_link.h"
+#include "screen/screen.h"
 
 #include <string>
 
 // Attribute of every box of a transfer.
-constexpr int TRANSFER_ATTR = 14;
+constexpr int TRANSFER_ATTR = MESSAGE_ATTR;
 
 // The box after a transfer that did not go through.
 extern const char* const CHECK_CONNECTIONS;   // "Error - Check Connections. Recycle power on radio."

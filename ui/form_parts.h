@@ -11,9 +11,6 @@ constexpr const char* PROGRAM_TITLE = "QVR-610/620 RADIO PROGRAMMING (4.0)";
 // Title bar with the program's title and the given screen name and level.
 void show_title(const char* name, const char* level);
 
-// Every message box of the shell is yellow text.
-constexpr int MESSAGE_ATTR = 14;
-
 // Labels green; input fields brown, made bright at rest.
 constexpr uint8_t LABEL_ATTR = 2;
 constexpr uint8_t FIELD_ATTR = 6;
