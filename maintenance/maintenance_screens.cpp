@@ -1,5 +1,6 @@
 // The screens of maintenance: warning, file grid, Change/Edit, band choice
 // of New, the tracking data screen and the Save File dialog.
+#include <array>
 #include <cstdio>
 #include <cstring>
 
@@ -32,16 +33,9 @@ void set_text(char* buffer, const char* text)
     std::snprintf(buffer, FIELD_MAX_WIDTH + 1, "%s", text ? text : "");
 }
 
-template <size_t N>
-void point_fields(FormField (&fields)[N], FormField* (&ptrs)[N])
-{
-    for (size_t i = 0; i < N; ++i)
-        ptrs[i] = &fields[i];
-}
-
 // --- Warning screen ------------------------------------------------------------
 
-FormField warning_fields[8] = {
+FieldTable warning_fields({
     label(2, 22, "*\t *\t W A R N I N G\t *\t *"),
     label(5, 18, "This program modifies critical data areas"),
     label(6, 18, "within the radio's personality.  Improper"),
@@ -50,40 +44,51 @@ FormField warning_fields[8] = {
     label(11, 19, "- AUTHORIZED SERVICE PERSONNEL ONLY -"),
     input(FIELD_RO, 13, 69, 1, 'C', nullptr, nullptr, nullptr, nullptr),
     label(15, 27, "Press F1 to continue..."),
-};
-FormField* warning_ptrs[8];
+});
 const char* const warning_labels[10] = {"Contin", nullptr, nullptr, nullptr, nullptr,
                                         nullptr,  nullptr, nullptr, nullptr, " Exit "};
-Form warning_form = {nullptr, nullptr, 5, 0, 20, 79, 8, warning_labels, nullptr, warning_ptrs,
-                     nullptr, nullptr};
+Form warning_form = {
+    .top = 5, .left = 0, .bottom = 20, .right = 79,
+    .field_count = warning_fields.count,
+    .key_labels = warning_labels,
+    .fields = warning_fields.order,
+};
 
 // --- Maintenance screen ----------------------------------------------------------
 
 constexpr int GRID_FIELD_COUNT = 74;
 constexpr int SLOT_COLUMNS[7] = {3, 14, 25, 36, 47, 58, 69};
 
-FormField grid_fields[GRID_FIELD_COUNT];
-FormField* grid_ptrs[GRID_FIELD_COUNT];
+// The heading, the seventy name slots (seven a row) and the hint.
+std::array<FormField, GRID_FIELD_COUNT> grid_table()
+{
+    std::array<FormField, GRID_FIELD_COUNT> f;
+    f[0] = label(1, 29, "QVR Maintenance");
+    f[1] = input(FIELD_SKIP, 1, 46, 3, 'C', maint.ext, nullptr, nullptr, nullptr);
+    f[2] = input(FIELD_SKIP, 2, 29, 49, 'C', maint.dir, nullptr, nullptr, nullptr);
+    for (int i = 0; i < NAME_PAGE_SIZE; ++i)
+        f[NAME_FIRST_SLOT + i] =
+            input(FIELD_RO, static_cast<uint8_t>(4 + i / 7), static_cast<uint8_t>(SLOT_COLUMNS[i % 7]),
+                  8, 'C', nullptr, nullptr, nullptr, nullptr);
+    f[73] = label(15, 3, "Use the cursor keys to select a file.");
+    return f;
+}
+
+FieldTable grid_fields(grid_table());
 const char* const grid_labels[10] = {nullptr, " Edit ", " New  ", nullptr, "Write ",
                                      " Read ", nullptr, nullptr, " Help ", " Exit "};
 const KeyHandler grid_handlers[10] = {nullptr,        tracking_edit, tracking_new, nullptr,
                                       tracking_write, tracking_read, nullptr,      nullptr,
                                       nullptr,        nullptr};
-Form grid_form = {nullptr, nullptr, 5, 0, 20, 79, GRID_FIELD_COUNT, grid_labels, grid_handlers,
-                  grid_ptrs, "curmntt.hlp", page_tracking_files};
-
-void build_grid_fields()
-{
-    grid_fields[0] = label(1, 29, "QVR Maintenance");
-    grid_fields[1] = input(FIELD_SKIP, 1, 46, 3, 'C', maint.ext, nullptr, nullptr, nullptr);
-    grid_fields[2] = input(FIELD_SKIP, 2, 29, 49, 'C', maint.dir, nullptr, nullptr, nullptr);
-    for (int i = 0; i < NAME_PAGE_SIZE; ++i)
-        grid_fields[NAME_FIRST_SLOT + i] =
-            input(FIELD_RO, static_cast<uint8_t>(4 + i / 7), static_cast<uint8_t>(SLOT_COLUMNS[i % 7]),
-                  8, 'C', nullptr, nullptr, nullptr, nullptr);
-    grid_fields[73] = label(15, 3, "Use the cursor keys to select a file.");
-    point_fields(grid_fields, grid_ptrs);
-}
+Form grid_form = {
+    .top = 5, .left = 0, .bottom = 20, .right = 79,
+    .field_count = grid_fields.count,
+    .key_labels = grid_labels,
+    .key_handlers = grid_handlers,
+    .fields = grid_fields.order,
+    .help_file = "curmntt.hlp",
+    .page_proc = page_tracking_files,
+};
 
 // The maintenance screen drawn again with a fresh list of files.
 void redraw_grid()
@@ -97,16 +102,20 @@ void redraw_grid()
 // --- Change/Edit dialog -------------------------------------------------------------
 
 constexpr int EDIT_NAME_FIELD = 2;
-FormField edit_fields[5] = {
+FieldTable edit_fields({
     label(1, 10, "Change/Edit a File"),
     label(3, 6, "File to be edited:"),
     input(FIELD_UPPER | FIELD_TRIM, 3, 27, 8, 'C', nullptr, "change.hlp", nullptr, nullptr),
     label(5, 6, "Are you sure:  Yes - Press F1"),
     label(6, 21, "No  - Press F2"),
+});
+Form edit_form = {
+    .top = 10, .left = 20, .bottom = 17, .right = 60,
+    .field_count = edit_fields.count,
+    .key_labels = YES_NO_LABELS,
+    .fields = edit_fields.order,
+    .help_file = "chng_win.hlp",
 };
-FormField* edit_ptrs[5];
-Form edit_form = {nullptr, nullptr, 10, 20, 17, 60, 5, YES_NO_LABELS, nullptr, edit_ptrs,
-                  "chng_win.hlp", nullptr};
 
 // --- Band dialog of New -------------------------------------------------------------
 
@@ -158,69 +167,64 @@ FormField value_field(uint8_t row, uint8_t col, uint8_t* value, const char* prom
     return input(0, row, col, 3, 'B', value, help, prompt, tracking_value_check);
 }
 
-constexpr int DATA_FIELD_COUNT = 36;
-FormField data_fields[DATA_FIELD_COUNT];
-FormField* data_ptrs[DATA_FIELD_COUNT];
+constexpr const char* OPENING = "Enter the squelch opening value (0-255)";
+constexpr const char* CLOSING = "Enter the squelch closing value (0-255)";
+constexpr const char* OFFSET = "Enter the squelch offset value (0-255)";
+constexpr const char* LOW_POWER = "Enter the Low Power Setting (0-255)";
+constexpr const char* HIGH_POWER = "Enter the High Power Setting (0-255)";
+constexpr const char* DEVIATION = "Enter the Tx Deviation (0-255)";
+
+FieldTable data_fields({
+    label(1, 29, "QVR Tracking Data"),
+    label(2, 46, "Wide Bandwidth"),
+    label(2, 62, "Narrow Bandwidth"),
+    label(3, 5, "Squelch Opening Level (Middle of Band)"),
+    label(4, 5, "Squelch Closing Level (Middle of Band)"),
+    label(5, 5, "Squelch Offset Tracking (Lower End of Band)"),
+    label(6, 5, "Squelch Offset Tracking (Upper End of Band)"),
+    label(8, 39, "Lower End"),
+    label(8, 51, "Middle of Band"),
+    label(8, 68, "Upper End"),
+    label(9, 5, "RF Power Level (Lo power setting)"),
+    label(10, 5, "RF Power Level (Hi power setting)"),
+    label(11, 5, "Tx Deviation (Wideband mode)"),
+    label(13, 2, "Ref. Oscillator Frequency Adjust"),
+    label(13, 45, "Adjustable Squelch Offset"),
+    label(14, 2, "Low Voltage Cutoff"),
+    // The values, in the order the cursor visits them.
+    value_field(3, 51, &maint.record.sq_open_wide, OPENING, "sqlch.hlp"),
+    value_field(3, 68, &maint.record.sq_open_narrow, OPENING, "sqlch.hlp"),
+    value_field(4, 51, &maint.record.sq_close_wide, CLOSING, "sqlch.hlp"),
+    value_field(4, 68, &maint.record.sq_close_narrow, CLOSING, "sqlch.hlp"),
+    value_field(5, 51, &maint.record.sq_track_low_wide, OFFSET, "sqlch.hlp"),
+    value_field(5, 68, &maint.record.sq_track_low_narrow, OFFSET, "sqlch.hlp"),
+    value_field(6, 51, &maint.record.sq_track_high_wide, OFFSET, "sqlch.hlp"),
+    value_field(6, 68, &maint.record.sq_track_high_narrow, OFFSET, "sqlch.hlp"),
+    value_field(9, 42, &maint.record.power_lo_low, LOW_POWER, "pwrlvl.hlp"),
+    value_field(9, 56, &maint.record.power_lo_mid, LOW_POWER, "pwrlvl.hlp"),
+    value_field(9, 71, &maint.record.power_lo_high, LOW_POWER, "pwrlvl.hlp"),
+    value_field(10, 42, &maint.record.power_hi_low, HIGH_POWER, "pwrlvl.hlp"),
+    value_field(10, 56, &maint.record.power_hi_mid, HIGH_POWER, "pwrlvl.hlp"),
+    value_field(10, 71, &maint.record.power_hi_high, HIGH_POWER, "pwrlvl.hlp"),
+    value_field(11, 42, &maint.record.tx_dev_low, DEVIATION, "txdev.hlp"),
+    value_field(11, 56, &maint.record.tx_dev_mid, DEVIATION, "txdev.hlp"),
+    value_field(11, 71, &maint.record.tx_dev_high, DEVIATION, "txdev.hlp"),
+    value_field(13, 36, &maint.record.ref_osc_adjust, "Enter the Ref Oscillator Adjust (0-255)",
+                "refosc.hlp"),
+    value_field(13, 72, &maint.record.adj_squelch_offset,
+                "Enter the Adjustable Squelch Offset (0-255)", "sqoffset.hlp"),
+    value_field(14, 22, &maint.record.low_voltage_cutoff, "Enter the Low Voltage Cutoff (0-255)",
+                "lowvolt.hlp"),
+});
 const char* const data_labels[10] = {nullptr, nullptr, nullptr, nullptr, nullptr,
                                      nullptr, nullptr, nullptr, " Help ", " Back "};
-Form data_form = {nullptr, nullptr, 5, 0, 20, 79, DATA_FIELD_COUNT, data_labels, nullptr,
-                  data_ptrs, "track.hlp", nullptr};
-
-void build_data_fields()
-{
-    TrackingRecord& r = maint.record;
-    const char* const OPENING = "Enter the squelch opening value (0-255)";
-    const char* const CLOSING = "Enter the squelch closing value (0-255)";
-    const char* const OFFSET = "Enter the squelch offset value (0-255)";
-    const char* const LOW_POWER = "Enter the Low Power Setting (0-255)";
-    const char* const HIGH_POWER = "Enter the High Power Setting (0-255)";
-    const char* const DEVIATION = "Enter the Tx Deviation (0-255)";
-    FormField fields[DATA_FIELD_COUNT] = {
-        label(1, 29, "QVR Tracking Data"),
-        label(2, 46, "Wide Bandwidth"),
-        label(2, 62, "Narrow Bandwidth"),
-        label(3, 5, "Squelch Opening Level (Middle of Band)"),
-        label(4, 5, "Squelch Closing Level (Middle of Band)"),
-        label(5, 5, "Squelch Offset Tracking (Lower End of Band)"),
-        label(6, 5, "Squelch Offset Tracking (Upper End of Band)"),
-        label(8, 39, "Lower End"),
-        label(8, 51, "Middle of Band"),
-        label(8, 68, "Upper End"),
-        label(9, 5, "RF Power Level (Lo power setting)"),
-        label(10, 5, "RF Power Level (Hi power setting)"),
-        label(11, 5, "Tx Deviation (Wideband mode)"),
-        label(13, 2, "Ref. Oscillator Frequency Adjust"),
-        label(13, 45, "Adjustable Squelch Offset"),
-        label(14, 2, "Low Voltage Cutoff"),
-        // The values, in the order the cursor visits them.
-        value_field(3, 51, &r.sq_open_wide, OPENING, "sqlch.hlp"),
-        value_field(3, 68, &r.sq_open_narrow, OPENING, "sqlch.hlp"),
-        value_field(4, 51, &r.sq_close_wide, CLOSING, "sqlch.hlp"),
-        value_field(4, 68, &r.sq_close_narrow, CLOSING, "sqlch.hlp"),
-        value_field(5, 51, &r.sq_track_low_wide, OFFSET, "sqlch.hlp"),
-        value_field(5, 68, &r.sq_track_low_narrow, OFFSET, "sqlch.hlp"),
-        value_field(6, 51, &r.sq_track_high_wide, OFFSET, "sqlch.hlp"),
-        value_field(6, 68, &r.sq_track_high_narrow, OFFSET, "sqlch.hlp"),
-        value_field(9, 42, &r.power_lo_low, LOW_POWER, "pwrlvl.hlp"),
-        value_field(9, 56, &r.power_lo_mid, LOW_POWER, "pwrlvl.hlp"),
-        value_field(9, 71, &r.power_lo_high, LOW_POWER, "pwrlvl.hlp"),
-        value_field(10, 42, &r.power_hi_low, HIGH_POWER, "pwrlvl.hlp"),
-        value_field(10, 56, &r.power_hi_mid, HIGH_POWER, "pwrlvl.hlp"),
-        value_field(10, 71, &r.power_hi_high, HIGH_POWER, "pwrlvl.hlp"),
-        value_field(11, 42, &r.tx_dev_low, DEVIATION, "txdev.hlp"),
-        value_field(11, 56, &r.tx_dev_mid, DEVIATION, "txdev.hlp"),
-        value_field(11, 71, &r.tx_dev_high, DEVIATION, "txdev.hlp"),
-        value_field(13, 36, &r.ref_osc_adjust, "Enter the Ref Oscillator Adjust (0-255)",
-                    "refosc.hlp"),
-        value_field(13, 72, &r.adj_squelch_offset,
-                    "Enter the Adjustable Squelch Offset (0-255)", "sqoffset.hlp"),
-        value_field(14, 22, &r.low_voltage_cutoff, "Enter the Low Voltage Cutoff (0-255)",
-                    "lowvolt.hlp"),
-    };
-    for (int i = 0; i < DATA_FIELD_COUNT; ++i)
-        data_fields[i] = fields[i];
-    point_fields(data_fields, data_ptrs);
-}
+Form data_form = {
+    .top = 5, .left = 0, .bottom = 20, .right = 79,
+    .field_count = data_fields.count,
+    .key_labels = data_labels,
+    .fields = data_fields.order,
+    .help_file = "track.hlp",
+};
 
 // --- Save File dialog ------------------------------------------------------------
 
@@ -232,30 +236,20 @@ int save_name_check(void*, char* buffer, int key, int)
 }
 
 constexpr int SAVE_NAME_FIELD = 2;
-FormField save_fields[5] = {
+FieldTable save_fields({
     label(1, 13, "Save  File"),
     label(4, 7, "File to be saved:"),
     input(FIELD_UPPER | FIELD_TRIM, 4, 26, 8, 'C', nullptr, nullptr, nullptr, save_name_check),
     label(6, 6, "Are you sure?  Yes - Press F1"),
     label(7, 21, "No  - Press F2"),
+});
+Form save_form = {
+    .top = 8, .left = 20, .bottom = 17, .right = 60,
+    .field_count = save_fields.count,
+    .key_labels = YES_NO_LABELS,
+    .fields = save_fields.order,
+    .help_file = "savfile.hlp",
 };
-FormField* save_ptrs[5];
-Form save_form = {nullptr, nullptr, 8, 20, 17, 60, 5, YES_NO_LABELS, nullptr, save_ptrs,
-                  "savfile.hlp", nullptr};
-
-bool tables_built = false;
-
-void build_tables()
-{
-    if (tables_built)
-        return;
-    point_fields(warning_fields, warning_ptrs);
-    build_grid_fields();
-    point_fields(edit_fields, edit_ptrs);
-    build_data_fields();
-    point_fields(save_fields, save_ptrs);
-    tables_built = true;
-}
 
 // The warning screen; true when the user chose to go on.
 bool warning_confirmed()
@@ -291,7 +285,6 @@ void maintenance_screen()
 
 int maintenance(char*, int, Form* form, int)
 {
-    build_tables();
     SavedKeys saved = save_function_keys();
     set_standard_keys();
     show_title("Maintenance", "L3-B");
@@ -329,7 +322,6 @@ int tracking_value_check(void*, char* buffer, int, int)
 
 int save_tracking_dialog(const char* name, const std::string& dir, const char* ext)
 {
-    build_tables();
     if (!form_open(&save_form))
         return 0;
     SavedKeys saved = save_function_keys();
@@ -374,7 +366,6 @@ int save_tracking_dialog(const char* name, const std::string& dir, const char* e
 
 void tracking_edit_loop()
 {
-    build_tables();
     // The screen's own keys, also when the Edit dialog (F1 Yes, F2 No)
     // opened it.
     SavedKeys saved = save_function_keys();

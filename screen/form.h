@@ -3,6 +3,8 @@
 // draws and runs it; screens supply only tables and callbacks.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "screen/screen.h"
@@ -62,22 +64,28 @@ struct Form {
 // A screen's fields, in the order the cursor visits them, and the list of
 // pointers the engine runs on: a Form takes its `fields` and `field_count`
 // from here, so that a screen declares its table once.
-template <int N>
+template <size_t N>
 struct FieldTable {
     FormField field[N];
     FormField* order[N] = {};
-    static constexpr int16_t count = N;
+    static constexpr int16_t count = static_cast<int16_t>(N);
 
-    explicit FieldTable(const FormField (&fields)[N])
+    explicit FieldTable(const FormField (&fields)[N]) { take(fields); }
+    // A table made by a function, such as a grid of name slots.
+    explicit FieldTable(const std::array<FormField, N>& fields) { take(fields); }
+    FieldTable(const FieldTable&) = delete;
+    FieldTable& operator=(const FieldTable&) = delete;
+    FormField& operator[](size_t i) { return field[i]; }
+
+private:
+    template <typename Fields>
+    void take(const Fields& fields)
     {
-        for (int i = 0; i < N; ++i) {
+        for (size_t i = 0; i < N; ++i) {
             field[i] = fields[i];
             order[i] = &field[i];
         }
     }
-    FieldTable(const FieldTable&) = delete;
-    FieldTable& operator=(const FieldTable&) = delete;
-    FormField& operator[](int i) { return field[i]; }
 };
 
 // The width the engine works with: the table's, at most FIELD_MAX_WIDTH.
