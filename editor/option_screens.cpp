@@ -8,6 +8,7 @@
 // that accepts writes the value into the record.
 #include "editor/option_screens.h"
 
+#include <array>
 #include <cstring>
 
 #include "editor/channel_rules.h"
@@ -117,13 +118,6 @@ void run_until_back(Form* form, void (*prepare)())
     form_close(form);
 }
 
-template <int N>
-void point_fields(FormField (&fields)[N], FormField* (&ptrs)[N])
-{
-    for (int i = 0; i < N; ++i)
-        ptrs[i] = &fields[i];
-}
-
 const char* const BACK_LABELS[10] = {nullptr, nullptr, nullptr, nullptr, nullptr,
                                      nullptr, nullptr, nullptr, " Help ", " Back "};
 
@@ -134,10 +128,15 @@ enum {
     TONE_FIELDS = TONE_FIRST + 8
 };
 
-FormField tone_fields[TONE_FIELDS];
-FormField* tone_field_ptrs[TONE_FIELDS];
-Form tone_form = {nullptr, nullptr, 5, 20, 20, 60, TONE_FIELDS, BACK_LABELS, nullptr,
-                  tone_field_ptrs, "tone_win.hlp", nullptr};
+std::array<FormField, TONE_FIELDS> tone_table();
+FieldTable tone_fields(tone_table());
+Form tone_form = {
+    .top = 5, .left = 20, .bottom = 20, .right = 60,
+    .field_count = tone_fields.count,
+    .key_labels = BACK_LABELS,
+    .fields = tone_fields.order,
+    .help_file = "tone_win.hlp",
+};
 
 void tone_d_show()
 {
@@ -168,10 +167,10 @@ int tone_range_check(void*, char*, int, int field_index)
     return 1;
 }
 
-void build_tone_form()
+std::array<FormField, TONE_FIELDS> tone_table()
 {
     Personality& p = personality();
-    FormField* f = tone_fields;
+    std::array<FormField, TONE_FIELDS> f;
     f[0] = label(1, 12, "Type-K7 Tone Table");
     f[1] = label(3, 9, "Power Up Mode");
     f[2] = toggle(3, 24, 9, &p.powerup_monitor, 0, "Monitor  /Selective", "tk7_mode.hlp",
@@ -189,21 +188,27 @@ void build_tone_form()
             f[TONE_FIRST + 4 * table + t] =
                 input(0, static_cast<uint8_t>(10 + t), table ? 29 : 19, 6, 'D',
                       &edited.tones[table][t], "tone.hlp", "Enter a Tone Value", tone_range_check);
-    point_fields(tone_fields, tone_field_ptrs);
+    return f;
 }
 
 // --- Radio options ---------------------------------------------------------------------
 
 enum { OPTION_FIELDS = 13 };
 
-FormField option_fields[OPTION_FIELDS];
-FormField* option_field_ptrs[OPTION_FIELDS];
+std::array<FormField, OPTION_FIELDS> option_table();
+FieldTable option_fields(option_table());
 const char* const OPTION_LABELS[10] = {nullptr,  nullptr,  nullptr,  nullptr,  nullptr,
                                        " SCAN ", " ANI  ", " DTMF ", " Help ", " Back "};
 const KeyHandler OPTION_HANDLERS[10] = {nullptr, nullptr, nullptr, nullptr, nullptr,
                                         scan_screen, ani_screen, dial_screen, nullptr, nullptr};
-Form options_form = {nullptr, nullptr, 5, 17, 20, 62, OPTION_FIELDS, OPTION_LABELS,
-                     OPTION_HANDLERS, option_field_ptrs, "opt_win.hlp", nullptr};
+Form options_form = {
+    .top = 5, .left = 17, .bottom = 20, .right = 62,
+    .field_count = option_fields.count,
+    .key_labels = OPTION_LABELS,
+    .key_handlers = OPTION_HANDLERS,
+    .fields = option_fields.order,
+    .help_file = "opt_win.hlp",
+};
 
 int cct_check(void*, char* buffer, int, int)
 {
@@ -217,10 +222,10 @@ int alt_ref_warning(void*, char*, int, int)
     return 1;
 }
 
-void build_options_form()
+std::array<FormField, OPTION_FIELDS> option_table()
 {
     Personality& p = personality();
-    FormField* f = option_fields;
+    std::array<FormField, OPTION_FIELDS> f;
     f[0] = label(1, 18, "Radio Options");
     f[1] = label(3, 7, "Carrier Control Timer");
     f[2] = input(0, 3, 36, 3, 'I', &shown.cct_shown, "cct.hlp", "Enter in 15 second increments",
@@ -235,7 +240,7 @@ void build_options_form()
     f[10] = toggle(8, 33, 6, &p.tonvex_auto, 0, "  Auto/Manual", "vx_sw.hlp", nullptr);
     f[11] = label(10, 7, "Hi/Low Power Button");
     f[12] = toggle(10, 31, 8, &p.option_bits, 1, "Disabled/ Enabled", "pwrbutt.hlp", nullptr);
-    point_fields(option_fields, option_field_ptrs);
+    return f;
 }
 
 // A sub-screen of the options screen has closed: the channel data screen is
@@ -261,10 +266,15 @@ enum {
     ANI_FIELDS = 21
 };
 
-FormField ani_fields[ANI_FIELDS];
-FormField* ani_field_ptrs[ANI_FIELDS];
-Form ani_form = {nullptr, nullptr, 5, 14, 20, 65, ANI_FIELDS, BACK_LABELS, nullptr,
-                 ani_field_ptrs, "ani.hlp", nullptr};
+std::array<FormField, ANI_FIELDS> ani_table();
+FieldTable ani_fields(ani_table());
+Form ani_form = {
+    .top = 5, .left = 14, .bottom = 20, .right = 65,
+    .field_count = ani_fields.count,
+    .key_labels = BACK_LABELS,
+    .fields = ani_fields.order,
+    .help_file = "ani.hlp",
+};
 
 // Sets the flag texts and which lines show; reloads and redraws the form.
 void ani_screen_show()
@@ -333,12 +343,12 @@ int home_check(void*, char*, int, int)
     return conclude(home_problem(shown.home_shown, personality()));
 }
 
-void build_ani_form()
+std::array<FormField, ANI_FIELDS> ani_table()
 {
     Personality& p = personality();
     const uint8_t flag_field = FIELD_RO | FIELD_FKEYCHECK;
     const char* const tab_prompt = "Press TAB to toggle, F9 for Help";
-    FormField* f = ani_fields;
+    std::array<FormField, ANI_FIELDS> f;
     f[0] = label(1, 13, "A.N.I. Options Programming  ");
     f[1] = label(3, 8, "A.N.I. Code");
     f[ANI_CODE] = input(0, 3, 38, 5, 'U', &edited.ani_code, "ani_code.hlp", "Enter A.N.I. code",
@@ -367,17 +377,22 @@ void build_ani_form()
     f[HOME_LABEL] = label(14, 10, "Home Channel");
     f[HOME_CHANNEL] = input(0, 14, 38, 2, 'I', &shown.home_shown, "home.hlp",
                             "Enter Channel Number", home_check);
-    point_fields(ani_fields, ani_field_ptrs);
+    return f;
 }
 
 // --- Scan ----------------------------------------------------------------------------------
 
 enum { SCAN_MODE = 12, PRIORITY = 14, SCAN_FIELDS = 15 };
 
-FormField scan_fields[SCAN_FIELDS];
-FormField* scan_field_ptrs[SCAN_FIELDS];
-Form scan_form = {nullptr, nullptr, 7, 17, 17, 62, SCAN_FIELDS, BACK_LABELS, nullptr,
-                  scan_field_ptrs, "scn_win.hlp", nullptr};
+std::array<FormField, SCAN_FIELDS> scan_table();
+FieldTable scan_fields(scan_table());
+Form scan_form = {
+    .top = 7, .left = 17, .bottom = 17, .right = 62,
+    .field_count = scan_fields.count,
+    .key_labels = BACK_LABELS,
+    .fields = scan_fields.order,
+    .help_file = "scn_win.hlp",
+};
 
 // Applies scan mode m: its text, and the priority field editable in fixed
 // mode only. The field shows the priority channel the record holds.
@@ -416,10 +431,10 @@ int priority_check(void*, char* buffer, int key, int)
     return conclude(priority_problem(shown.priority_shown, personality()));
 }
 
-void build_scan_form()
+std::array<FormField, SCAN_FIELDS> scan_table()
 {
     Personality& p = personality();
-    FormField* f = scan_fields;
+    std::array<FormField, SCAN_FIELDS> f;
     f[0] = label(1, 17, "Scan Options");
     f[1] = label(3, 5, "Scan Hang Time (seconds)");
     f[2] = input(FIELD_FKEYCHECK, 3, 36, 3, 'F', &shown.hang_shown, "hang_vl.hlp",
@@ -438,17 +453,22 @@ void build_scan_form()
     f[13] = label(9, 10, "Priority 1 is Channel");
     f[PRIORITY] = input(0, 9, 36, 2, 'I', &shown.priority_shown, "fix_pr1.hlp",
                         "Enter Priority 1 Channel Number", priority_check);
-    point_fields(scan_fields, scan_field_ptrs);
+    return f;
 }
 
 // --- Automatic dialing table -----------------------------------------------------------------
 
 enum { DIAL_FIRST = 3, DIAL_FIELDS_PER_LOCATION = 5, DIAL_FIELDS = 18 };
 
-FormField dial_fields[DIAL_FIELDS];
-FormField* dial_field_ptrs[DIAL_FIELDS];
-Form dial_form = {nullptr, nullptr, 5, 15, 17, 66, DIAL_FIELDS, BACK_LABELS, nullptr,
-                  dial_field_ptrs, "dtmf_win.hlp", nullptr};
+std::array<FormField, DIAL_FIELDS> dial_table();
+FieldTable dial_fields(dial_table());
+Form dial_form = {
+    .top = 5, .left = 15, .bottom = 17, .right = 66,
+    .field_count = dial_fields.count,
+    .key_labels = BACK_LABELS,
+    .fields = dial_fields.order,
+    .help_file = "dtmf_win.hlp",
+};
 
 int dial_digits_check(void*, char* buffer, int, int)
 {
@@ -482,9 +502,9 @@ void dial_screen_open()
     }
 }
 
-void build_dial_form()
+std::array<FormField, DIAL_FIELDS> dial_table()
 {
-    FormField* f = dial_fields;
+    std::array<FormField, DIAL_FIELDS> f;
     f[0] = label(1, 14, "Automatic Dialing Table");
     f[1] = label(4, 3, "Location    Number       Start   Digit   Gap ");
     f[2] = label(5, 29, "Gap   Length  Length");
@@ -492,7 +512,7 @@ void build_dial_form()
     for (int k = 0; k < DIAL_LOCATIONS; ++k) {
         DialEntry& d = personality().dial[k];
         uint8_t row = static_cast<uint8_t>(7 + 2 * k);
-        FormField* l = f + DIAL_FIRST + DIAL_FIELDS_PER_LOCATION * k;
+        FormField* l = f.data() + DIAL_FIRST + DIAL_FIELDS_PER_LOCATION * k;
         l[0] = label(row, 6, numbers[k]);
         l[1] = input(0, row, 13, 13, 'C', d.digits, "dial.hlp",
                      "Enter digits to be stored (0 to 9)", dial_digits_check);
@@ -503,27 +523,13 @@ void build_dial_form()
         l[4] = input(0, row, 44, 4, 'I', &edited.dial_ms[k][2], "gap.hlp",
                      "Enter gap duration in 100 msec increments", dial_time_check);
     }
-    point_fields(dial_fields, dial_field_ptrs);
-}
-
-void build_forms()
-{
-    static bool built = false;
-    if (built)
-        return;
-    build_tone_form();
-    build_options_form();
-    build_ani_form();
-    build_scan_form();
-    build_dial_form();
-    built = true;
+    return f;
 }
 
 }  // namespace
 
 int tone_screen(char*, int, Form*, int)
 {
-    build_forms();
     SubScreenKeys keys;
     show_title(SCREEN_NAME, "L2-C");
     run_until_back(&tone_form, tone_screen_open);
@@ -536,7 +542,6 @@ int tone_screen(char*, int, Form*, int)
 
 int options_screen(char*, int, Form*, int)
 {
-    build_forms();
     SubScreenKeys keys;
     options_shown_from(personality(), shown);
     show_title(SCREEN_NAME, "L2-D");
