@@ -7,6 +7,7 @@
 // Input: byte 0 bit 0 selects field help (41 columns) instead of the full
 // width; byte 1 is the number n of keys (at most 64); the next n bytes are
 // the keys; the rest is the file.
+#include <curses.h>
 #include <cstdint>
 #include <cstdlib>
 #include <pty.h>
