@@ -1,3 +1,4 @@
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -23,9 +24,6 @@ char shown_dir[FIELD_MAX_WIDTH + 1];
 constexpr int MAIN_FIELD_COUNT = 74;
 constexpr int SLOT_COLUMNS[7] = {3, 14, 25, 36, 47, 58, 69};
 
-FormField main_fields[MAIN_FIELD_COUNT];
-FormField* main_field_ptrs[MAIN_FIELD_COUNT];
-
 const char* const directory_labels[10] = {"Setup ", "Change", "Utlity", " New  ", "Progrm",
                                            " Read ", nullptr,  nullptr,  " Help ", " Exit "};
 const KeyHandler directory_handlers[10] = {setup_handler, change_handler, toggle_utility_keys,
@@ -39,19 +37,22 @@ const KeyHandler utility_handlers[10] = {port_utility,   maintenance_utility, di
                                          ext_utility,    nullptr,             nullptr,
                                          toggle_utility_keys};
 
-void build_main_fields()
+// The heading, the seventy name slots (seven a row) and the hint.
+std::array<FormField, MAIN_FIELD_COUNT> main_table()
 {
-    main_fields[0] = label(1, 25, "Current Personalities -");
-    main_fields[1] = input(FIELD_SKIP, 1, 49, 3, 'C', shell.extension, nullptr, nullptr, nullptr);
-    main_fields[2] = input(FIELD_SKIP, 2, 25, DIR_HEADER_WIDTH, 'C', shown_dir, nullptr, nullptr, nullptr);
+    std::array<FormField, MAIN_FIELD_COUNT> f;
+    f[0] = label(1, 25, "Current Personalities -");
+    f[1] = input(FIELD_SKIP, 1, 49, 3, 'C', shell.extension, nullptr, nullptr, nullptr);
+    f[2] = input(FIELD_SKIP, 2, 25, DIR_HEADER_WIDTH, 'C', shown_dir, nullptr, nullptr, nullptr);
     for (int i = 0; i < NAME_PAGE_SIZE; ++i)
-        main_fields[NAME_FIRST_SLOT + i] =
+        f[NAME_FIRST_SLOT + i] =
             input(FIELD_RO, static_cast<uint8_t>(4 + i / 7), static_cast<uint8_t>(SLOT_COLUMNS[i % 7]),
                   8, 'C', nullptr, "pers_dir.hlp", nullptr, nullptr);
-    main_fields[73] = label(15, 3, "Use the cursor keys to select personality");
-    for (int i = 0; i < MAIN_FIELD_COUNT; ++i)
-        main_field_ptrs[i] = &main_fields[i];
+    f[73] = label(15, 3, "Use the cursor keys to select personality");
+    return f;
 }
+
+FieldTable main_fields(main_table());
 
 DirectoryPage personality_page;
 
@@ -65,8 +66,15 @@ void put_names(Form* form, int first_slot, const NameSlot* names, int count)
 
 ScreenEntries screen_entries = {};
 
-Form main_form = {nullptr, nullptr, 5, 0, 20, 79, MAIN_FIELD_COUNT, directory_labels,
-                  directory_handlers, main_field_ptrs, "pers_win.hlp", page_personalities};
+Form main_form = {
+    .top = 5, .left = 0, .bottom = 20, .right = 79,
+    .field_count = main_fields.count,
+    .key_labels = directory_labels,
+    .key_handlers = directory_handlers,
+    .fields = main_fields.order,
+    .help_file = "pers_win.hlp",
+    .page_proc = page_personalities,
+};
 
 // --- Personality directory -----------------------------------------------------
 
@@ -169,59 +177,67 @@ int program_radio_from_file(void*, char* buffer, int key, int)
     return 1;
 }
 
-FormField change_fields[5];
-FormField* change_ptrs[5];
-Form change_form = {nullptr, nullptr, 10, 20, 17, 60, 5, YES_NO_LABELS, nullptr, change_ptrs,
-                    "chng_win.hlp", nullptr};
+FieldTable change_fields({
+    label(1, 10, "Change/Edit a File"),
+    label(3, 6, "File to be edited:"),
+    input(0, 3, 27, 8, 'C', nullptr, "change.hlp", nullptr, open_for_edit),
+    label(5, 6, "Are you sure:  Yes - Press F1"),
+    label(6, 21, "No  - Press F2"),
+});
+Form change_form = {
+    .top = 10, .left = 20, .bottom = 17, .right = 60,
+    .field_count = change_fields.count,
+    .key_labels = YES_NO_LABELS,
+    .fields = change_fields.order,
+    .help_file = "chng_win.hlp",
+};
 
-FormField program_fields[10];
-FormField* program_ptrs[10];
-Form program_form = {nullptr, nullptr, 9, 20, 19, 60, 10, YES_NO_LABELS, nullptr, program_ptrs,
-                     "prog_win.hlp", nullptr};
-
-FormField read_fields[10];
-FormField* read_ptrs[10];
-Form read_form = {nullptr, nullptr, 9, 20, 19, 60, 10, YES_NO_LABELS, nullptr, read_ptrs,
-                  "read_win.hlp", nullptr};
-
-void connection_labels(FormField* f, void* port_value, char port_type)
+// A radio dialog: its first five lines, then the lines that ask for the
+// radio to be connected to the port shown.
+std::array<FormField, 10> with_connection_lines(const FormField (&top)[5], void* port_value,
+                                                char port_type)
 {
-    f[0] = label(8, 2, "Please be sure the radio is connected");
-    f[1] = label(9, 2, "to COMM");
-    f[2] = input(FIELD_SKIP, 9, 9, 1, port_type, port_value, nullptr, nullptr, nullptr);
-    f[3] = label(9, 11, "and that the radio is turned");
-    f[4] = label(10, 2, "on before pressing F1 'Yes'");
+    return {top[0], top[1], top[2], top[3], top[4],
+            label(8, 2, "Please be sure the radio is connected"),
+            label(9, 2, "to COMM"),
+            input(FIELD_SKIP, 9, 9, 1, port_type, port_value, nullptr, nullptr, nullptr),
+            label(9, 11, "and that the radio is turned"),
+            label(10, 2, "on before pressing F1 'Yes'")};
 }
 
-void build_dialogs()
-{
-    change_fields[0] = label(1, 10, "Change/Edit a File");
-    change_fields[1] = label(3, 6, "File to be edited:");
-    change_fields[2] = input(0, 3, 27, 8, 'C', nullptr, "change.hlp", nullptr, open_for_edit);
-    change_fields[3] = label(5, 6, "Are you sure:  Yes - Press F1");
-    change_fields[4] = label(6, 21, "No  - Press F2");
+FieldTable program_fields(with_connection_lines(
+    {
+        label(1, 12, "Program Radio"),
+        label(3, 4, "Selected Filename:"),
+        input(0, 3, 24, 8, 'C', nullptr, "prog.hlp", nullptr, program_radio_from_file),
+        label(5, 4, "Are you sure:  Yes - Press F1"),
+        label(6, 19, "No  - Press F2"),
+    },
+    &shell.config.comm_port, 'B'));
+Form program_form = {
+    .top = 9, .left = 20, .bottom = 19, .right = 60,
+    .field_count = program_fields.count,
+    .key_labels = YES_NO_LABELS,
+    .fields = program_fields.order,
+    .help_file = "prog_win.hlp",
+};
 
-    program_fields[0] = label(1, 12, "Program Radio");
-    program_fields[1] = label(3, 4, "Selected Filename:");
-    program_fields[2] = input(0, 3, 24, 8, 'C', nullptr, "prog.hlp", nullptr, program_radio_from_file);
-    program_fields[3] = label(5, 4, "Are you sure:  Yes - Press F1");
-    program_fields[4] = label(6, 19, "No  - Press F2");
-    connection_labels(&program_fields[5], &shell.config.comm_port, 'B');
-
-    read_fields[0] = label(1, 10, "Read Radio into File");
-    read_fields[1] = label(3, 6, "Enter Filename:");
-    read_fields[2] = input(FIELD_UPPER, 3, 26, 8, 'C', nullptr, "read.hlp", nullptr, read_radio_into_file);
-    read_fields[3] = label(5, 6, "Are you sure:  Yes - Press F1");
-    read_fields[4] = label(6, 21, "No  - Press F2");
-    connection_labels(&read_fields[5], &shell.shown_comm_port, 'U');
-
-    for (int i = 0; i < 5; ++i)
-        change_ptrs[i] = &change_fields[i];
-    for (int i = 0; i < 10; ++i) {
-        program_ptrs[i] = &program_fields[i];
-        read_ptrs[i] = &read_fields[i];
-    }
-}
+FieldTable read_fields(with_connection_lines(
+    {
+        label(1, 10, "Read Radio into File"),
+        label(3, 6, "Enter Filename:"),
+        input(FIELD_UPPER, 3, 26, 8, 'C', nullptr, "read.hlp", nullptr, read_radio_into_file),
+        label(5, 6, "Are you sure:  Yes - Press F1"),
+        label(6, 21, "No  - Press F2"),
+    },
+    &shell.shown_comm_port, 'U'));
+Form read_form = {
+    .top = 9, .left = 20, .bottom = 19, .right = 60,
+    .field_count = read_fields.count,
+    .key_labels = YES_NO_LABELS,
+    .fields = read_fields.order,
+    .help_file = "read_win.hlp",
+};
 
 // Shows a confirmation dialog: its title pair, the name field filled (when
 // prefill is given), F1 = Yes and F2 = No while it runs; afterwards the
@@ -371,8 +387,6 @@ int shell_main(int argc, char** argv)
     if (!screen_start())
         return 0;
     show_signon();
-    build_main_fields();
-    build_dialogs();
     if (form_open(&main_form)) {
         shell.current_dir = current_directory();
         load_config(shell);

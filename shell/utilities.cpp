@@ -13,84 +13,83 @@ constexpr const char* SURE_YES = "Are you sure?  Yes - Press F1";
 
 // --- Dialog tables ----------------------------------------------------------
 
-FormField port_fields[5];
-FormField* port_ptrs[5];
-Form port_form = {nullptr, nullptr, 9, 20, 17, 60, 5, YES_NO_LABELS, nullptr, port_ptrs,
-                  "portwind.hlp", nullptr};
+FieldTable port_fields({
+    label(1, 8, "Communications Port Setup"),
+    label(3, 14, "COMM Port"),
+    input(0, 3, 25, 1, 'C', nullptr, "chg_port.hlp", "Enter the COMM Port ID", nullptr),
+    label(5, 6, SURE_YES),
+    label(6, 22, "No - Press F2"),
+});
+Form port_form = {
+    .top = 9, .left = 20, .bottom = 17, .right = 60,
+    .field_count = port_fields.count,
+    .key_labels = YES_NO_LABELS,
+    .fields = port_fields.order,
+    .help_file = "portwind.hlp",
+};
 
 constexpr size_t DIR_WIDTH = 36;
-FormField dir_fields[4];
-FormField* dir_ptrs[4];
-Form dir_form = {nullptr, nullptr, 9, 20, 17, 60, 4, YES_NO_LABELS, nullptr, dir_ptrs,
-                 "dirwnd.hlp", nullptr};
+FieldTable dir_fields({
+    label(1, 12, "Change Directory"),
+    input(FIELD_TRIM, 3, 3, DIR_WIDTH, 'C', nullptr, "dir.hlp", "Enter desired directory",
+          change_dir_check),
+    label(5, 5, SURE_YES),
+    label(6, 20, "No  - Press F2"),
+});
+Form dir_form = {
+    .top = 9, .left = 20, .bottom = 17, .right = 60,
+    .field_count = dir_fields.count,
+    .key_labels = YES_NO_LABELS,
+    .fields = dir_fields.order,
+    .help_file = "dirwnd.hlp",
+};
 
 int delete_name_check(void*, char* buffer, int key, int)
 {
     return !is_yes(key) || check_name(buffer);
 }
 
-FormField delete_fields[5];
-FormField* delete_ptrs[5];
-Form delete_form = {nullptr, nullptr, 9, 20, 17, 60, 5, YES_NO_LABELS, nullptr, delete_ptrs,
-                    "del_wind.hlp", nullptr};
+FieldTable delete_fields({
+    label(1, 13, "Delete File"),
+    label(3, 5, "Delete the file"),
+    input(FIELD_UPPER | FIELD_TRIM, 3, 23, 8, 'C', nullptr, "del_file.hlp", nullptr,
+          delete_name_check),
+    label(5, 3, "Are you sure?   Yes - Press F1"),
+    label(6, 19, "No  - Press F2"),
+});
+Form delete_form = {
+    .top = 9, .left = 20, .bottom = 17, .right = 60,
+    .field_count = delete_fields.count,
+    .key_labels = YES_NO_LABELS,
+    .fields = delete_fields.order,
+    .help_file = "del_wind.hlp",
+};
 
 int extension_check(void*, char* buffer, int key, int)
 {
     return !is_yes(key) || check_extension(buffer);
 }
 
-FormField ext_fields[5];
-FormField* ext_ptrs[5];
-Form ext_form = {nullptr, nullptr, 9, 20, 17, 60, 5, YES_NO_LABELS, nullptr, ext_ptrs,
-                 "extwind.hlp", nullptr};
-
-bool tables_built = false;
-
-void build_tables()
-{
-    if (tables_built)
-        return;
-    tables_built = true;
-    port_fields[0] = label(1, 8, "Communications Port Setup");
-    port_fields[1] = label(3, 14, "COMM Port");
-    port_fields[2] = input(0, 3, 25, 1, 'C', nullptr, "chg_port.hlp", "Enter the COMM Port ID", nullptr);
-    port_fields[3] = label(5, 6, SURE_YES);
-    port_fields[4] = label(6, 22, "No - Press F2");
-
-    dir_fields[0] = label(1, 12, "Change Directory");
-    dir_fields[1] = input(FIELD_TRIM, 3, 3, DIR_WIDTH, 'C', nullptr, "dir.hlp", "Enter desired directory",
-                          change_dir_check);
-    dir_fields[2] = label(5, 5, SURE_YES);
-    dir_fields[3] = label(6, 20, "No  - Press F2");
-
-    delete_fields[0] = label(1, 13, "Delete File");
-    delete_fields[1] = label(3, 5, "Delete the file");
-    delete_fields[2] = input(FIELD_UPPER | FIELD_TRIM, 3, 23, 8, 'C', nullptr, "del_file.hlp", nullptr,
-                             delete_name_check);
-    delete_fields[3] = label(5, 3, "Are you sure?   Yes - Press F1");
-    delete_fields[4] = label(6, 19, "No  - Press F2");
-
-    ext_fields[0] = label(1, 12, "Change Extension");
-    ext_fields[1] = label(3, 4, "Enter file name extension -");
-    ext_fields[2] = input(FIELD_UPPER | FIELD_TRIM, 3, 34, 3, 'C', nullptr, "ext.hlp",
-                          "Enter desired extension", extension_check);
-    ext_fields[3] = label(5, 4, SURE_YES);
-    ext_fields[4] = label(6, 19, "No  - Press F2");
-
-    for (int i = 0; i < 5; ++i) {
-        port_ptrs[i] = &port_fields[i];
-        delete_ptrs[i] = &delete_fields[i];
-        ext_ptrs[i] = &ext_fields[i];
-    }
-    for (int i = 0; i < 4; ++i)
-        dir_ptrs[i] = &dir_fields[i];
-}
+FieldTable ext_fields({
+    label(1, 12, "Change Extension"),
+    label(3, 4, "Enter file name extension -"),
+    input(FIELD_UPPER | FIELD_TRIM, 3, 34, 3, 'C', nullptr, "ext.hlp", "Enter desired extension",
+          extension_check),
+    label(5, 4, SURE_YES),
+    label(6, 19, "No  - Press F2"),
+});
+Form ext_form = {
+    .top = 9, .left = 20, .bottom = 17, .right = 60,
+    .field_count = ext_fields.count,
+    .key_labels = YES_NO_LABELS,
+    .fields = ext_fields.order,
+    .help_file = "extwind.hlp",
+};
 
 // Opens a utility dialog with its key mapping; false (keys restored) when
 // the window cannot be opened.
 bool open_dialog(Form* form, SavedKeys& saved, int f2_code)
 {
-    build_tables();
     saved = save_function_keys();
     set_dialog_keys(f2_code);
     if (form_open(form))
