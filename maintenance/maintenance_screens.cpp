@@ -11,6 +11,7 @@
 #include "maintenance/tracking_list.h"
 #include "platform/platform.h"
 #include "ui/record_save.h"
+#include "ui/save_dialog.h"
 #include "ui/shell_state.h"
 #include "ui/form_parts.h"
 #include "common/tables.h"
@@ -331,34 +332,18 @@ int save_tracking_dialog(const char* name, const std::string& dir, const char* e
                   "%.8s", name ? name : "");
     form_draw(&save_form);
 
-    int result = 0;
-    for (;;) {
-        int code = form_run(&save_form, 0);
-        if (code == K_NO) {
-            result = 1;
-            break;
-        }
-        if (code == K_BACK)
-            break;
-        if (code != K_YES)
-            continue;
-        std::string path = make_tracking_path(dir, save_fields[SAVE_NAME_FIELD].buffer, ext);
-        if (!check_tracking_path(path))
-            continue;
-        if (file_exists(path)) {
-            message_box(MESSAGE_ATTR, FILE_EXISTS_QUESTION, BOX_CHOICE, nullptr);
-            if (!read_yes_no())
-                continue;
-        }
-        const char* problem =
-            record_save_problem(path, &maint.record, sizeof maint.record);
-        if (problem) {
-            message_box(MESSAGE_ATTR, problem, BOX_WAIT, nullptr);
-            continue;
-        }
-        result = 1;
-        break;
-    }
+    int result = run_save_dialog(
+        &save_form, 0, nullptr,
+        [&](std::string& path) {
+            path = make_tracking_path(dir, save_fields[SAVE_NAME_FIELD].buffer, ext);
+            return check_tracking_path(path) != 0;
+        },
+        [](const std::string& path) {
+            const char* problem = record_save_problem(path, &maint.record, sizeof maint.record);
+            if (problem)
+                message_box(MESSAGE_ATTR, problem, BOX_WAIT, nullptr);
+            return problem == nullptr;
+        });
     form_close(&save_form);
     restore_function_keys(saved);
     return result;

@@ -89,6 +89,33 @@ bool write_record(const std::string& path, const void* record, size_t size)
 
 }  // namespace
 
+int run_save_dialog(Form* form, int start, int (*check)(),
+                    const std::function<bool(std::string& path)>& path_of,
+                    const std::function<bool(const std::string& path)>& write)
+{
+    for (;;) {
+        int code = form_run(form, start);
+        if (code == K_NO)
+            return 1;
+        if (code == K_BACK)
+            return 0;
+        if (code != K_YES)
+            continue;
+        if (check && !check())
+            return 0;
+        std::string path;
+        if (!path_of(path))
+            continue;
+        if (file_exists(path)) {
+            message_box(MESSAGE_ATTR, FILE_EXISTS_QUESTION, BOX_CHOICE, nullptr);
+            if (!read_yes_no())
+                continue;
+        }
+        if (write(path))
+            return 1;
+    }
+}
+
 int save_personality_dialog(const char* name, const std::string& dir, const char* ext,
                             const void* record, size_t size, int (*check)(), void (*after)())
 {
@@ -107,34 +134,19 @@ int save_personality_dialog(const char* name, const std::string& dir, const char
     save_fields[PATH_FIELD].attr_extra = 0x08;
     form_draw(&save_form);
 
-    int result = 0;
-    for (;;) {
-        int code = form_run(&save_form, 2);
-        if (code == K_NO) {
-            result = 1;
-            break;
-        }
-        if (code == K_BACK)
-            break;
-        if (code != K_YES)
-            continue;
-        if (check && !check())
-            break;
-        std::string path = make_path(chosen_directory(dir), save_fields[NAME_FIELD].buffer, ext);
-        if (!check_path(path))
-            continue;
-        if (file_exists(path)) {
-            message_box(MESSAGE_ATTR, FILE_EXISTS_QUESTION, BOX_CHOICE, nullptr);
-            if (!read_yes_no())
-                continue;
-        }
-        if (!write_record(path, record, size))
-            continue;
-        if (after)
-            after();
-        result = 1;
-        break;
-    }
+    int result = run_save_dialog(
+        &save_form, 2, check,
+        [&](std::string& path) {
+            path = make_path(chosen_directory(dir), save_fields[NAME_FIELD].buffer, ext);
+            return check_path(path) != 0;
+        },
+        [&](const std::string& path) {
+            if (!write_record(path, record, size))
+                return false;
+            if (after)
+                after();
+            return true;
+        });
     form_close(&save_form);
     restore_function_keys(keys);
     return result;

@@ -2,7 +2,10 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
+
+struct Form;
 
 // Offers to save `record` (size bytes) as name.ext in dir. The path and the
 // name can be edited; F1 (Yes) saves after `check` (when given) passes, the
@@ -13,3 +16,14 @@
 // a failed save leaves any old file as it was and no partial file behind.
 int save_personality_dialog(const char* name, const std::string& dir, const char* ext,
                             const void* record, size_t size, int (*check)(), void (*after)());
+
+// The keys of a save dialog that is open and drawn, from field start: F2
+// (No) leaves without saving, Back stays on the caller's screen, F1 (Yes)
+// saves. On F1, `check` (when given) must pass, else the dialog ends
+// unsaved; `path_of` names the file, or returns false after the message why
+// it cannot; an existing file is replaced only after Y; `write` saves it, or
+// returns false after the message why not. Returns 1 when the caller leaves
+// its screen (saved, or F2) and 0 when it stays (Back, or check refused).
+int run_save_dialog(Form* form, int start, int (*check)(),
+                    const std::function<bool(std::string& path)>& path_of,
+                    const std::function<bool(const std::string& path)>& write);
