@@ -7,6 +7,7 @@
 #include "history/transfer_event.h"
 #include "maintenance/maintenance.h"
 #include "platform/platform.h"
+#include "radiolink/line_trace.h"
 #include "radiolink/radio_link.h"
 #include "ui/checks.h"
 #include "ui/shell_state.h"
@@ -109,7 +110,8 @@ int tracking_write_send(void*, char* buffer, int key, int)
     event.file_sha256 = history_file_sha256(file);
     if (!open_port(port, event))
         return 0;
-    SerialLine line(port);
+    SerialLine serial(port);
+    TracedLine line(serial, port);
     LinkResult read =
         read_radio_image(line, "Writing tracking data.", "Writing radio tracking data.", event);
     if (read != LinkResult::done) {
@@ -178,7 +180,8 @@ int tracking_read(char*, int, Form*, int)
     HistoryEvent event = history_start("qvr", "tracking read", "");
     if (!open_port(port, event))
         return 1;
-    SerialLine line(port);
+    SerialLine serial(port);
+    TracedLine line(serial, port);
     LinkResult read = read_radio_image(line, "Beginning radio handshake sequence.",
                                        "Reading radio tracking data.", event);
     if (read == LinkResult::done) {

@@ -13,6 +13,7 @@
 #include "qvrtool/personality_file.h"
 #include "qvrtool/radio_messages.h"
 #include "radiolink/comm_port.h"
+#include "radiolink/line_trace.h"
 #include "radiolink/radio_link.h"
 
 namespace {
@@ -58,7 +59,8 @@ bool read_radio(RadioImage& image)
         std::fprintf(stderr, "qvrtool: %s\n", comm_open_failure_line(port_index + 1).c_str());
         return false;
     }
-    SerialLine line(port_index);
+    SerialLine serial(port_index);
+    TracedLine line(serial, port_index);
     int level = 0;
     image_clear(image);
     LinkResult r = link_begin_read(line, image.bytes, IMAGE_SIZE, RADIO_TYPES_TOOLS, level);

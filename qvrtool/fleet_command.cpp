@@ -23,6 +23,7 @@
 #include "qvrtool/personality_file.h"
 #include "qvrtool/radio_messages.h"
 #include "radiolink/comm_port.h"
+#include "radiolink/line_trace.h"
 #include "radiolink/radio_link.h"
 
 namespace {
@@ -343,7 +344,8 @@ int run_batch(const std::string& template_path, std::vector<Unit>& units, bool a
         return 2;
     }
     comm_close(port_index + 1);
-    SerialLine serial(port_index);
+    SerialLine port_line(port_index);
+    TracedLine serial(port_line, port_index);
     StoppableLine line(serial);
     std::vector<uint8_t> bytes;
     file_read(template_path, bytes, PERSONALITY_SIZE);

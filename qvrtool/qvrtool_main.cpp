@@ -4,12 +4,21 @@
 #include <CLI/CLI.hpp>
 
 #include "qvrtool/commands.h"
+#include "radiolink/line_trace.h"
 
 int main(int argc, char** argv) {
   CLI::App app{"Keep, compare and transfer QVR-610/620 radio personalities.", "qvrtool"};
   app.set_version_flag("--version", std::string("qvrtool ") + QVR_VERSION);
   app.require_subcommand(1);
   int exit_code = 0;
+  // The trace of the serial line, for the commands that talk to a radio
+  // (QVR_TRACE when not given).
+  std::string trace;
+  app.add_option("--trace", trace, "Append what goes over the serial line to this file")
+      ->type_name("FILE");
+  app.parse_complete_callback([&trace] {
+    if (!trace.empty()) trace_start(trace);
+  });
   // Subcommands, one line each.
   add_history_command(app, exit_code);
   add_show_command(app, exit_code);

@@ -14,6 +14,7 @@
 #include "history/transfer_event.h"
 #include "qvrtool/commands.h"
 #include "radiolink/comm_port.h"
+#include "radiolink/line_trace.h"
 #include "radiolink/radio_link.h"
 
 namespace {
@@ -154,7 +155,8 @@ int run_restore(const Options& o)
         event.message = comm_open_failure_line(port_index + 1);
         std::cerr << "qvrtool restore: " << event.message << "\n";
     } else {
-        SerialLine line(port_index);
+        SerialLine serial(port_index);
+        TracedLine line(serial, port_index);
         code = restore(line, image, expected, o, event);
         link_end(line);
         line.pause(75);

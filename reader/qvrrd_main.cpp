@@ -6,7 +6,9 @@
 int main(int argc, char** argv)
 {
     return tool_main(argc, argv, "qvrrd",
-                     "usage: qvrrd FILE [/h]  (read the radio into a personality file;"
-                     " /h: into a raw 512-byte image file)\n",
+                     "usage: qvrrd [--trace TRACE] FILE [/h]"
+                     "  (read the radio into a personality file;"
+                     " /h: into a raw 512-byte image file;"
+                     " --trace: append what goes over the line to TRACE)\n",
                      reader_run);
 }

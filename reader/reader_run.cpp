@@ -6,6 +6,7 @@
 #include "image/decoder.h"
 #include "image/radio_image.h"
 #include "platform/platform.h"
+#include "radiolink/line_trace.h"
 #include "radiolink/radio_link.h"
 #include "screen/screen.h"
 #include "transfer/tool_main.h"
@@ -86,7 +87,8 @@ int reader_run(const char* path, bool raw_mode)
         return READER_NOT_SAVED;
     }
     show_transfer("Beginning radio handshake sequence.", BOX_BUSY);
-    SerialLine line(port_index);
+    SerialLine serial(port_index);
+    TracedLine line(serial, port_index);
     int level = 0;
     bool saved = false;
     LinkResult read = begin_read_shown(line, image.bytes, IMAGE_SIZE, RADIO_TYPES_TOOLS,

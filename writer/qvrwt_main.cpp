@@ -19,8 +19,10 @@ int main(int argc, char** argv)
     }
     argv[kept] = nullptr;
     return tool_main(kept, argv, "qvrwt",
-                     "usage: qvrwt [--backup] FILE [/h]  (program the radio from a personality"
-                     " file; /h: from a raw 512-byte image file; --backup: read the radio's"
-                     " image first and keep it in the history)\n",
+                     "usage: qvrwt [--backup] [--trace TRACE] FILE [/h]"
+                     "  (program the radio from a personality file;"
+                     " /h: from a raw 512-byte image file; --backup: read the radio's"
+                     " image first and keep it in the history;"
+                     " --trace: append what goes over the line to TRACE)\n",
                      writer_run);
 }

@@ -13,6 +13,7 @@
 #include "image/encoder.h"
 #include "image/radio_image.h"
 #include "platform/platform.h"
+#include "radiolink/line_trace.h"
 #include "radiolink/radio_link.h"
 #include "screen/screen.h"
 #include "transfer/tool_main.h"
@@ -184,7 +185,8 @@ int write_personality(const char* path)
     HistoryEvent event = history_start("qvrwt", "write", path);
     if (!open_port(port_index, event, path))
         return WRITER_NOT_WRITTEN;
-    SerialLine line(port_index);
+    SerialLine serial(port_index);
+    TracedLine line(serial, port_index);
     stamp_for_programming(personality, today_mmddyy());
 
     int result = WRITER_NOT_WRITTEN;
@@ -238,7 +240,8 @@ int write_raw_image(const char* path)
     HistoryEvent event = history_start("qvrwt", "raw write", path);
     if (!open_port(port_index, event, path))
         return WRITER_NOT_WRITTEN;
-    SerialLine line(port_index);
+    SerialLine serial(port_index);
+    TracedLine line(serial, port_index);
 
     int result = WRITER_NOT_WRITTEN;
     event.outcome = "file not read";
