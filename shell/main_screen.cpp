@@ -30,10 +30,10 @@ const KeyHandler directory_handlers[10] = {setup_handler, change_handler, toggle
                                            new_handler,   program_handler, read_handler,
                                            nullptr,       nullptr,         nullptr,
                                            nullptr};
-const char* const utility_labels[10] = {" Port ", "Maint ", " Dir  ", nullptr, "Delete",
+const char* const utility_labels[10] = {" Port ", "Maint ", " Dir  ", "Histry", "Delete",
                                          "Print ", " Ext  ", nullptr,  " Help ", " Back "};
 const KeyHandler utility_handlers[10] = {port_utility,   maintenance_utility, dir_utility,
-                                         nullptr,        delete_utility,      print_utility,
+                                         history_utility, delete_utility,      print_utility,
                                          ext_utility,    nullptr,             nullptr,
                                          toggle_utility_keys};
 

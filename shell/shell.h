@@ -55,6 +55,8 @@ int dir_utility(char* buffer, int key, Form* form, int field_index);
 int delete_utility(char* buffer, int key, Form* form, int field_index);
 int ext_utility(char* buffer, int key, Form* form, int field_index);
 int maintenance_utility(char* buffer, int key, Form* form, int field_index);
+// F4 of the utility keys: the radio history of the selected file.
+int history_utility(char* buffer, int key, Form* form, int field_index);
 
 // Each returns 1 when the change was made, 0 otherwise.
 int port_dialog(char* digit);

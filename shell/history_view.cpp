@@ -1,0 +1,125 @@
+// The History utility (F4 of the utility keys): the last radio transfers of
+// a personality file, from the machine's history database, and the switch
+// that makes the writer keep the radio's image before each write.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "history/history_store.h"
+#include "history/history_text.h"
+#include "shell/shell.h"
+#include "ui/form_parts.h"
+#include "ui/shell_state.h"
+
+namespace {
+
+constexpr int EVENT_ROWS = 8;
+constexpr int LINE_WIDTH = 74;
+constexpr int NAME_FIELD = 2;
+constexpr int FIELD_COUNT = 4 + EVENT_ROWS;
+
+const char* const HISTORY_LABELS[10] = {" Show ", "Backup", nullptr,  nullptr,  nullptr,
+                                        nullptr,  nullptr,  nullptr,  " Help ", " Back "};
+
+char event_lines[EVENT_ROWS][LINE_WIDTH + 1];
+char backup_line[LINE_WIDTH + 1];
+
+FormField history_fields[FIELD_COUNT];
+FormField* history_ptrs[FIELD_COUNT];
+Form history_form = {nullptr, nullptr, 5, 1,       19, 78, FIELD_COUNT, HISTORY_LABELS,
+                     nullptr, history_ptrs, "hist_win.hlp", nullptr};
+
+void build_fields()
+{
+    history_fields[0] = label(1, 31, "Radio History");
+    history_fields[1] = label(3, 3, "Personality file:");
+    history_fields[NAME_FIELD] = input(FIELD_UPPER | FIELD_TRIM, 3, 21, 8, 'C', nullptr,
+                                       "hist_win.hlp", nullptr, nullptr);
+    for (int i = 0; i < EVENT_ROWS; ++i)
+        history_fields[3 + i] = label(static_cast<uint8_t>(5 + i), 2, event_lines[i]);
+    history_fields[3 + EVENT_ROWS] = label(14, 2, backup_line);
+    for (int i = 0; i < FIELD_COUNT; ++i)
+        history_ptrs[i] = &history_fields[i];
+}
+
+// QVR_BACKUP=1: the writers this qvr runs read the radio's image first.
+bool backup_on()
+{
+    const char* value = std::getenv("QVR_BACKUP");
+    return value && std::strcmp(value, "1") == 0;
+}
+
+void set_line(char* line, const std::string& text)
+{
+    std::snprintf(line, LINE_WIDTH + 1, "%-*.*s", LINE_WIDTH, LINE_WIDTH, text.c_str());
+}
+
+// The newest events of the file name (with the listed extension) into the
+// rows; a message in the first row when there are none or no database.
+void list_events(const char* name)
+{
+    for (char* line : event_lines)
+        set_line(line, "");
+    std::string file = std::string(name) + "." + shell.extension;
+    std::vector<HistoryEntry> entries;
+    std::string err = history_list({.file_name = file, .limit = EVENT_ROWS}, entries);
+    if (!err.empty() || entries.empty()) {
+        set_line(event_lines[0], err.empty() ? "No radio transfers recorded for " + file + "." : err);
+        return;
+    }
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const HistoryEvent& e = entries[i].event;
+        std::string line = history_local_time(e.started_ms).substr(0, 16) + "  " + e.program +
+                           " " + e.mode + "  " +
+                           history_radio_text(e.fingerprint, entries[i].label) + "  " + e.outcome;
+        set_line(event_lines[i], line);
+    }
+}
+
+void show_backup_setting()
+{
+    set_line(backup_line, std::string("Backup of the radio before writing (F2): ") +
+                              (backup_on() ? "On" : "Off"));
+}
+
+}  // namespace
+
+int history_utility(char* buffer, int, Form* form, int)
+{
+    static bool built = false;
+    if (!built) {
+        build_fields();
+        built = true;
+    }
+    show_title("History", "L2-L");
+    SavedKeys saved = save_function_keys();
+    set_dialog_keys(K_NO);
+    if (form_open(&history_form)) {
+        set_slot_text(history_fields[NAME_FIELD].buffer, buffer ? buffer : "");
+        list_events(history_fields[NAME_FIELD].buffer);
+        show_backup_setting();
+        form_draw(&history_form);
+        for (;;) {
+            int code = form_run(&history_form, NAME_FIELD);
+            if (code == K_YES) {
+                list_events(history_fields[NAME_FIELD].buffer);
+            } else if (code == K_NO) {
+                if (backup_on())
+                    ::unsetenv("QVR_BACKUP");
+                else
+                    ::setenv("QVR_BACKUP", "1", 1);
+                show_backup_setting();
+            } else {
+                break;
+            }
+            form_draw(&history_form);
+        }
+        form_close(&history_form);
+    }
+    restore_function_keys(saved);
+    show_title("Utility", "L1-C");
+    form_draw(form);
+    return 1;
+}
