@@ -2,10 +2,13 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 
+#include "compare/compare.h"
 #include "history/history_store.h"
 #include "history/history_text.h"
+#include "image/decoder.h"
 #include "qvrtool/commands.h"
 
 namespace {
@@ -51,6 +54,24 @@ void print_event(const HistoryEntry& h)
     }
 }
 
+// What the event changed in the radio's personality: the image before it
+// and the one written, decoded and compared in the printout's terms.
+void print_differences(const HistoryEvent& e)
+{
+    if (e.image_before.size() != IMAGE_SIZE || e.image_written.size() != IMAGE_SIZE)
+        return;
+    RadioImage before, written;
+    std::memcpy(before.bytes, e.image_before.data(), IMAGE_SIZE);
+    std::memcpy(written.bytes, e.image_written.data(), IMAGE_SIZE);
+    Personality was{}, now{};
+    decode_image(before, was);
+    decode_image(written, now);
+    std::vector<Difference> changes = personality_differences(was, now);
+    std::printf("Changes:%s\n", changes.empty() ? "        none" : "");
+    for (const Difference& d : changes)
+        std::printf("  %s\n", difference_line(d).c_str());
+}
+
 }  // namespace
 
 void add_show_command(CLI::App& app, int& exit_code)
@@ -72,5 +93,6 @@ void add_show_command(CLI::App& app, int& exit_code)
             return;
         }
         print_event(entry);
+        print_differences(entry.event);
     });
 }

@@ -5,6 +5,7 @@
 
 #include "history/history.h"
 #include "history/history_text.h"
+#include "image/encoder.h"
 #include "tests/testutil.h"
 
 using testutil::TempDir;
@@ -112,6 +113,32 @@ TEST_F(QvrtoolHistory, ShowsOneEventInFull)
                              "Outcome:        verify failed: Error in verify.\n",
                              "Image before:   none\n"})
         EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
+}
+
+// A write with the radio's image before it: what changed, in the
+// printout's terms.
+TEST_F(QvrtoolHistory, ShowsWhatAWriteChangedInThePersonality)
+{
+    Personality p;
+    personality_new(p, 0);
+    p.ani_code = 1001;
+    RadioImage before, written;
+    image_clear(before);
+    encode_personality(p, before);
+    p.ani_code = 1002;
+    image_clear(written);
+    encode_personality(p, written);
+    HistoryEvent e;
+    e.program = "qvrwt";
+    e.mode = "write";
+    e.image_before.assign(before.bytes, before.bytes + IMAGE_SIZE);
+    e.image_written.assign(written.bytes, written.bytes + IMAGE_SIZE);
+    ASSERT_EQ(history_record(e), "");
+    auto r = tool({"show", "3"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Changes:\n  ANI code: 1001 -> 1002\n"), std::string::npos) << r.out;
+    // Without a before image there is nothing to compare.
+    EXPECT_EQ(tool({"show", "1"}).out.find("Changes:"), std::string::npos);
 }
 
 TEST_F(QvrtoolHistory, BadUsageAndErrorsExitTwo)

@@ -38,7 +38,7 @@ const Keys BACK_ONLY = {nullptr, nullptr, nullptr, nullptr, nullptr,
                         nullptr, nullptr, nullptr, " Help ", " Back "};
 const Keys DIRECTORY_KEYS = {"Setup ", "Change", "Utlity", " New  ", "Progrm",
                              " Read ", nullptr,  nullptr,  " Help ", " Exit "};
-const Keys UTILITY_KEYS = {" Port ", "Maint ", " Dir  ", nullptr, "Delete",
+const Keys UTILITY_KEYS = {" Port ", "Maint ", " Dir  ", "Histry", "Delete",
                            "Print ", " Ext  ", nullptr,  " Help ", " Back "};
 const Keys CHANNEL_KEYS = {" Swap ", nullptr, nullptr, " Text ", "Progrm",
                            " Tone ", "Option", nullptr, " Help ", " Back "};

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "history/history_store.h"
 #include "tests/as_nobody.h"
 #include "tests/qvr_program.h"
 #include "tests/sim_process.h"
@@ -117,6 +118,8 @@ TEST_F(MaintenanceRadio, WriteSendsSixRecordsOnThePortOfTheConfiguration)
     testutil::write_file(qvr.program("COUNT.TRK"), record);
     qvr.write_ovr("QVR", 2, 0);
     start_radio("com2", {});   // only COM2 has a radio
+    std::string history = qvr.work("history.sqlite");
+    setenv("QVR_HISTORY", history.c_str(), 1);
 
     open_maintenance();
     ASSERT_TRUE(t.wait_text(ROW + 4, 3, "COUNT")) << t.screen_dump();
@@ -152,6 +155,27 @@ TEST_F(MaintenanceRadio, WriteSendsSixRecordsOnThePortOfTheConfiguration)
     std::string ovr = testutil::read_file(qvr.work("qvr.ovr"));
     ASSERT_EQ(ovr.size(), 6u);
     EXPECT_EQ(ovr[4], 2) << "the main program's port is kept";
+
+    // One event: the radio before and after, which the new tracking bytes
+    // give a new fingerprint, and the tracking file by its hash.
+    std::vector<HistoryEntry> events;
+    EXPECT_EQ(history_list({}, events), "");
+    HistoryEntry full;
+    bool found = false;
+    if (!events.empty()) {
+        EXPECT_EQ(history_find(events[0].id, full, found), "");
+    }
+    setenv("QVR_HISTORY", "off", 1);
+    ASSERT_EQ(events.size(), 1u);
+    const HistoryEvent& e = full.event;
+    EXPECT_EQ(e.program + " " + e.mode, "qvr tracking write");
+    EXPECT_EQ(e.outcome, "done");
+    EXPECT_EQ(e.file_sha256, history_sha256(record.data(), record.size()));
+    EXPECT_EQ(e.image_before, before);
+    EXPECT_EQ(e.image_written, expected);
+    EXPECT_EQ(e.fingerprint, history_fingerprint(before.data()));
+    EXPECT_EQ(e.new_fingerprint, history_fingerprint(expected.data()));
+    EXPECT_NE(e.fingerprint, e.new_fingerprint);
 }
 
 TEST_F(MaintenanceRadio, WriteOfAMissingFileNeverContactsTheRadio)
