@@ -4,6 +4,26 @@
 # when qvr ends.
 set -euo pipefail
 cd "$(dirname "$0")"
+# The programs need a terminal of at least 80 x 25 characters (80 x 24 is a
+# common default): checked before anything is built. A smaller terminal is
+# asked to resize itself (the xterm window-size sequence) and checked again.
+if ! [ -t 0 ] || ! [ -t 1 ] || ! size=$(stty size 2>/dev/null); then
+  echo "demo.sh: run it in a terminal of at least 80 x 25 characters." >&2
+  exit 1
+fi
+read -r rows cols <<<"$size"
+if [ "$rows" -lt 25 ] || [ "$cols" -lt 80 ]; then
+  printf '\033[8;%d;%dt' "$((rows < 25 ? 25 : rows))" "$((cols < 80 ? 80 : cols))"
+  for _ in $(seq 1 20); do
+    sleep 0.05
+    read -r rows cols <<<"$(stty size)"
+    if [ "$rows" -ge 25 ] && [ "$cols" -ge 80 ]; then break; fi
+  done
+fi
+if [ "$rows" -lt 25 ] || [ "$cols" -lt 80 ]; then
+  echo "demo.sh: this terminal has $cols x $rows characters; make its window at least 80 x 25 and start ./demo.sh again." >&2
+  exit 1
+fi
 . scripts/deps.sh
 qvr_need_packages "${QVR_BUILD_PACKAGES[@]}"
 
