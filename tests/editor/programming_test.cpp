@@ -76,6 +76,11 @@ TEST(ProgramFromEditor, RadioGetsThePersonalityAndNoTemporaryFileStays)
     EXPECT_TRUE(t.wait_text(17, 29, "1")) << "to COMM 1\n" << t.screen_dump();
     t.send_key("F1");
     ASSERT_TRUE(t.wait_text_anywhere("Writing radio personality.", TRANSFER_MS)) << t.screen_dump();
+    // The editor's screen stays under the writer's boxes: qvr has it back
+    // once the writer's last box, its confirmation, has gone.
+    ASSERT_TRUE(t.wait_text_anywhere("Radio programmed and verified.", TRANSFER_MS))
+        << t.screen_dump();
+    ASSERT_TRUE(t.wait_text_gone("Radio programmed and verified.")) << t.screen_dump();
     ASSERT_TRUE(t.wait_text(6, 30, "Channel Data Screen", TRANSFER_MS)) << t.screen_dump();
     ASSERT_TRUE(t.wait_text(2, 5, "New")) << t.screen_dump();
     EXPECT_TRUE(t.wait_text(11, 5, "155.00000")) << "the screen is painted again\n"
