@@ -1,9 +1,12 @@
+#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "ui/checks.h"
 #include "radiolink/comm_port.h"
 #include "platform/platform.h"
+#include "platform/port_access.h"
+#include "platform/ports.h"
 #include "shell/shell.h"
 #include "ui/form_parts.h"
 
@@ -13,15 +16,21 @@ constexpr const char* SURE_YES = "Are you sure?  Yes - Press F1";
 
 // --- Dialog tables ----------------------------------------------------------
 
+// The device each COM name maps to, and whether it is there: "COM1
+// /dev/ttyUSB0  present".
+constexpr size_t COM_LINE_WIDTH = 36;
+char com_lines[2][COM_LINE_WIDTH + 1];
 FieldTable port_fields({
     label(1, 8, "Communications Port Setup"),
     label(3, 14, "COMM Port"),
     input(0, 3, 25, 1, 'C', nullptr, "chg_port.hlp", "Enter the COMM Port ID", nullptr),
     label(5, 6, SURE_YES),
     label(6, 22, "No - Press F2"),
+    label(8, 3, com_lines[0]),
+    label(9, 3, com_lines[1]),
 });
 Form port_form = {
-    .top = 9, .left = 20, .bottom = 17, .right = 60,
+    .top = 9, .left = 20, .bottom = 19, .right = 60,
     .field_count = port_fields.count,
     .key_labels = YES_NO_LABELS,
     .fields = port_fields.order,
@@ -125,6 +134,20 @@ int check_comm_port(char digit)
     return 0;
 }
 
+void show_com_devices()
+{
+    for (int i = 0; i < 2; ++i) {
+        std::string device = port_device(i == 0 ? PORT_COM1 : PORT_COM2);
+        PortAccess access = port_access_check(device);
+        std::string state = access.problem == PORT_USABLE ? "present" : port_access_reason(access);
+        std::string head = i == 0 ? "COM1 " : "COM2 ";
+        size_t used = head.size() + 2 + state.size();
+        std::string shown = path_shown(device, COM_LINE_WIDTH > used ? COM_LINE_WIDTH - used : 0);
+        std::snprintf(com_lines[i], sizeof com_lines[i], "%s%s  %s", head.c_str(), shown.c_str(),
+                      state.c_str());
+    }
+}
+
 int port_dialog(char* digit)
 {
     SavedKeys saved;
@@ -133,6 +156,7 @@ int port_dialog(char* digit)
     form_load(&port_form);
     port_fields[2].buffer[0] = *digit;
     port_fields[2].buffer[1] = '\0';
+    show_com_devices();
     form_draw(&port_form);
     int stored = 0;
     while (form_run(&port_form, 0) == K_YES) {

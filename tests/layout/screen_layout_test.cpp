@@ -182,13 +182,15 @@ TEST_F(ScreenLayout, DirectoryDialogsAndUtilities)
     check({"utility keys", {"F3"}, "Utility", "L1-C", 5, 0, 20, 79, DIRECTORY.texts,
            UTILITY_KEYS});
 
-    check({"port", {"F1"}, "Port", "L2-G", 9, 20, 17, 60,
+    check({"port", {"F1"}, "Port", "L2-G", 9, 20, 19, 60,
            {{1, 8, "Communications Port Setup"},
             {3, 14, "COMM Port"},
             {3, 25, "1"},
             {5, 6, "Are you sure?  Yes - Press F1"},
             {6, 22, "No - Press F2"},
-            {8, 3, "Enter the COMM Port ID"}},
+            {8, 3, "COM1 ..."},
+            {9, 3, "COM2 ..."},
+            {10, 3, "Enter the COMM Port ID"}},
            YES_NO});
     leave("Esc", "Communications Port Setup", "Utility", "L1-C");
 

@@ -484,6 +484,12 @@ TEST_F(QvrScreen, PortRefusesAbsentDeviceAndSavesAfterNo)
     t.send_key("F1");
     expect_title("Port", "L2-G");
     ASSERT_TRUE(t.wait_text(12, 45, "1")) << t.screen_dump();
+    // Each COM name's device, and whether it is there (a long path shows
+    // its end).
+    std::string com1 = "COM1 ..." + (dir_ + "/nothing").substr((dir_ + "/nothing").size() - 12) +
+                       "  no such device";
+    EXPECT_TRUE(t.wait_text(17, 23, com1)) << com1 << "\n" << t.screen_dump();
+    EXPECT_TRUE(t.wait_text(18, 23, "COM2 " + slave + "  present")) << t.screen_dump();
     t.send_key("F1");
     wait_message("  Invalid port entered");
     dismiss("Invalid port entered");
