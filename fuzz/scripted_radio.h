@@ -261,13 +261,13 @@ inline void run_transfer(uint8_t which, Line& line, ScriptedRadio& radio, uint8_
 {
     auto level_in_range = [](int level) { return level >= 0 && level <= 255; };
     bool faithful = radio.faithful();
-    int level = -1;
+    RadioIdentity answered;
     switch (which % 4) {
     case 0: {   // the writer
-        LinkResult begun = link_begin_write(line, image, level);
+        LinkResult begun = link_begin_write(line, image, answered);
         check(begun == LinkResult::done || begun == LinkResult::no_answer ||
               begun == LinkResult::wrong_radio_type);
-        check(begun != LinkResult::done || level_in_range(level));
+        check(begun != LinkResult::done || level_in_range(answered.level));
         check(!faithful || begun == LinkResult::done);
         if (begun == LinkResult::done && link_write_image(line, image, 512) == LinkResult::done) {
             LinkResult verified = link_verify_image(line, image, scratch, 512);
@@ -283,11 +283,11 @@ inline void run_transfer(uint8_t which, Line& line, ScriptedRadio& radio, uint8_
     case 1:   // the reader
     case 2: {   // the main program's tracking read, and its write
         RadioTypes types = which % 4 == 1 ? RADIO_TYPES_TOOLS : RADIO_TYPES_MAIN_PROGRAM;
-        LinkResult read = link_begin_read(line, image, 512, types, level);
+        LinkResult read = link_begin_read(line, image, 512, types, answered);
         check(read == LinkResult::done || read == LinkResult::no_answer ||
               read == LinkResult::wrong_radio_type || read == LinkResult::read_failed);
         check(read == LinkResult::wrong_radio_type || read == LinkResult::no_answer ||
-              level_in_range(level));
+              level_in_range(answered.level));
         check(!faithful || (read == LinkResult::done && std::memcmp(radio.memory, image, 512) == 0));
         if (read == LinkResult::done && which % 4 == 2 && (which & 4)) {
             static const struct {

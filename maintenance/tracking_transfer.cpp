@@ -61,12 +61,13 @@ LinkResult read_radio_image(Line& line, const char* first, const char* purpose,
                             HistoryEvent& event)
 {
     show_transfer(first, BOX_BUSY);
-    int level = 0;
+    RadioIdentity radio;
     LinkResult read = begin_read_shown(line, maint.image.bytes, IMAGE_SIZE,
-                                       RADIO_TYPES_MAIN_PROGRAM, purpose, level);
+                                       RADIO_TYPES_MAIN_PROGRAM, purpose, radio);
     event.outcome = history_outcome(read);
     if (read == LinkResult::done) {
-        event.radio_level = std::to_string(level);
+        event.radio_type = radio.type;
+        event.radio_level = std::to_string(radio.level);
         event.fingerprint = history_fingerprint(maint.image.bytes);
     }
     return read;

@@ -61,9 +61,9 @@ bool read_radio(RadioImage& image)
     }
     SerialLine serial(port_index);
     TracedLine line(serial, port_index);
-    int level = 0;
+    RadioIdentity radio;
     image_clear(image);
-    LinkResult r = link_begin_read(line, image.bytes, IMAGE_SIZE, RADIO_TYPES_TOOLS, level);
+    LinkResult r = link_begin_read(line, image.bytes, IMAGE_SIZE, RADIO_TYPES_TOOLS, radio);
     delay_cs(50);
     link_end(line);
     comm_close(port_index + 1);

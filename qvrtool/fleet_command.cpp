@@ -230,7 +230,8 @@ void leave_radio(Batch& b)
 // radio is in programming mode. `label` is "radio 3 of 20 (unit 1003)".
 // Between tries the port is closed; one that cannot be opened is tried
 // again quietly.
-LinkResult wait_and_begin(Batch& b, RadioImage& image, int& level, const std::string& label,
+LinkResult wait_and_begin(Batch& b, RadioImage& image, RadioIdentity& radio,
+                          const std::string& label,
                           std::string& fingerprint)
 {
     status("waiting for " + label + " (Ctrl-C ends the batch)");
@@ -247,7 +248,7 @@ LinkResult wait_and_begin(Batch& b, RadioImage& image, int& level, const std::st
             continue;
         }
         image_clear(image);
-        LinkResult r = link_begin_write(b.line, image.bytes, level);
+        LinkResult r = link_begin_write(b.line, image.bytes, radio);
         if (r != LinkResult::done)
             return r;
         fingerprint = history_fingerprint(image.bytes);
@@ -270,12 +271,13 @@ Outcome program_one(Batch& b, const Unit& u, const std::string& label, std::stri
     event.file_name = b.template_path;
     event.file_sha256 = b.template_sha256;
 
-    int level = -1;
+    RadioIdentity radio;
     std::string fingerprint;
-    LinkResult r = wait_and_begin(b, image, level, label, fingerprint);
+    LinkResult r = wait_and_begin(b, image, radio, label, fingerprint);
     Personality p = u.personality;
     if (r == LinkResult::done) {
-        event.radio_level = std::to_string(level);
+        event.radio_type = radio.type;
+        event.radio_level = std::to_string(radio.level);
         event.fingerprint = fingerprint;
         event.image_before.assign(image.bytes, image.bytes + IMAGE_SIZE);
         set_slot_text(p.last_programmed, today_mmddyy());

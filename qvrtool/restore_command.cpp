@@ -70,8 +70,8 @@ int restore(Line& line, const std::vector<uint8_t>& image, const std::string& ex
 {
     uint8_t current[IMAGE_SIZE];
     uint8_t read_back[IMAGE_SIZE];
-    int level = 0;
-    LinkResult r = link_begin_read(line, current, IMAGE_SIZE, RADIO_TYPES_TOOLS, level,
+    RadioIdentity radio;
+    LinkResult r = link_begin_read(line, current, IMAGE_SIZE, RADIO_TYPES_TOOLS, radio,
                                    show_progress);
     event.outcome = history_outcome(r);
     if (r != LinkResult::done) {
@@ -79,7 +79,8 @@ int restore(Line& line, const std::vector<uint8_t>& image, const std::string& ex
         std::cerr << "qvrtool restore: " << event.message << "\n";
         return 2;
     }
-    event.radio_level = std::to_string(level);
+    event.radio_type = radio.type;
+    event.radio_level = std::to_string(radio.level);
     event.image_before.assign(current, current + IMAGE_SIZE);
     event.fingerprint = history_fingerprint(current);
     if (event.fingerprint != expected && !o.force) {

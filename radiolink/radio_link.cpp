@@ -89,7 +89,7 @@ LinkResult link_handshake(Line& line)
     return LinkResult::no_answer;
 }
 
-LinkResult link_identify(Line& line, RadioTypes types, int& level)
+LinkResult link_identify(Line& line, RadioTypes types, RadioIdentity& radio)
 {
     send_text(line, "G2");
     int c[4];
@@ -103,7 +103,8 @@ LinkResult link_identify(Line& line, RadioTypes types, int& level)
         return LinkResult::wrong_radio_type;
     if (c[2] < 0 || c[3] < 0)
         return LinkResult::wrong_radio_type;
-    level = hex_byte(c[2], c[3]);
+    radio.type = type;
+    radio.level = hex_byte(c[2], c[3]);
     return LinkResult::done;
 }
 
@@ -204,32 +205,33 @@ LinkResult link_end(Line& line)
 namespace {
 
 // Speed, handshake and identify, the start of every transfer.
-LinkResult enter_programming(Line& line, RadioTypes types, int& level,
+LinkResult enter_programming(Line& line, RadioTypes types, RadioIdentity& radio,
                              const ProgressFn& progress)
 {
     link_set_speed(line);
     report(progress, LinkStep::handshake, 0, 0);
     LinkResult result = link_handshake(line);
     if (result == LinkResult::done)
-        result = link_identify(line, types, level);
+        result = link_identify(line, types, radio);
     return result;
 }
 
 }  // namespace
 
-LinkResult link_begin_write(Line& line, uint8_t* image, int& level, const ProgressFn& progress)
+LinkResult link_begin_write(Line& line, uint8_t* image, RadioIdentity& radio,
+                            const ProgressFn& progress)
 {
-    LinkResult result = enter_programming(line, RADIO_TYPES_TOOLS, level, progress);
+    LinkResult result = enter_programming(line, RADIO_TYPES_TOOLS, radio, progress);
     if (result != LinkResult::done)
         return result;
     report(progress, LinkStep::preparing, 0, 0);
     return link_prepare_image(line, image);
 }
 
-LinkResult link_begin_read(Line& line, uint8_t* buffer, int length, RadioTypes types, int& level,
-                           const ProgressFn& progress)
+LinkResult link_begin_read(Line& line, uint8_t* buffer, int length, RadioTypes types,
+                           RadioIdentity& radio, const ProgressFn& progress)
 {
-    LinkResult result = enter_programming(line, types, level, progress);
+    LinkResult result = enter_programming(line, types, radio, progress);
     if (result != LinkResult::done)
         return result;
     report(progress, LinkStep::reading, 0, IMAGE_ANSWER_CHARS);

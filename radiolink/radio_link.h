@@ -57,10 +57,15 @@ LinkResult link_wake(Line& line);
 // within 200 cs. done on an answer other than 0x00 or on no answer at all;
 // no_answer when every attempt was answered with 0x00.
 LinkResult link_handshake(Line& line);
+// What a radio answers to "G2": its type code and software level (0..255).
+struct RadioIdentity {
+    int type = -1;
+    int level = -1;
+};
+
 // "G2"; done when the radio's type code is accepted and its level arrived,
-// and level is then the radio's software level (0..255); else
-// wrong_radio_type, level untouched.
-LinkResult link_identify(Line& line, RadioTypes types, int& level);
+// and radio then holds both; else wrong_radio_type, radio untouched.
+LinkResult link_identify(Line& line, RadioTypes types, RadioIdentity& radio);
 // "G4" + count + address; stores the count bytes of the answer at
 // image[address..]. no_answer when a character did not arrive within
 // timeout_cs (what had arrived is kept, the rest is not touched). Bytes
@@ -91,9 +96,10 @@ LinkResult link_end(Line& line);
 // The writer's start: speed, handshake, identify (the tools' types),
 // preparing: the alignment areas into image. done when ready to write;
 // no_answer (handshake or an area), wrong_radio_type.
-LinkResult link_begin_write(Line& line, uint8_t* image, int& level,
+LinkResult link_begin_write(Line& line, uint8_t* image, RadioIdentity& radio,
                             const ProgressFn& progress = {});
 // The start of a read: speed, handshake, identify, reading: the whole image
 // into buffer. done, no_answer, wrong_radio_type or read_failed.
-LinkResult link_begin_read(Line& line, uint8_t* buffer, int length, RadioTypes types, int& level,
+LinkResult link_begin_read(Line& line, uint8_t* buffer, int length, RadioTypes types,
+                           RadioIdentity& radio,
                            const ProgressFn& progress = {});

@@ -89,18 +89,19 @@ int reader_run(const char* path, bool raw_mode)
     show_transfer("Beginning radio handshake sequence.", BOX_BUSY);
     SerialLine serial(port_index);
     TracedLine line(serial, port_index);
-    int level = 0;
+    RadioIdentity radio;
     bool saved = false;
     LinkResult read = begin_read_shown(line, image.bytes, IMAGE_SIZE, RADIO_TYPES_TOOLS,
-                                       "Reading radio personality.", level);
+                                       "Reading radio personality.", radio);
     event.outcome = history_outcome(read);
     if (read != LinkResult::done) {
         show_transfer(CHECK_CONNECTIONS, BOX_WAIT);
     } else {
-        event.radio_level = std::to_string(level);
+        event.radio_type = radio.type;
+        event.radio_level = std::to_string(radio.level);
         event.fingerprint = history_fingerprint(image.bytes);
         event.image_read.assign(image.bytes, image.bytes + IMAGE_SIZE);
-        saved = save_read(path, raw_mode, level);
+        saved = save_read(path, raw_mode, radio.level);
         if (!saved)
             event.outcome = HISTORY_NOT_SAVED;
     }

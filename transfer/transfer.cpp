@@ -92,26 +92,26 @@ void show_start_failure(LinkResult result)
 
 }  // namespace
 
-LinkResult begin_write_shown(Line& line, uint8_t* image, int* level)
+LinkResult begin_write_shown(Line& line, uint8_t* image, RadioIdentity* radio)
 {
-    int answered_level = 0;
-    LinkResult result = link_begin_write(line, image, answered_level, [](const LinkProgress& p) {
+    RadioIdentity answered;
+    LinkResult result = link_begin_write(line, image, answered, [](const LinkProgress& p) {
         if (p.step == LinkStep::handshake)
             show_transfer("Beginning radio handshake sequence.", BOX_BUSY);
         else if (p.step == LinkStep::preparing)
             show_transfer("Preparing radio personality.", BOX_BUSY);
     });
     show_start_failure(result);
-    if (level)
-        *level = answered_level;
+    if (radio)
+        *radio = answered;
     return result;
 }
 
 LinkResult begin_read_shown(Line& line, uint8_t* buffer, int length, RadioTypes types,
-                            const char* purpose, int& level)
+                            const char* purpose, RadioIdentity& radio)
 {
     LinkResult result =
-        link_begin_read(line, buffer, length, types, level, [purpose](const LinkProgress& p) {
+        link_begin_read(line, buffer, length, types, radio, [purpose](const LinkProgress& p) {
             if (p.step == LinkStep::handshake)
                 show_transfer("Beginning radio handshake sequence.", BOX_BUSY);
             else if (p.done == 0)

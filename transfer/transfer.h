@@ -37,12 +37,12 @@ void show_read_failure(LinkResult result);
 
 // link_begin_write with its boxes: "Beginning radio handshake sequence.",
 // "Preparing radio personality.", and on failure "Incorrect radio type." or
-// CHECK_CONNECTIONS (waiting). level, when given, receives the radio's
-// software level.
-LinkResult begin_write_shown(Line& line, uint8_t* image, int* level = nullptr);
+// CHECK_CONNECTIONS (waiting). radio, when given, receives the radio's
+// type code and software level.
+LinkResult begin_write_shown(Line& line, uint8_t* image, RadioIdentity* radio = nullptr);
 
 // link_begin_read with its boxes: "Beginning radio handshake sequence.",
 // then purpose (the box over the read and its progress row), and on failure
 // "Incorrect radio type.", CHECK_CONNECTIONS or the read failure (waiting).
 LinkResult begin_read_shown(Line& line, uint8_t* buffer, int length, RadioTypes types,
-                            const char* purpose, int& level);
+                            const char* purpose, RadioIdentity& radio);

@@ -45,21 +45,22 @@ bool backup_wanted()
 // it: the same boxes, one read in place of the block reads.
 LinkResult begin_write(Line& line, HistoryEvent& event)
 {
-    int level = 0;
+    RadioIdentity radio;
     LinkResult started;
     if (backup_wanted()) {
         started = begin_read_shown(line, before, IMAGE_SIZE, RADIO_TYPES_TOOLS,
-                                   "Preparing radio personality.", level);
+                                   "Preparing radio personality.", radio);
         if (started == LinkResult::done) {
             for (const AlignmentArea& area : alignment_areas)
                 std::memcpy(image.bytes + area.offset, before + area.offset, area.length);
             event.image_before = image_bytes(before);
         }
     } else {
-        started = begin_write_shown(line, image.bytes, &level);
+        started = begin_write_shown(line, image.bytes, &radio);
     }
     if (started == LinkResult::done) {
-        event.radio_level = std::to_string(level);
+        event.radio_type = radio.type;
+        event.radio_level = std::to_string(radio.level);
         event.fingerprint = history_fingerprint(image.bytes);
     }
     event.outcome = history_outcome(started);

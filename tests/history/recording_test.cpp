@@ -71,6 +71,7 @@ TEST_F(Recording, WriteAndReadEachLeaveOneEvent)
         EXPECT_EQ(e.mode, "write");
         EXPECT_EQ(e.file_name, "FLEET.QVR");
         EXPECT_EQ(e.file_sha256, sha_of(file_sha_input(folder, "FLEET.QVR")));
+        EXPECT_EQ(e.radio_type, 0x21);
         EXPECT_EQ(e.radio_level, "16");
         EXPECT_EQ(e.fingerprint, fingerprint);
         EXPECT_EQ(e.image_written, memory);
@@ -90,6 +91,7 @@ TEST_F(Recording, WriteAndReadEachLeaveOneEvent)
     EXPECT_EQ(e.program + " " + e.mode, "qvrrd read");
     EXPECT_EQ(e.file_name, "BACK.QVR");
     EXPECT_EQ(e.file_sha256, sha_of(folder.read_file("BACK.QVR")));
+    EXPECT_EQ(e.radio_type, 0x21);
     EXPECT_EQ(e.fingerprint, fingerprint);
     EXPECT_EQ(e.image_read, memory);
     EXPECT_TRUE(e.image_written.empty());

@@ -169,6 +169,7 @@ TEST_F(MaintenanceRadio, WriteSendsSixRecordsOnThePortOfTheConfiguration)
     ASSERT_EQ(events.size(), 1u);
     const HistoryEvent& e = full.event;
     EXPECT_EQ(e.program + " " + e.mode, "qvr tracking write");
+    EXPECT_EQ(e.radio_type, 0x21);
     EXPECT_EQ(e.outcome, "done");
     EXPECT_EQ(e.file_sha256, history_sha256(record.data(), record.size()));
     EXPECT_EQ(e.image_before, before);

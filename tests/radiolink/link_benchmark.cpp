@@ -42,10 +42,10 @@ int main()
     long wall0 = now_cs();
     double cpu0 = cpu_seconds();
     SerialLine line(0);
-    int level = 0;
+    RadioIdentity radio;
     link_set_speed(line);
     bool ok = link_handshake(line) == LinkResult::done &&
-              link_identify(line, RADIO_TYPES_TOOLS, level) == LinkResult::done &&
+              link_identify(line, RADIO_TYPES_TOOLS, radio) == LinkResult::done &&
               link_write_image(line, image, 512) == LinkResult::done &&
               link_verify_image(line, image, scratch, 512) == LinkResult::done;
     link_end(line);

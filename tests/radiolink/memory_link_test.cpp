@@ -105,9 +105,9 @@ TEST(LinkOverMemory, WritesAndVerifiesWithTheExactBytesProgressAndPacing)
     ProgressFn record = [&](const LinkProgress& p) { reports.push_back({p.step, p.done, p.total}); };
 
     uint8_t image[512] = {};
-    int level = -1;
-    ASSERT_EQ(link_begin_write(line, image, level, record), LinkResult::done);
-    EXPECT_EQ(level, 0x10);
+    RadioIdentity answered;
+    ASSERT_EQ(link_begin_write(line, image, answered, record), LinkResult::done);
+    EXPECT_EQ(answered.level, 0x10);
     // Wake byte, one sync byte, identify, then the alignment areas.
     EXPECT_EQ(line.sent().substr(0, 4), std::string("\0UG2", 4));
     EXPECT_EQ(radio.commands,
@@ -162,14 +162,15 @@ TEST(LinkOverMemory, CutAnswersEndWithTheirResult)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.command) + " cut at " + std::to_string(c.cut_at));
         uint8_t image[512] = {};
-        int level = -1;
+        RadioIdentity answered;
         for (bool write : {true, false}) {
             ScriptedRadio radio;
             radio.cut_command = c.command;
             radio.cut_at = c.cut_at;
             MemoryLine line{std::ref(radio)};
-            LinkResult result = write ? link_begin_write(line, image, level)
-                                      : link_begin_read(line, image, 512, RADIO_TYPES_TOOLS, level);
+            LinkResult result = write ? link_begin_write(line, image, answered)
+                                      : link_begin_read(line, image, 512, RADIO_TYPES_TOOLS,
+                                                        answered);
             EXPECT_EQ(result, write ? c.begin_write : c.begin_read) << (write ? "write" : "read");
             // However the answer was cut, every wait was bounded.
             EXPECT_LT(line.now_cs(), 1000);
@@ -225,11 +226,12 @@ TEST(LinkOverMemory, HandshakeAndIdentifyRules)
         radio.level = 0xFF;
         radio.sync_zeros = 3;   // zero answers are tried again at once
         MemoryLine line{std::ref(radio)};
-        int level = -1;
+        RadioIdentity answered;
         ASSERT_EQ(link_handshake(line), LinkResult::done);
         EXPECT_EQ(line.sent(), std::string("\0UUUU", 5));
-        EXPECT_EQ(link_identify(line, c.types, level),
+        EXPECT_EQ(link_identify(line, c.types, answered),
                   c.accepted ? LinkResult::done : LinkResult::wrong_radio_type);
-        EXPECT_EQ(level, c.accepted ? 255 : -1);
+        EXPECT_EQ(answered.level, c.accepted ? 255 : -1);
+        EXPECT_EQ(answered.type, c.accepted ? c.type : -1);
     }
 }

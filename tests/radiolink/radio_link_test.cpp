@@ -26,7 +26,7 @@ protected:
     std::string memory = (dir / "radio.mem");
     std::string log = (dir / "radio.log");
     SerialLine line{0};
-    int level = -1;
+    RadioIdentity radio;
 
     void SetUp() override
     {
@@ -94,7 +94,7 @@ protected:
     {
         link_set_speed(line);
         ASSERT_EQ(link_handshake(line), LinkResult::done);
-        ASSERT_EQ(link_identify(line, types, level), LinkResult::done);
+        ASSERT_EQ(link_identify(line, types, radio), LinkResult::done);
     }
 };
 
@@ -114,7 +114,7 @@ TEST_F(RadioLinkTest, HandshakeAndIdentifySetTheLevel)
     long t0 = now_cs();
     enter_programming();
     EXPECT_GE(now_cs() - t0, 50);   // the pause after the wake byte
-    EXPECT_EQ(level, 16);
+    EXPECT_EQ(radio.level, 16);
     EXPECT_NE(read_file(log).find("<00> wake | line at 300 baud"), std::string::npos);
     std::vector<std::string> c = commands();
     // One wake byte, one sync byte (answered), then G2.
@@ -163,13 +163,14 @@ TEST_F(RadioLinkTest, EveryAnswerZeroFailsTheHandshake)
 TEST_F(RadioLinkTest, SilentLineFailsIdentifyAfterFourTimeouts)
 {
     start({"--silent"});
-    level = 9;
+    radio = {0x44, 9};
     link_set_speed(line);
     ASSERT_EQ(link_handshake(line), LinkResult::done);
     long t0 = now_cs();
-    EXPECT_EQ(link_identify(line, RADIO_TYPES_TOOLS, level), LinkResult::wrong_radio_type);
+    EXPECT_EQ(link_identify(line, RADIO_TYPES_TOOLS, radio), LinkResult::wrong_radio_type);
     EXPECT_GE(now_cs() - t0, 160);   // four characters of 40 cs each
-    EXPECT_EQ(level, 9);             // left as it was
+    EXPECT_EQ(radio.type, 0x44);     // left as it was
+    EXPECT_EQ(radio.level, 9);
     await_commands("G2", 1);
 }
 
@@ -193,12 +194,13 @@ TEST_F(RadioLinkTest, TypeCodesOfToolsAndMainProgram)
         ASSERT_TRUE(s.start({"--link", path, "--type-code", c.type, "--level", "3"}, path,
                             (d / "out")));
         ASSERT_EQ(comm_open(1), 1);
-        level = -1;
+        radio = {};
         link_set_speed(line);
         ASSERT_EQ(link_handshake(line), LinkResult::done);
-        EXPECT_EQ(link_identify(line, c.types, level),
+        EXPECT_EQ(link_identify(line, c.types, radio),
                   c.accepted ? LinkResult::done : LinkResult::wrong_radio_type);
-        EXPECT_EQ(level, c.accepted ? 3 : -1);
+        EXPECT_EQ(radio.level, c.accepted ? 3 : -1);
+        EXPECT_EQ(radio.type, c.accepted ? std::stoi(c.type, nullptr, 16) : -1);
         comm_close(1);
     }
 }
@@ -207,15 +209,16 @@ TEST_F(RadioLinkTest, BeginReadRefusesTheOldTypeOnlyForTheMainProgram)
 {
     start({"--type-code", "0x1D", "--level", "7"});
     uint8_t image[512] = {};
-    EXPECT_EQ(begin_read_shown(line, image, 512, RADIO_TYPES_MAIN_PROGRAM, "Reading.", level),
+    EXPECT_EQ(begin_read_shown(line, image, 512, RADIO_TYPES_MAIN_PROGRAM, "Reading.", radio),
               LinkResult::wrong_radio_type);
     EXPECT_EQ(shown_texts(), (std::vector<std::string>{"Beginning radio handshake sequence.",
                                                        "Incorrect radio type."}));
     EXPECT_EQ(shown_messages[1].mode, 0);
     EXPECT_EQ(image[100], 0);
 
-    EXPECT_EQ(link_begin_read(line, image, 512, RADIO_TYPES_TOOLS, level), LinkResult::done);
-    EXPECT_EQ(level, 7);
+    EXPECT_EQ(link_begin_read(line, image, 512, RADIO_TYPES_TOOLS, radio), LinkResult::done);
+    EXPECT_EQ(radio.level, 7);
+    EXPECT_EQ(radio.type, 0x1D);
     EXPECT_EQ(image[100], memory_byte(100));
 }
 
@@ -224,7 +227,7 @@ TEST_F(RadioLinkTest, BeginReadShowsItsPurposeAndTheProgressRow)
     start();
     uint8_t image[512] = {};
     EXPECT_EQ(begin_read_shown(line, image, 512, RADIO_TYPES_TOOLS, "Reading radio personality.",
-                               level),
+                               radio),
               LinkResult::done);
     ASSERT_EQ(shown_messages.size(), 2u);
     EXPECT_EQ(shown_messages[0].text, "Beginning radio handshake sequence.");
@@ -271,7 +274,7 @@ TEST_F(RadioLinkTest, ReadImageTakes1025CharactersAndDropsTheLast)
     for (int i = 0; i < 512; ++i)
         ASSERT_EQ(image[i], memory_byte(i)) << i;
     // The next command's answer is read from its first character.
-    ASSERT_EQ(link_identify(line, RADIO_TYPES_TOOLS, level), LinkResult::done);
+    ASSERT_EQ(link_identify(line, RADIO_TYPES_TOOLS, radio), LinkResult::done);
 }
 
 TEST_F(RadioLinkTest, CutReadBackFailsTheRead)
@@ -440,7 +443,7 @@ TEST_F(RadioLinkTest, AnswersPacedAtTheLineRateAreReadInFull)
     start({"--line-rate"});
     uint8_t image[512] = {};
     EXPECT_EQ(begin_read_shown(line, image, 512, RADIO_TYPES_TOOLS, "Reading radio personality.",
-                               level),
+                               radio),
               LinkResult::done);   // 1025 characters, about 8.5 s
     for (int i = 0; i < 512; ++i)
         ASSERT_EQ(image[i], memory_byte(i)) << i;
