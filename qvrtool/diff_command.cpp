@@ -10,6 +10,7 @@
 #include "compare/compare.h"
 #include "platform/platform.h"
 #include "qvrtool/commands.h"
+#include "qvrtool/json.h"
 #include "qvrtool/personality_file.h"
 #include "qvrtool/radio_messages.h"
 #include "radiolink/comm_port.h"
@@ -17,24 +18,6 @@
 #include "radiolink/radio_link.h"
 
 namespace {
-
-std::string json_string(const std::string& s)
-{
-    std::string out = "\"";
-    for (unsigned char c : s) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20) {
-            char esc[8];
-            std::snprintf(esc, sizeof esc, "\\u%04x", c);
-            out += esc;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out + "\"";
-}
 
 void print_differences(const std::vector<Difference>& ds, bool json)
 {

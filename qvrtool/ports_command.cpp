@@ -9,6 +9,7 @@
 
 #include "platform/ports.h"
 #include "qvrtool/commands.h"
+#include "qvrtool/json.h"
 #include "serialports/serial_ports.h"
 
 namespace {
@@ -25,24 +26,6 @@ const char* status_word(PortProblem problem)
     case PORT_FAILED: break;
     }
     return "error";
-}
-
-std::string json_string(const std::string& s)
-{
-    std::string out = "\"";
-    for (unsigned char c : s) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20) {
-            char esc[8];
-            std::snprintf(esc, sizeof esc, "\\u%04x", c);
-            out += esc;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out + "\"";
 }
 
 std::string hex4(int id)
