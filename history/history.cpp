@@ -23,6 +23,7 @@ const char SCHEMA[] =
     " host TEXT NOT NULL,"
     " program TEXT NOT NULL,"
     " mode TEXT NOT NULL,"
+    " unit TEXT NOT NULL,"
     " file_name TEXT NOT NULL,"
     " file_sha256 TEXT NOT NULL,"
     " radio_type INTEGER,"
@@ -41,8 +42,8 @@ const char SCHEMA[] =
 const char INSERT[] =
     "INSERT INTO events (started_ms, duration_ms, user, host, program, mode, file_name,"
     " file_sha256, radio_type, radio_level, fingerprint, new_fingerprint, image_before,"
-    " image_written, image_read, outcome, message)"
-    " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    " image_written, image_read, outcome, message, unit)"
+    " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 
 std::string hex(const uint8_t* bytes, size_t n)
 {
@@ -117,6 +118,7 @@ std::string insert_event(HistoryDb& db, const HistoryEvent& e)
     bind_image(st, 15, e.image_read);
     bind_text(st, 16, e.outcome);
     bind_text(st, 17, e.message);
+    bind_text(st, 18, e.unit);
     int rc = sqlite3_step(st);
     sqlite3_finalize(st);
     return rc == SQLITE_DONE ? "" : db.error();

@@ -23,6 +23,7 @@ struct HistoryEvent {
     std::string host;             // host name (likewise)
     std::string program;          // "qvrwt", "qvrrd", "qvr", "qvrtool"
     std::string mode;             // "write", "raw write", "read", "tracking write", ...
+    std::string unit;             // the shop's name of the radio in a fleet ("1003"), else empty
     std::string file_name;        // the personality or image file, as the user named it
     std::string file_sha256;      // SHA-256 of that file's bytes, lower-case hex
     int radio_type = -1;          // type code the radio answered, -1 when none

@@ -11,7 +11,7 @@ const char COLUMNS[] =
     "SELECT e.id, e.started_ms, e.duration_ms, e.user, e.host, e.program, e.mode,"
     " e.file_name, e.file_sha256, e.radio_type, e.radio_level, e.fingerprint,"
     " e.new_fingerprint, e.outcome, e.message,"
-    " coalesce(l.label, ''), coalesce(n.label, '')";
+    " coalesce(l.label, ''), coalesce(n.label, ''), e.unit";
 const char FROM[] =
     " FROM events e LEFT JOIN labels l ON l.fingerprint = e.fingerprint"
     " LEFT JOIN labels n ON n.fingerprint = e.new_fingerprint AND e.new_fingerprint <> ''";
@@ -49,6 +49,7 @@ HistoryEntry entry_of(sqlite3_stmt* st)
     e.message = text(st, 14);
     h.label = text(st, 15);
     h.new_label = text(st, 16);
+    e.unit = text(st, 17);
     return h;
 }
 
@@ -120,9 +121,9 @@ std::string history_find(int64_t id, HistoryEntry& out, bool& found)
     int rc = sqlite3_step(st);
     if (rc == SQLITE_ROW) {
         out = entry_of(st);
-        out.event.image_before = blob(st, 17);
-        out.event.image_written = blob(st, 18);
-        out.event.image_read = blob(st, 19);
+        out.event.image_before = blob(st, 18);
+        out.event.image_written = blob(st, 19);
+        out.event.image_read = blob(st, 20);
         found = true;
     }
     sqlite3_finalize(st);

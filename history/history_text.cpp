@@ -70,9 +70,10 @@ std::string history_event_line(const HistoryEntry& h)
     if (!e.new_fingerprint.empty() && e.new_fingerprint != e.fingerprint)
         radio += " -> " + history_radio_text(e.new_fingerprint, h.new_label);
     char line[512];
-    std::snprintf(line, sizeof line, "%5lld  %s  %-5s %-14s  %-12s  %s  %s",
+    std::snprintf(line, sizeof line, "%5lld  %s  %-5s %-14s %-6s  %-12s  %s  %s",
                   static_cast<long long>(h.id), history_local_time(e.started_ms).c_str(),
-                  e.program.c_str(), e.mode.c_str(), e.file_name.empty() ? "-" : e.file_name.c_str(),
+                  e.program.c_str(), e.mode.c_str(), e.unit.empty() ? "-" : e.unit.c_str(),
+                  e.file_name.empty() ? "-" : e.file_name.c_str(),
                   radio.c_str(), e.outcome.c_str());
     return line;
 }

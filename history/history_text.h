@@ -24,6 +24,6 @@ std::string history_radio_text(const std::string& fingerprint, const std::string
 // "verify failed: Error in verify.".
 std::string history_outcome_text(const HistoryEvent& event);
 
-// One event on one line: number, local start, program and mode, file,
-// radio, outcome.
+// One event on one line: number, local start, program and mode, unit,
+// file, radio, outcome.
 std::string history_event_line(const HistoryEntry& entry);

@@ -267,7 +267,8 @@ Outcome program_one(Batch& b, const Unit& u, const std::string& label, std::stri
     HistoryEvent event;
     event.started_ms = history_now_ms();
     event.program = "qvrtool";
-    event.mode = "fleet write, unit " + u.unit;
+    event.mode = "fleet write";
+    event.unit = u.unit;
     event.file_name = b.template_path;
     event.file_sha256 = b.template_sha256;
 

@@ -23,14 +23,14 @@ std::string csv(const std::string& s)
 
 void print_csv(const std::vector<HistoryEntry>& entries)
 {
-    std::cout << "event,started_utc,duration_ms,user,host,program,mode,file,file_sha256,"
+    std::cout << "event,started_utc,duration_ms,user,host,program,mode,unit,file,file_sha256,"
                  "radio_type,radio_level,fingerprint,label,new_fingerprint,new_label,outcome,"
                  "message\n";
     for (const HistoryEntry& h : entries) {
         const HistoryEvent& e = h.event;
         std::string fields[] = {
             std::to_string(h.id), history_utc_time(e.started_ms), std::to_string(e.duration_ms),
-            e.user, e.host, e.program, e.mode, e.file_name, e.file_sha256,
+            e.user, e.host, e.program, e.mode, e.unit, e.file_name, e.file_sha256,
             e.radio_type < 0 ? "" : std::to_string(e.radio_type), e.radio_level, e.fingerprint,
             h.label, e.new_fingerprint, h.new_label, e.outcome, e.message};
         const char* sep = "";

@@ -36,6 +36,7 @@ void print_event(const HistoryEntry& h)
         {"Duration", duration},
         {"User", e.user + " on " + e.host},
         {"Program", e.program + " " + e.mode},
+        {"Unit", e.unit},
         {"File", e.file_name.empty() ? "-" : e.file_name},
         {"File SHA-256", e.file_sha256.empty() ? "-" : e.file_sha256},
         {"Radio type", type},
@@ -48,7 +49,8 @@ void print_event(const HistoryEntry& h)
         {"Image read", image_text(e.image_read)},
     };
     for (const auto& [name, value] : rows) {
-        if (std::string(name) == "Radio after" && e.new_fingerprint.empty())
+        if ((std::string(name) == "Radio after" && e.new_fingerprint.empty()) ||
+            (std::string(name) == "Unit" && e.unit.empty()))
             continue;
         std::printf("%-15s %s\n", (std::string(name) + ":").c_str(), value.c_str());
     }

@@ -60,9 +60,9 @@ TEST_F(QvrtoolHistory, ListsNewestFirstWithFiltersAndCsv)
     auto all = tool({"history"});
     ASSERT_EQ(all.status, 0) << all.err;
     EXPECT_EQ(all.out,
-              "    2  2025-12-24 23:00:00  qvrwt write           dir/Other, \"B\".QVR  "
+              "    2  2025-12-24 23:00:00  qvrwt write          -       dir/Other, \"B\".QVR  "
               "0123456789ab  verify failed\n"
-              "    1  2025-12-24 22:00:00  qvrwt write           FLEET.QVR     "
+              "    1  2025-12-24 22:00:00  qvrwt write          -       FLEET.QVR     "
               "0123456789ab  done\n");
 
     struct Case {
@@ -85,9 +85,9 @@ TEST_F(QvrtoolHistory, ListsNewestFirstWithFiltersAndCsv)
     auto csv = tool({"history", "--csv", "--failed"});
     ASSERT_EQ(csv.status, 0);
     EXPECT_EQ(csv.out,
-              "event,started_utc,duration_ms,user,host,program,mode,file,file_sha256,radio_type,"
+              "event,started_utc,duration_ms,user,host,program,mode,unit,file,file_sha256,radio_type,"
               "radio_level,fingerprint,label,new_fingerprint,new_label,outcome,message\n"
-              "2,2025-12-24T23:00:00Z,14200,ann,bench1,qvrwt,write,\"dir/Other, \"\"B\"\".QVR\"," +
+              "2,2025-12-24T23:00:00Z,14200,ann,bench1,qvrwt,write,,\"dir/Other, \"\"B\"\".QVR\"," +
                   std::string(64, 'f') +
                   ",33,16,0123456789ab,,,,verify failed,Error in verify.\n");
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <future>
 #include <memory>
+#include <regex>
 
 #include "image/decoder.h"
 #include "image/radio_image.h"
@@ -127,9 +128,18 @@ TEST_F(Fleet, ThreeRadiosWithAFailureRetriedEachHoldsWhatTheWriterWrites)
         EXPECT_EQ(second[offset], memory_of_radio(2)[offset]);
         EXPECT_EQ(third[offset], memory_of_radio(3)[offset]);
     }
+    // Each radio's event in its own row: the unit in its column, the type
+    // code the radio answered (0x21), done; radio 2's failed try as well.
     std::string events = history_list();
-    for (const char* unit_mode : {"unit 1001", "unit 1002", "unit 1003"})
-        EXPECT_NE(events.find(unit_mode), std::string::npos) << events;
+    for (const char* unit : {"1001", "1002", "1003"})
+        EXPECT_TRUE(std::regex_search(events, std::regex(std::string(",qvrtool,fleet write,") +
+                                                         unit + ",T\\.QVR,[0-9a-f]{64},33,16,"
+                                                         "[0-9a-f]{12},,,,done,\r?\n")))
+            << unit << "\n" << events;
+    EXPECT_TRUE(std::regex_search(events, std::regex(",fleet write,1002,.*,failed,")));
+    ToolRun show = folder.run("qvrtool", {"show", "5"});
+    EXPECT_TRUE(has(show.out, "Program:        qvrtool fleet write\nUnit:           1003\n"))
+        << show.out;
 }
 
 TEST_F(Fleet, AutoNeverProgramsTheSameRadioTwiceAndSkipEndsAsFailed)
