@@ -105,15 +105,14 @@ void end_status()
 // Applies one radio's values to the template with the ANI screen's rule.
 const char* apply_values(Personality& p, const std::string& ani, const std::string* text)
 {
+    if (text && text->size() > TEXT_WIDTH)
+        return "Text longer than 34 characters.";
     if (ani.empty() || ani.find_first_not_of("0123456789") != std::string::npos)
         return "Invalid data. Please enter numeric data.";
     if (const char* problem = ani_code_problem(ani.c_str(), p))
         return problem;
-    if (text) {
-        if (text->size() > TEXT_WIDTH)
-            return "Text longer than 34 characters.";
+    if (text)
         set_slot_text(p.radio_text[0], *text);
-    }
     return nullptr;
 }
 

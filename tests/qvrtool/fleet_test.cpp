@@ -178,7 +178,8 @@ TEST_F(Fleet, AutoNeverProgramsTheSameRadioTwiceAndSkipEndsAsFailed)
 TEST_F(Fleet, ARefusedUnitStopsBeforeAnyRadioIsTouched)
 {
     folder.write_file("units.csv", [] {
-        std::string t = "unit,ani,text\r\nA-1,1001,FIRE 1\r\nA-2,20000,FIRE 2\r\nA-3,12x,\r\n";
+        std::string t = "unit,ani,text\r\nA-1,1001,FIRE 1\r\nA-2,20000,FIRE 2\r\nA-3,12x,\r\n"
+                        "A-4,12x," + std::string(35, 'T') + "\r\n";
         return std::vector<uint8_t>(t.begin(), t.end());
     }());
     connect(1);
@@ -186,6 +187,7 @@ TEST_F(Fleet, ARefusedUnitStopsBeforeAnyRadioIsTouched)
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.err, "units.csv: row 3, column ani: Maximum value is 16383\n"
                      "units.csv: row 4, column ani: Invalid data. Please enter numeric data.\n"
+                     "units.csv: row 5, column text: Text longer than 34 characters.\n"
                      "qvrtool: no radio was programmed\n");
     EXPECT_EQ(r.out, "");
     std::string log = radio->log();
