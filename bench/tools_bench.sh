@@ -12,6 +12,7 @@ cmake --build "$build" -j"$(nproc)" >/dev/null
 bin=$(cd "$build/bin" && pwd)
 
 work=$(mktemp -d)
+export QVR_HISTORY="$work/history.sqlite"   # never the user's own database
 sim=""
 cleanup() {
   if [ -n "$sim" ]; then kill "$sim" 2>/dev/null || true; wait "$sim" 2>/dev/null || true; fi
