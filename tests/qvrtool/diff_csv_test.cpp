@@ -80,7 +80,10 @@ TEST(QvrtoolDiff, RadioAgainstTheFileItWasProgrammedFrom)
     // The comparisons only read: the radio got the writer's 16 records.
     std::string log = radio.log();
     size_t records = 0;
-    for (size_t at = log.find("G1"); at != std::string::npos; at = log.find("G1", at + 1))
+    // The commands only: the log's other lines name the test's folder,
+    // whose random name may hold the same letters.
+    std::string sent = radio_traffic(log);
+    for (size_t at = sent.find("G1"); at != std::string::npos; at = sent.find("G1", at + 1))
         ++records;
     EXPECT_EQ(records, 16u);
     EXPECT_EQ(folder.run("qvrtool", {"diff", "A.QVR", "--radio"}).exit_code, 2)

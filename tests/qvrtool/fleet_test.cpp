@@ -161,7 +161,10 @@ TEST_F(Fleet, AutoNeverProgramsTheSameRadioTwiceAndSkipEndsAsFailed)
     std::string log = radio->log();
     radio.reset();
     size_t writes = 0;
-    for (size_t at = log.find("G1"); at != std::string::npos; at = log.find("G1", at + 1))
+    // The commands only: the log's other lines name the test's folder,
+    // whose random name may hold the same letters.
+    std::string sent = radio_traffic(log);
+    for (size_t at = sent.find("G1"); at != std::string::npos; at = sent.find("G1", at + 1))
         ++writes;
     EXPECT_EQ(writes, 16u) << "one image, sixteen records";
 
