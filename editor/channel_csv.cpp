@@ -173,6 +173,159 @@ const char* decode_problem_of(const Personality& p, int c, uint8_t ChannelEntry:
     return k7_decode_problem(alone);
 }
 
+using ColumnMap = std::map<std::string, size_t>;
+
+// The header's columns by name; unknown and repeated names are problems.
+ColumnMap map_columns(const std::vector<std::string>& header, ChannelCsvResult& result)
+{
+    ColumnMap column_of;
+    for (size_t i = 0; i < header.size(); ++i) {
+        const std::string& name = header[i];
+        bool known = false;
+        for (const std::string& c : CHANNEL_CSV_COLUMNS)
+            known = known || c == name;
+        if (!known)
+            result.problems.push_back(at(1, name) + "unknown column");
+        else if (!column_of.emplace(name, i).second)
+            result.problems.push_back(at(1, name) + "column given twice");
+    }
+    return column_of;
+}
+
+// One data row of the text, its problems going to `result`.
+struct CsvRow {
+    const std::vector<std::string>& record;
+    const ColumnMap& column_of;
+    int number;   // as in a spreadsheet, the header being row 1
+    ChannelCsvResult& result;
+
+    // The cell of a column, nullptr when the header has no such column.
+    const std::string* cell(const char* column) const
+    {
+        auto it = column_of.find(column);
+        return it == column_of.end() ? nullptr : &record[it->second];
+    }
+    void problem(const char* column, const std::string& message) const
+    {
+        result.problems.push_back(at(number, column) + message);
+    }
+    void refuse(const char* column, const char* message) const
+    {
+        problem(column, message ? message : "Invalid Tonvex Tone/Code");
+    }
+};
+
+// The channel index a row names, or -1 when the number is refused.
+int channel_of(const CsvRow& row, bool (&given)[CHANNEL_COUNT])
+{
+    const std::string& number_text = *row.cell(C_CHANNEL);
+    char* end = nullptr;
+    long number = std::strtol(number_text.c_str(), &end, 10);
+    if (number_text.empty() || *end != '\0' || number < 1 || number > CHANNEL_COUNT) {
+        row.refuse(C_CHANNEL, "Invalid channel number (1 to 16).");
+        return -1;
+    }
+    int c = static_cast<int>(number) - 1;
+    if (given[c]) {
+        row.refuse(C_CHANNEL, "Channel given twice.");
+        return -1;
+    }
+    given[c] = true;
+    return c;
+}
+
+// The frequency and Tonvex cells typed into the screen's fields in their
+// order.
+void type_fields(ChannelEdit& e, int screen_row, const CsvRow& row)
+{
+    if (const std::string* t = row.cell(C_TX)) {
+        e.rows[screen_row].tx_shown = std::strtod(t->c_str(), nullptr);
+        Verdict v = tx_freq_check(e, screen_row, t->c_str(), false);
+        if (!v.accept)
+            row.refuse(C_TX, v.message);
+    }
+    if (const std::string* t = row.cell(C_RX)) {
+        e.rows[screen_row].rx_shown = std::strtod(t->c_str(), nullptr);
+        Verdict v = rx_freq_check(e, screen_row, t->c_str(), false);
+        if (!v.accept)
+            row.refuse(C_RX, v.message);
+    }
+    for (bool receive : {false, true}) {
+        const char* column = receive ? C_RX_TONVEX : C_TX_TONVEX;
+        const std::string* t = row.cell(column);
+        if (!t)
+            continue;
+        if (t->size() > TONVEX_FIELD_WIDTH) {
+            row.refuse(column, "Invalid Tonvex Tone/Code");
+            continue;
+        }
+        char(&shown)[6] = receive ? e.rows[screen_row].rx_tonvex_shown : e.rows[screen_row].tx_tonvex_shown;
+        set_slot_text(shown, *t);
+        Verdict v = tonvex_check(e, screen_row, receive, shown);
+        if (!v.accept)
+            row.refuse(column, v.message);
+    }
+}
+
+void set_toggles(ChannelEntry& ch, const CsvRow& row)
+{
+    for (const ToggleColumn& t : TOGGLES) {
+        const std::string* value = row.cell(t.column);
+        if (!value)
+            continue;
+        if (*value != t.on && *value != t.off) {
+            row.problem(t.column, std::string(t.on) + " or " + t.off + " expected");
+            continue;
+        }
+        set_toggle(t, ch, *value == t.on);
+    }
+}
+
+// The screen's checks of the channel's options once all its cells are in.
+void check_options(ChannelEdit& e, int c, const CsvRow& row)
+{
+    int screen_row = c % CHANNEL_ROWS;
+    const ChannelEntry& ch = e.personality->channels[c];
+    if (ch.busy_lockout && tonvex_text_none(ch.rx_tonvex_text))
+        row.refuse(C_BUSY, "Busy lock-out needs a receive Tonvex.");
+    load_rows(e);   // a digital code forces STE on, as on the screen
+    Verdict ste = ste_check(e, screen_row);
+    if (ste.message)
+        row.result.warnings.push_back(at(row.number, C_STE) + ste.message);
+    Verdict ani = ani_check(e, screen_row);
+    if (!ani.accept)
+        row.refuse(C_ANI, ani.message);
+    Verdict busy = busy_check(e, screen_row);
+    if (!busy.accept)
+        row.refuse(C_BUSY, busy.message);
+    const std::pair<const char*, uint8_t ChannelEntry::*> decodes[] = {
+        {C_IND, &ChannelEntry::k7_individual},
+        {C_SPR, &ChannelEntry::k7_super},
+        {C_QCK, &ChannelEntry::k7_quick},
+        {C_GRP, &ChannelEntry::k7_group},
+    };
+    for (const auto& [column, option] : decodes)
+        if (const char* message = decode_problem_of(*e.personality, c, option))
+            row.refuse(column, message);
+}
+
+// One data row typed into channel c of the personality `e` edits.
+void import_row(ChannelEdit& e, int c, const CsvRow& row)
+{
+    size_t problems_before = row.result.problems.size();
+    e.page = c / CHANNEL_ROWS;
+    load_rows(e);
+    type_fields(e, c % CHANNEL_ROWS, row);
+    ChannelEntry& ch = e.personality->channels[c];
+    set_toggles(ch, row);
+    check_options(e, c, row);
+    // A channel without a receive frequency is not in use: the list
+    // would lose it.
+    if (row.result.problems.size() == problems_before && ch.rx_mhz == 0.0)
+        row.refuse(C_RX, ch.tx_mhz > 0.0 ? "Invalid TX/RX frequency pair. Please enter RX frequency."
+                                         : "A channel in the list needs its receive frequency.");
+}
+
 }  // namespace
 
 const std::vector<std::string> CHANNEL_CSV_COLUMNS = {
@@ -202,33 +355,21 @@ std::string channels_csv(const Personality& p)
 ChannelCsvResult import_channels_csv(Personality& p, const std::string& csv)
 {
     ChannelCsvResult result;
-    auto problem = [&](const std::string& text) { result.problems.push_back(text); };
-
     CsvRecords parsed = read_csv_records(csv);
     if (!parsed.error.empty()) {
-        problem(parsed.error);
+        result.problems.push_back(parsed.error);
         return result;
     }
     if (parsed.records.empty()) {
-        problem("row 1: no header row");
+        result.problems.push_back("row 1: no header row");
         return result;
     }
     const std::vector<std::string>& header = parsed.records[0];
-    std::map<std::string, size_t> column_of;
-    for (size_t i = 0; i < header.size(); ++i) {
-        const std::string& name = header[i];
-        bool known = false;
-        for (const std::string& c : CHANNEL_CSV_COLUMNS)
-            known = known || c == name;
-        if (!known)
-            problem(at(1, name) + "unknown column");
-        else if (!column_of.emplace(name, i).second)
-            problem(at(1, name) + "column given twice");
-    }
+    ColumnMap column_of = map_columns(header, result);
     // The rows are still checked after an unknown column, so that one run
     // lists everything to mend.
     if (!column_of.count(C_CHANNEL)) {
-        problem(at(1, C_CHANNEL) + "column missing");
+        result.problems.push_back(at(1, C_CHANNEL) + "column missing");
         return result;
     }
 
@@ -240,117 +381,30 @@ ChannelCsvResult import_channels_csv(Personality& p, const std::string& csv)
     e.personality = &work;
     e.channel_in_use = in_use;
     if (!band_limits(work.band, e.band_low, e.band_high)) {
-        problem("the personality's band " + std::to_string(work.band) + " is not one of 0 to 4");
+        result.problems.push_back("the personality's band " + std::to_string(work.band) +
+                                  " is not one of 0 to 4");
         return result;
     }
 
     bool given[CHANNEL_COUNT] = {};
     for (size_t r = 1; r < parsed.records.size(); ++r) {
         const std::vector<std::string>& record = parsed.records[r];
-        int row_number = static_cast<int>(r) + 1;
+        CsvRow row{record, column_of, static_cast<int>(r) + 1, result};
         if (blank_record(record))
             continue;
         if (record.size() != header.size()) {
-            problem("row " + std::to_string(row_number) + ": " + std::to_string(record.size()) +
-                    " fields, the header has " + std::to_string(header.size()));
+            result.problems.push_back("row " + std::to_string(row.number) + ": " +
+                                      std::to_string(record.size()) + " fields, the header has " +
+                                      std::to_string(header.size()));
             continue;
         }
-        auto cell = [&](const char* column) -> const std::string* {
-            auto it = column_of.find(column);
-            return it == column_of.end() ? nullptr : &record[it->second];
-        };
-        size_t problems_before = result.problems.size();
-        auto refuse = [&](const char* column, const char* message) {
-            problem(at(row_number, column) + (message ? message : "Invalid Tonvex Tone/Code"));
-        };
-
-        const std::string& number_text = *cell(C_CHANNEL);
-        char* end = nullptr;
-        long number = std::strtol(number_text.c_str(), &end, 10);
-        if (number_text.empty() || *end != '\0' || number < 1 || number > CHANNEL_COUNT) {
-            refuse(C_CHANNEL, "Invalid channel number (1 to 16).");
-            continue;
-        }
-        int c = static_cast<int>(number) - 1;
-        if (given[c]) {
-            refuse(C_CHANNEL, "Channel given twice.");
-            continue;
-        }
-        given[c] = true;
-        e.page = c / CHANNEL_ROWS;
-        int row = c % CHANNEL_ROWS;
-        load_rows(e);
-
-        // The cells typed into the screen's fields in their order.
-        if (const std::string* t = cell(C_TX)) {
-            e.rows[row].tx_shown = std::strtod(t->c_str(), nullptr);
-            Verdict v = tx_freq_check(e, row, t->c_str(), false);
-            if (!v.accept)
-                refuse(C_TX, v.message);
-        }
-        if (const std::string* t = cell(C_RX)) {
-            e.rows[row].rx_shown = std::strtod(t->c_str(), nullptr);
-            Verdict v = rx_freq_check(e, row, t->c_str(), false);
-            if (!v.accept)
-                refuse(C_RX, v.message);
-        }
-        for (bool receive : {false, true}) {
-            const char* column = receive ? C_RX_TONVEX : C_TX_TONVEX;
-            const std::string* t = cell(column);
-            if (!t)
-                continue;
-            if (t->size() > TONVEX_FIELD_WIDTH) {
-                refuse(column, "Invalid Tonvex Tone/Code");
-                continue;
-            }
-            char(&shown)[6] = receive ? e.rows[row].rx_tonvex_shown : e.rows[row].tx_tonvex_shown;
-            set_slot_text(shown, *t);
-            Verdict v = tonvex_check(e, row, receive, shown);
-            if (!v.accept)
-                refuse(column, v.message);
-        }
-
-        ChannelEntry& ch = work.channels[c];
-        for (const ToggleColumn& t : TOGGLES) {
-            const std::string* value = cell(t.column);
-            if (!value)
-                continue;
-            if (*value != t.on && *value != t.off) {
-                problem(at(row_number, t.column) + t.on + " or " + t.off + " expected");
-                continue;
-            }
-            set_toggle(t, ch, *value == t.on);
-        }
-        if (ch.busy_lockout && tonvex_text_none(ch.rx_tonvex_text))
-            refuse(C_BUSY, "Busy lock-out needs a receive Tonvex.");
-        load_rows(e);   // a digital code forces STE on, as on the screen
-        Verdict ste = ste_check(e, row);
-        if (ste.message)
-            result.warnings.push_back(at(row_number, C_STE) + ste.message);
-        Verdict ani = ani_check(e, row);
-        if (!ani.accept)
-            refuse(C_ANI, ani.message);
-        Verdict busy = busy_check(e, row);
-        if (!busy.accept)
-            refuse(C_BUSY, busy.message);
-        const std::pair<const char*, uint8_t ChannelEntry::*> decodes[] = {
-            {C_IND, &ChannelEntry::k7_individual},
-            {C_SPR, &ChannelEntry::k7_super},
-            {C_QCK, &ChannelEntry::k7_quick},
-            {C_GRP, &ChannelEntry::k7_group},
-        };
-        for (const auto& [column, option] : decodes)
-            if (const char* message = decode_problem_of(work, c, option))
-                refuse(column, message);
-        // A channel without a receive frequency is not in use: the list
-        // would lose it.
-        if (result.problems.size() == problems_before && ch.rx_mhz == 0.0)
-            refuse(C_RX, ch.tx_mhz > 0.0 ? "Invalid TX/RX frequency pair. Please enter RX frequency."
-                                         : "A channel in the list needs its receive frequency.");
+        int c = channel_of(row, given);
+        if (c >= 0)
+            import_row(e, c, row);
     }
     if (result.problems.empty()) {
         if (const char* message = personality_problem(work))
-            problem(message);
+            result.problems.push_back(message);
     }
     if (result.problems.empty())
         p = work;

@@ -394,17 +394,61 @@ int run_batch(const std::string& template_path, std::vector<Unit>& units, bool a
     return done.size() == units.size() ? 0 : 1;
 }
 
+struct FleetOptions {
+    std::string templ, units_file;
+    long ani_from = -1;
+    int count = 0;
+    bool automatic = false, confirm = false;
+};
+
+// The fleet command once its options are read: its exit code.
+int run_fleet(const FleetOptions& o)
+{
+    if (o.ani_from < 0 && o.units_file.empty()) {
+        std::fprintf(stderr, "qvrtool fleet: give --ani-from N --count C or --units FILE.csv\n");
+        return 2;
+    }
+    static Personality templ;
+    if (!load_personality_file(o.templ, templ))
+        return 2;
+    std::vector<Unit> list;
+    std::vector<std::string> problems;
+    if (!o.units_file.empty()) {
+        if (!units_from_csv(o.units_file, templ, list, problems)) {
+            std::fprintf(stderr, "qvrtool: %s: %s\n", problems[0].c_str(), std::strerror(errno));
+            return 2;
+        }
+    } else {
+        for (int k = 0; k < o.count; ++k) {
+            Unit u{std::to_string(o.ani_from + k), templ};
+            if (const char* problem = apply_values(u.personality, u.unit, nullptr))
+                problems.push_back("ANI code " + u.unit + ": " + problem);
+            else
+                list.push_back(u);
+        }
+    }
+    if (!problems.empty()) {
+        for (const std::string& p : problems)
+            std::fprintf(stderr, "%s\n", p.c_str());
+        std::fprintf(stderr, "qvrtool: no radio was programmed\n");
+        return 1;
+    }
+    // The writer's question, once for the whole batch.
+    if (templ.alt_ref_osc != 0) {
+        char answer = ask("Is Alt. REF.OSC installed? Press 'Y' if yes or 'N' to abort ");
+        if (answer != 'y' && answer != 'Y') {
+            std::fprintf(stderr, "qvrtool: no radio was programmed\n");
+            return 1;
+        }
+    }
+    return run_batch(o.templ, list, o.automatic);
+}
+
 }  // namespace
 
 void add_fleet_command(CLI::App& app, int& exit_code)
 {
-    struct Options {
-        std::string templ, units_file;
-        long ani_from = -1;
-        int count = 0;
-        bool automatic = false, confirm = false;
-    };
-    auto o = std::make_shared<Options>();
+    auto o = std::make_shared<FleetOptions>();
     CLI::App* cmd = app.add_subcommand(
         "fleet", "Program radio after radio from one personality, each with its own ANI code");
     cmd->add_option("TEMPLATE", o->templ, "personality file every radio gets")->required();
@@ -422,50 +466,5 @@ void add_fleet_command(CLI::App& app, int& exit_code)
                       "program each radio as soon as one not programmed yet answers");
     cmd->add_flag("--confirm", o->confirm, "wait for Enter between radios (the default)")
         ->excludes(automatic);
-    cmd->callback([o, &exit_code] {
-        if (o->ani_from < 0 && o->units_file.empty()) {
-            std::fprintf(stderr, "qvrtool fleet: give --ani-from N --count C or --units FILE.csv\n");
-            exit_code = 2;
-            return;
-        }
-        static Personality templ;
-        if (!load_personality_file(o->templ, templ)) {
-            exit_code = 2;
-            return;
-        }
-        std::vector<Unit> list;
-        std::vector<std::string> problems;
-        if (!o->units_file.empty()) {
-            if (!units_from_csv(o->units_file, templ, list, problems)) {
-                std::fprintf(stderr, "qvrtool: %s: %s\n", problems[0].c_str(), std::strerror(errno));
-                exit_code = 2;
-                return;
-            }
-        } else {
-            for (int k = 0; k < o->count; ++k) {
-                Unit u{std::to_string(o->ani_from + k), templ};
-                if (const char* problem = apply_values(u.personality, u.unit, nullptr))
-                    problems.push_back("ANI code " + u.unit + ": " + problem);
-                else
-                    list.push_back(u);
-            }
-        }
-        if (!problems.empty()) {
-            for (const std::string& p : problems)
-                std::fprintf(stderr, "%s\n", p.c_str());
-            std::fprintf(stderr, "qvrtool: no radio was programmed\n");
-            exit_code = 1;
-            return;
-        }
-        // The writer's question, once for the whole batch.
-        if (templ.alt_ref_osc != 0) {
-            char answer = ask("Is Alt. REF.OSC installed? Press 'Y' if yes or 'N' to abort ");
-            if (answer != 'y' && answer != 'Y') {
-                std::fprintf(stderr, "qvrtool: no radio was programmed\n");
-                exit_code = 1;
-                return;
-            }
-        }
-        exit_code = run_batch(o->templ, list, o->automatic);
-    });
+    cmd->callback([o, &exit_code] { exit_code = run_fleet(*o); });
 }
