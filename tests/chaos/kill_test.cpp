@@ -201,8 +201,10 @@ TEST_P(StoppedBySignal, TerminalAndPortArePutBackAtOnce)
     // (The radio may still be sending the rest of an answer, which the
     // next transfer would take for its own: only the opening counts.)
     EXPECT_FALSE(line_exclusive(folder.com1()));
+    // It runs to its end (1 when the image was saved, 0 when the radio's
+    // late answer spoiled the read), never killed at the time-out.
     ToolRun again = folder.run("qvrrd", {"AGAIN.IMG", "/h"}, "y\n");
-    EXPECT_EQ(again.exit_code, 1);
+    EXPECT_TRUE(again.exit_code == 0 || again.exit_code == 1) << again.exit_code;
     EXPECT_FALSE(has(again.err, "Failed to initialize Comm Port.")) << again.err;
     // Nothing was saved half-way: the reader had not got the whole
     // image, and the writer's file is whole either way.
