@@ -63,6 +63,14 @@ std::string history_outcome_text(const HistoryEvent& event)
     return event.message.empty() ? event.outcome : event.outcome + ": " + event.message;
 }
 
+std::string history_shown(std::string text)
+{
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = '?';
+    return text;
+}
+
 std::string history_event_line(const HistoryEntry& h)
 {
     const HistoryEvent& e = h.event;
@@ -75,5 +83,5 @@ std::string history_event_line(const HistoryEntry& h)
                   e.program.c_str(), e.mode.c_str(), e.unit.empty() ? "-" : e.unit.c_str(),
                   e.file_name.empty() ? "-" : e.file_name.c_str(),
                   radio.c_str(), e.outcome.c_str());
-    return line;
+    return history_shown(line);
 }

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <sys/stat.h>
+
 #include "editor/channel_csv.h"
 #include "platform/platform.h"
 #include "qvrtool/commands.h"
@@ -35,6 +37,15 @@ void add_export_csv_command(CLI::App& app, int& exit_code)
                              std::strerror(errno));
                 exit_code = 2;
             }
+            return;
+        }
+        // The list never replaces the personality it comes from.
+        struct stat in {}, out {};
+        if (stat(options->file.c_str(), &in) == 0 && stat(options->out.c_str(), &out) == 0 &&
+            in.st_dev == out.st_dev && in.st_ino == out.st_ino) {
+            std::fprintf(stderr, "qvrtool: %s is the personality file itself: not written\n",
+                         options->out.c_str());
+            exit_code = 2;
             return;
         }
         if (!file_write_output(options->out, csv.data(), csv.size())) {

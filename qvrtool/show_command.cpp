@@ -52,7 +52,7 @@ void print_event(const HistoryEntry& h)
         if ((std::string(name) == "Radio after" && e.new_fingerprint.empty()) ||
             (std::string(name) == "Unit" && e.unit.empty()))
             continue;
-        std::printf("%-15s %s\n", (std::string(name) + ":").c_str(), value.c_str());
+        std::printf("%-15s %s\n", (std::string(name) + ":").c_str(), history_shown(value).c_str());
     }
 }
 

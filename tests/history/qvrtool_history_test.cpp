@@ -100,6 +100,14 @@ TEST_F(QvrtoolHistory, LabelIsShownBesideTheFingerprint)
     auto show = tool({"show", "1"});
     EXPECT_NE(show.out.find("Radio:          0123456789ab (Unit 7)\n"), std::string::npos)
         << show.out;
+
+    // A label is kept as given, but never reaches the terminal as control bytes.
+    ASSERT_EQ(tool({"label", "0123456789AB", "Unit\x1b[2J\n7"}).status, 0);
+    for (const auto& args : {std::vector<std::string>{"history"}, {"show", "1"}}) {
+        std::string out = tool(args).out;
+        EXPECT_NE(out.find("0123456789ab (Unit?[2J?7)"), std::string::npos) << out;
+        EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
+    }
 }
 
 TEST_F(QvrtoolHistory, ShowsOneEventInFull)

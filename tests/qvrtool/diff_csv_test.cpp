@@ -104,6 +104,9 @@ TEST(QvrtoolCsv, ExportThenImportIntoANewPersonality)
     ASSERT_EQ(to_file.exit_code, 0) << to_file.err;
     std::vector<uint8_t> csv = folder.read_file("plan.csv");
     EXPECT_EQ(std::string(csv.begin(), csv.end()), out.out);
+    std::vector<uint8_t> plan = folder.read_file("PLAN.QVR");
+    EXPECT_EQ(folder.run("qvrtool", {"export-csv", "PLAN.QVR", "./PLAN.QVR"}).exit_code, 2);
+    EXPECT_EQ(folder.read_file("PLAN.QVR"), plan) << "the personality is never replaced";
 
     ToolRun import = folder.run("qvrtool", {"import-csv", "NEW.QVR", "plan.csv"});
     ASSERT_EQ(import.exit_code, 0) << import.err;
