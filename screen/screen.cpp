@@ -245,6 +245,18 @@ bool start_curses(bool echo_keys) {
         nonl();
     }
     keypad(stdscr, TRUE);
+    // Cursor keys typed while a child program had put the terminal in its
+    // other cursor-key mode come as ESC [ A rather than ESC O A: they are the
+    // same keys, never a bare Esc that would throw away what follows.
+    static const struct {
+        const char* sequence;
+        int key;
+    } other_mode_keys[] = {
+        {"\033[A", KEY_UP},   {"\033[B", KEY_DOWN}, {"\033[C", KEY_RIGHT},
+        {"\033[D", KEY_LEFT}, {"\033[H", KEY_HOME}, {"\033[F", KEY_END},
+    };
+    for (const auto& k : other_mode_keys)
+        if (key_defined(k.sequence) == 0) define_key(k.sequence, k.key);
     keep_control_keys();
     code_ctrl_left = key_code_of("kLFT5");
     code_ctrl_right = key_code_of("kRIT5");

@@ -120,6 +120,13 @@ TEST(ProgramFromEditor, RadioGetsThePersonalityAndNoTemporaryFileStays)
         return t.cursor_row() == 13 && t.cursor_col() == 32;   // channel 3, Rx Tonvex
     });
     EXPECT_TRUE(moved) << t.cursor_row() << "," << t.cursor_col() << "\n" << t.screen_dump();
+    // A cursor key in the terminal's other cursor-key mode (as typed while
+    // the writer had the terminal) is the same key, not an Esc.
+    t.send("\033[A");
+    EXPECT_TRUE(testutil::wait_for([&] {
+        t.pump(20);
+        return t.cursor_row() == 12 && t.cursor_col() == 32;
+    })) << t.cursor_row() << "," << t.cursor_col() << "\n" << t.screen_dump();
     t.send_key("Esc");
     ASSERT_TRUE(t.wait_text_anywhere("Save Personality")) << t.screen_dump();
     t.send_key("F2");
