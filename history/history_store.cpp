@@ -60,21 +60,27 @@ std::string name_part(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Opens the database to read: "" with absent set when there is none yet,
+// else the message of why it cannot be read.
+std::string open_to_read(HistoryDb& db, std::string& path, bool& absent)
+{
+    path = history_path();
+    if (path.empty())
+        return "History is off (QVR_HISTORY=off)";
+    std::string err = db.open_for_reading(path, absent);
+    return err.empty() ? "" : history_error(path, err);
+}
+
 }  // namespace
 
 std::string history_list(const HistoryQuery& q, std::vector<HistoryEntry>& out)
 {
     out.clear();
-    std::string path = history_path();
-    if (path.empty())
-        return "History is off (QVR_HISTORY=off)";
+    std::string path;
     HistoryDb db;
     bool absent = false;
-    std::string err = db.open_for_reading(path, absent);
-    if (!err.empty())
-        return history_error(path, err);
-    if (absent)
-        return "";
+    if (std::string err = open_to_read(db, path, absent); !err.empty() || absent)
+        return err;
     std::string sql = std::string(COLUMNS) + FROM +
                       " WHERE e.started_ms >= ?1"
                       " AND (?2 = '' OR e.fingerprint = ?2 OR e.new_fingerprint = ?2)"
@@ -102,16 +108,11 @@ std::string history_list(const HistoryQuery& q, std::vector<HistoryEntry>& out)
 std::string history_find(int64_t id, HistoryEntry& out, bool& found)
 {
     found = false;
-    std::string path = history_path();
-    if (path.empty())
-        return "History is off (QVR_HISTORY=off)";
+    std::string path;
     HistoryDb db;
     bool absent = false;
-    std::string err = db.open_for_reading(path, absent);
-    if (!err.empty())
-        return history_error(path, err);
-    if (absent)
-        return "";
+    if (std::string err = open_to_read(db, path, absent); !err.empty() || absent)
+        return err;
     std::string sql = std::string(COLUMNS) +
                       ", e.image_before, e.image_written, e.image_read" + FROM + " WHERE e.id = ?";
     sqlite3_stmt* st = nullptr;
