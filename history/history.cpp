@@ -2,6 +2,7 @@
 
 #include <nettle/sha2.h>
 #include <pwd.h>
+#include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -116,7 +117,7 @@ std::string insert_event(HistoryDb& db, const HistoryEvent& e)
     bind_image(st, 13, e.image_before);
     bind_image(st, 14, e.image_written);
     bind_image(st, 15, e.image_read);
-    bind_text(st, 16, e.outcome);
+    bind_text(st, 16, outcome_name(e.outcome));
     bind_text(st, 17, e.message);
     bind_text(st, 18, e.unit);
     int rc = sqlite3_step(st);
@@ -224,10 +225,47 @@ std::string HistoryDb::check_schema(bool create)
 
 // --- Recording ---------------------------------------------------------------
 
+namespace {
+
+// The outcomes and their stored names, in the enum's order.
+constexpr const char* OUTCOME_NAMES[] = {
+    "done",           "no answer",     "wrong radio type", "read failed",
+    "port lost",      "verify differs", "port not opened", "declined",
+    "file not read",  "file not saved", "refused",         "stopped",
+    "unknown",
+};
+static_assert(std::size(OUTCOME_NAMES) == static_cast<size_t>(TransferOutcome::unknown) + 1);
+
+}  // namespace
+
+const char* outcome_name(TransferOutcome outcome)
+{
+    return OUTCOME_NAMES[static_cast<size_t>(outcome)];
+}
+
+TransferOutcome outcome_from_name(const std::string& name)
+{
+    for (size_t i = 0; i < std::size(OUTCOME_NAMES); ++i)
+        if (name == OUTCOME_NAMES[i])
+            return static_cast<TransferOutcome>(i);
+    return TransferOutcome::unknown;
+}
+
 int64_t history_now_ms()
 {
     using namespace std::chrono;
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+std::string history_file_sha256(const std::string& path)
+{
+    // Personality, tracking and image files are small; a larger one is
+    // hashed as far as this.
+    constexpr size_t MAX_BYTES = 1 << 20;
+    std::vector<uint8_t> bytes;
+    if (path.empty() || !file_read(path, bytes, MAX_BYTES))
+        return "";
+    return history_sha256(bytes.data(), bytes.size());
 }
 
 std::string history_sha256(const void* data, size_t size)

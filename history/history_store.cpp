@@ -45,7 +45,7 @@ HistoryEntry entry_of(sqlite3_stmt* st)
     e.radio_level = text(st, 10);
     e.fingerprint = text(st, 11);
     e.new_fingerprint = text(st, 12);
-    e.outcome = text(st, 13);
+    e.outcome = outcome_from_name(text(st, 13));
     e.message = text(st, 14);
     h.label = text(st, 15);
     h.new_label = text(st, 16);

@@ -8,6 +8,7 @@
 #include "screen/form.h"
 #include "image/radio_image.h"
 #include "maintenance/tracking.h"
+#include "session/session.h"
 
 // What maintenance keeps while it is open, and from one visit to the next.
 struct MaintenanceState {
@@ -52,9 +53,5 @@ int save_tracking_dialog(const char* name, const std::string& dir, const char* e
 int tracking_write_send(void* value, char* buffer, int key, int field_index);
 
 // The six records that carry the tracking values into the radio.
-struct TrackingWriteRecord {
-    int address;
-    int count;
-};
 constexpr int TRACKING_WRITE_RECORDS = 6;
-extern const TrackingWriteRecord tracking_write_records[TRACKING_WRITE_RECORDS];
+extern const ImageRecord tracking_write_records[TRACKING_WRITE_RECORDS];

@@ -109,7 +109,7 @@ TEST(ProgramFromEditor, RadioGetsThePersonalityAndNoTemporaryFileStays)
     EXPECT_EQ(history_list({}, events), "");
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].event.file_name, "(new personality)");
-    EXPECT_EQ(events[0].event.outcome, "done");
+    EXPECT_EQ(outcome_name(events[0].event.outcome), std::string("done"));
     setenv("QVR_HISTORY", "off", 1);
 
     // The keys work as before: the cursor keys, and leaving the editor.

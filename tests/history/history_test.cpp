@@ -118,7 +118,7 @@ TEST_F(HistoryTest, RecordsEventsAndListsThemNewestFirst)
 {
     ASSERT_EQ(history_record(write_event("FLEET.QVR", "aaaaaaaaaaaa", 1000)), "");
     HistoryEvent failed = write_event("dir/other.qvr", "bbbbbbbbbbbb", 2000);
-    failed.outcome = "verify failed";
+    failed.outcome = TransferOutcome::verify_differs;
     failed.message = "Error in verify.";
     failed.image_read.clear();
     ASSERT_EQ(history_record(failed), "");
@@ -167,7 +167,7 @@ TEST_F(HistoryTest, RecordsEventsAndListsThemNewestFirst)
     bool found = false;
     ASSERT_EQ(history_find(all[1].id, one, found), "");
     ASSERT_TRUE(found);
-    EXPECT_EQ(one.event.outcome, "verify failed");
+    EXPECT_EQ(one.event.outcome, TransferOutcome::verify_differs);
     EXPECT_EQ(one.event.message, "Error in verify.");
     EXPECT_EQ(one.event.image_written, ramp_image());
     EXPECT_TRUE(one.event.image_read.empty());

@@ -36,7 +36,7 @@ TEST(HistoryView, ShowsTheSelectedFilesTransfersAndSwitchesBackups)
         event.file_name = e.file;
         event.started_ms = e.started_ms;
         event.fingerprint = "0123456789ab";
-        event.outcome = e.outcome;
+        event.outcome = outcome_from_name(e.outcome);
         ASSERT_EQ(history_record(event), "");
     }
     ASSERT_EQ(history_set_label("0123456789ab", "Unit 7"), "");

@@ -77,7 +77,7 @@ TEST_F(Recording, WriteAndReadEachLeaveOneEvent)
         EXPECT_EQ(e.image_written, memory);
         EXPECT_EQ(e.image_read, memory);
         EXPECT_TRUE(e.image_before.empty());
-        EXPECT_EQ(e.outcome, "done");
+        EXPECT_EQ(outcome_name(e.outcome), std::string("done"));
         EXPECT_EQ(e.message, "");
         EXPECT_GT(e.duration_ms, 0);
     }
@@ -95,7 +95,7 @@ TEST_F(Recording, WriteAndReadEachLeaveOneEvent)
     EXPECT_EQ(e.fingerprint, fingerprint);
     EXPECT_EQ(e.image_read, memory);
     EXPECT_TRUE(e.image_written.empty());
-    EXPECT_EQ(e.outcome, "done");
+    EXPECT_EQ(outcome_name(e.outcome), std::string("done"));
 }
 
 TEST_F(Recording, FailedTransfersLeaveTheirFailure)
@@ -125,7 +125,7 @@ TEST_F(Recording, FailedTransfersLeaveTheirFailure)
         ASSERT_EQ(got.size(), ++count) << c.outcome;
         const HistoryEvent& e = got[0].event;
         EXPECT_EQ(e.program, c.tool);
-        EXPECT_EQ(e.outcome, c.outcome) << run.err;
+        EXPECT_EQ(outcome_name(e.outcome), std::string(c.outcome)) << run.err;
         EXPECT_TRUE(has(e.message, c.message)) << e.message;
     }
     // The raw write: the image as sent, the radio known by what it read back.

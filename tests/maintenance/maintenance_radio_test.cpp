@@ -170,7 +170,7 @@ TEST_F(MaintenanceRadio, WriteSendsSixRecordsOnThePortOfTheConfiguration)
     const HistoryEvent& e = full.event;
     EXPECT_EQ(e.program + " " + e.mode, "qvr tracking write");
     EXPECT_EQ(e.radio_type, 0x21);
-    EXPECT_EQ(e.outcome, "done");
+    EXPECT_EQ(outcome_name(e.outcome), std::string("done"));
     EXPECT_EQ(e.file_sha256, history_sha256(record.data(), record.size()));
     EXPECT_EQ(e.image_before, before);
     EXPECT_EQ(e.image_written, expected);
