@@ -73,7 +73,7 @@ void list_events(const char* name)
         const HistoryEvent& e = entries[i].event;
         std::string line = history_local_time(e.started_ms).substr(0, 16) + "  " + e.program +
                            " " + e.mode + "  " +
-                           history_radio_text(e.fingerprint, entries[i].label) + "  " + e.outcome;
+                           history_radio_text(e.fingerprint, entries[i].label) + "  " + outcome_name(e.outcome);
         set_line(event_lines[i], line);
     }
 }
