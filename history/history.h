@@ -4,7 +4,7 @@
 //
 // Recording never gets in the way of a transfer: history_record never
 // throws, never waits longer than the database's busy time-out, never
-// changes a database it cannot use, and answers with a warning text for the
+// changes a database it cannot use, and answers with a warning for the
 // caller to show once the transfer is over.
 #pragma once
 
@@ -58,6 +58,14 @@ struct HistoryEvent {
     std::string message;          // the failure message the user saw
 };
 
+// What an operation on the history came to: the library's one kind of
+// error. text says why, naming the database, when kind is failed.
+struct HistoryStatus {
+    enum Kind { ok, not_found, failed };
+    Kind kind = ok;
+    std::string text{};
+};
+
 // Milliseconds since 1970 UTC, for started_ms and durations.
 int64_t history_now_ms();
 
@@ -76,6 +84,6 @@ std::string history_fingerprint(const uint8_t* image512);
 std::string history_path();
 
 // Adds the event to the database (created with its folder on first use).
-// Returns "" when it was recorded or history is off, else a one-line
+// ok when it was recorded or history is off, else failed with a one-line
 // warning that names the database and why the event was not recorded.
-std::string history_record(const HistoryEvent& event) noexcept;
+HistoryStatus history_record(const HistoryEvent& event) noexcept;

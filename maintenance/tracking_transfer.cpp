@@ -30,7 +30,7 @@ SessionJob tracking_job(const char* mode, const std::string& file)
 // box, after the transfer's own.
 void record(SessionResult& result)
 {
-    if (!session_record(result).empty())
+    if (session_record(result).kind != HistoryStatus::ok)
         show_transfer("History not recorded.", BOX_WAIT);
 }
 

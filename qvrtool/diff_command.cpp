@@ -46,7 +46,7 @@ bool read_radio(RadioImage& image)
                             return static_cast<const char*>(nullptr);
                         }};
     SessionResult result = session_read(job, request, view);
-    std::string warning = session_record(result);
+    std::string warning = session_record(result).text;
     if (!warning.empty())
         std::fprintf(stderr, "qvrtool: %s\n", warning.c_str());
     return result.outcome == TransferOutcome::done;

@@ -206,7 +206,7 @@ SessionResult program_one(Batch& b, const Unit& u, const std::string& label)
     if (r.outcome == TransferOutcome::done)
         b.programmed.insert(r.event.fingerprint);
     if (r.reached) {
-        std::string warning = session_record(r);
+        std::string warning = session_record(r).text;
         if (!warning.empty()) {
             end_status();
             std::fprintf(stderr, "qvrtool: %s\n", warning.c_str());

@@ -70,9 +70,9 @@ void add_history_command(CLI::App& app, int& exit_code)
             return;
         }
         std::vector<HistoryEntry> entries;
-        std::string err = history_list(options->query, entries);
-        if (!err.empty()) {
-            std::cerr << "qvrtool history: " << err << "\n";
+        HistoryStatus listed = history_list(options->query, entries);
+        if (listed.kind != HistoryStatus::ok) {
+            std::cerr << "qvrtool history: " << listed.text << "\n";
             exit_code = 2;
             return;
         }

@@ -53,9 +53,9 @@ bool confirmed(const std::string& question)
 int run_restore(const Options& o)
 {
     HistoryEntry entry;
-    bool found = false;
-    std::string err = history_find(o.event, entry, found);
-    if (err.empty() && !found)
+    HistoryStatus found = history_find(o.event, entry);
+    std::string err = found.text;
+    if (found.kind == HistoryStatus::not_found)
         err = "no event " + std::to_string(o.event);
     const char* which = o.written ? "written" : "before";
     const std::vector<uint8_t>& image =
@@ -105,7 +105,7 @@ int run_restore(const Options& o)
                   << "): not written; --force writes it anyway\n";
         code = 1;
     }
-    std::string warning = session_record(result);
+    std::string warning = session_record(result).text;
     if (!warning.empty())
         std::cerr << "qvrtool: " << warning << "\n";
     return code;

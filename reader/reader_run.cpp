@@ -66,7 +66,7 @@ int reader_run(const char* path, bool raw_mode)
     }};
     SessionResult result = session_read(job, request, box_view());
     screen_stop();
-    std::string warning = session_record(result);
+    std::string warning = session_record(result).text;
     if (!warning.empty())
         std::fprintf(stderr, "qvrrd: %s\n", warning.c_str());
     return result.outcome == TransferOutcome::done ? READER_SAVED : READER_NOT_SAVED;

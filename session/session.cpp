@@ -306,7 +306,7 @@ TransferOutcome link_outcome(LinkResult result)
     return row_of(result).outcome;
 }
 
-std::string session_record(SessionResult& result)
+HistoryStatus session_record(SessionResult& result)
 {
     result.event.duration_ms = history_now_ms() - result.event.started_ms;
     return history_record(result.event);

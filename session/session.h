@@ -68,9 +68,9 @@ TransferOutcome link_outcome(LinkResult result);
 // The box after a transfer that did not go through.
 extern const char* const CHECK_CONNECTIONS;
 
-// Records the event with its duration. "" when recorded or history is off,
-// else the one-line warning (the caller shows it its way).
-std::string session_record(SessionResult& result);
+// Records the event with its duration: failed, with the one-line warning
+// for the caller to show its way, when it could not be recorded.
+HistoryStatus session_record(SessionResult& result);
 
 // Opens and closes the port: "" when it can be opened, else the line that
 // names the port and why not (for a batch, before anything starts).

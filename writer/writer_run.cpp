@@ -21,7 +21,7 @@ namespace {
 // goes to standard error.
 void record(SessionResult& result)
 {
-    std::string warning = session_record(result);
+    std::string warning = session_record(result).text;
     if (!warning.empty())
         std::fprintf(stderr, "qvrwt: %s\n", warning.c_str());
 }

@@ -106,7 +106,7 @@ TEST(ProgramFromEditor, RadioGetsThePersonalityAndNoTemporaryFileStays)
     // The history names the personality, not the temporary file.
     setenv("QVR_HISTORY", history.c_str(), 1);
     std::vector<HistoryEntry> events;
-    EXPECT_EQ(history_list({}, events), "");
+    EXPECT_EQ(history_list({}, events).text, "");
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].event.file_name, "(new personality)");
     EXPECT_EQ(outcome_name(events[0].event.outcome), std::string("done"));

@@ -34,13 +34,13 @@ protected:
         write.fingerprint = "0123456789ab";
         write.image_written.assign(512, 1);
         write.image_read.assign(512, 1);
-        ASSERT_EQ(history_record(write), "");
+        ASSERT_EQ(history_record(write).text, "");
         HistoryEvent failed = write;
         failed.started_ms += 3600 * 1000;
         failed.file_name = "dir/Other, \"B\".QVR";
         failed.outcome = TransferOutcome::verify_differs;
         failed.message = "Error in verify.";
-        ASSERT_EQ(history_record(failed), "");
+        ASSERT_EQ(history_record(failed).text, "");
     }
     void TearDown() override { unsetenv("QVR_HISTORY"); }
 
@@ -141,7 +141,7 @@ TEST_F(QvrtoolHistory, ShowsWhatAWriteChangedInThePersonality)
     e.mode = "write";
     e.image_before.assign(before.bytes, before.bytes + IMAGE_SIZE);
     e.image_written.assign(written.bytes, written.bytes + IMAGE_SIZE);
-    ASSERT_EQ(history_record(e), "");
+    ASSERT_EQ(history_record(e).text, "");
     auto r = tool({"show", "3"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("Changes:\n  ANI code: 1001 -> 1002\n"), std::string::npos) << r.out;

@@ -25,12 +25,11 @@ protected:
     std::vector<HistoryEntry> events()
     {
         std::vector<HistoryEntry> list;
-        EXPECT_EQ(history_list({}, list), "");
+        EXPECT_EQ(history_list({}, list).text, "");
         std::vector<HistoryEntry> full;
         for (const HistoryEntry& h : list) {
             HistoryEntry e;
-            bool found = false;
-            EXPECT_EQ(history_find(h.id, e, found), "");
+            EXPECT_EQ(history_find(h.id, e).kind, HistoryStatus::ok);
             full.push_back(e);
         }
         return full;
@@ -166,7 +165,7 @@ TEST_F(Recording, UnusableDatabaseChangesNothingOfTheTransfer)
     ASSERT_EQ(plain.exit_code, 1) << plain.err;
 
     std::filesystem::create_directories(folder.path("history"));
-    ASSERT_EQ(history_record(HistoryEvent{}), "");
+    ASSERT_EQ(history_record(HistoryEvent{}).text, "");
     std::string good = testutil::read_file(db);
     struct Case {
         const char* name;

@@ -28,9 +28,7 @@ protected:
     HistoryEntry event(int64_t id)
     {
         HistoryEntry e;
-        bool found = false;
-        EXPECT_EQ(history_find(id, e, found), "");
-        EXPECT_TRUE(found) << id;
+        EXPECT_EQ(history_find(id, e).kind, HistoryStatus::ok) << id;
         return e;
     }
 

@@ -159,11 +159,10 @@ TEST_F(MaintenanceRadio, WriteSendsSixRecordsOnThePortOfTheConfiguration)
     // One event: the radio before and after, which the new tracking bytes
     // give a new fingerprint, and the tracking file by its hash.
     std::vector<HistoryEntry> events;
-    EXPECT_EQ(history_list({}, events), "");
+    EXPECT_EQ(history_list({}, events).text, "");
     HistoryEntry full;
-    bool found = false;
     if (!events.empty()) {
-        EXPECT_EQ(history_find(events[0].id, full, found), "");
+        EXPECT_EQ(history_find(events[0].id, full).kind, HistoryStatus::ok);
     }
     setenv("QVR_HISTORY", "off", 1);
     ASSERT_EQ(events.size(), 1u);
