@@ -78,14 +78,19 @@ TEST_F(Restore, AnotherRadioIsRefusedUnlessForced)
     }
     EXPECT_EQ(outcome_name(event(2).event.outcome), std::string("refused"));
 
+    // Forced, the other radio gets the image with its own alignment areas.
     Radio radio(folder, folder.com1());
     ToolRun r = folder.run("qvrtool", {"restore", "1", "--yes", "--force", "--written"});
     EXPECT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_EQ(radio.memory(), written);
+    EXPECT_TRUE(has(r.err, "its own alignment areas kept")) << r.err;
+    std::vector<uint8_t> kept = written;
+    kept[300] = other[300];
+    EXPECT_EQ(radio.memory(), kept);
 
-    // Events without the image asked for, and events that do not exist.
+    // Events without the image asked for are refused, events that do not
+    // exist an error.
     ToolRun missing = folder.run("qvrtool", {"restore", "2", "--written", "--yes"});
-    EXPECT_EQ(missing.exit_code, 2);
+    EXPECT_EQ(missing.exit_code, 1);
     EXPECT_TRUE(has(missing.err, "event 2 holds no written image")) << missing.err;
     ToolRun none = folder.run("qvrtool", {"restore", "99", "--yes"});
     EXPECT_EQ(none.exit_code, 2);
