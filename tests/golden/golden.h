@@ -1,0 +1,38 @@
+// Golden screens: what a program shows on the terminal, compared whole with
+// a file of tests/golden/screens/ that a reviewer reads in a diff. The file
+// holds the 25 text rows, the foreground and the background of every cell
+// (one letter a cell) and the cursor; cells whose text changes from run to
+// run (a temporary folder's name) are masked with '~', in all three.
+//
+// QVR_GOLDEN_UPDATE=1 in the environment writes the files from the screens
+// instead of comparing them.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/harness/term_harness.h"
+
+namespace golden {
+
+// Cells of one row whose text is masked; `what` says why, in the file.
+struct Mask {
+    int row, col, width;
+    const char* what;
+};
+
+// The screen as its golden file holds it, under a header naming what it
+// shows.
+std::string render(term::Terminal& t, const std::string& what, const std::vector<Mask>& masks);
+
+// Waits until the screen shows `shown` (anywhere), then until it is the
+// golden file `name`.screen, and fails with the rows that differ when it
+// does not become it. With QVR_GOLDEN_UPDATE=1: waits for `shown`, then
+// until the screen no longer changes, and writes the file.
+::testing::AssertionResult matches(term::Terminal& t, const std::string& name,
+                                   const std::string& what, const std::string& shown,
+                                   const std::vector<Mask>& masks = {});
+
+}  // namespace golden
