@@ -107,9 +107,15 @@ std::string render(term::Terminal& t, const std::string& what, const std::vector
     std::string out = "# " + what + "\n";
     out += "# Written by the golden tests; QVR_GOLDEN_UPDATE=1 ctest --test-dir build-test -R Golden\n"
            "# writes it again from the screen.\n";
-    for (const Mask& m : masks)
-        out += "# ~ masked: row " + std::to_string(m.row) + " columns " + std::to_string(m.col) +
-               "-" + std::to_string(m.col + m.width - 1) + " (" + m.what + ")\n";
+    const Mask* cursor_mask = nullptr;
+    for (const Mask& m : masks) {
+        if (m.row == CURSOR_ROW)
+            cursor_mask = &m;
+        else
+            out += "# ~ masked: row " + std::to_string(m.row) + " columns " +
+                   std::to_string(m.col) + "-" + std::to_string(m.col + m.width - 1) + " (" +
+                   m.what + ")\n";
+    }
     out += "text\n";
     for (int r = 0; r < ROWS; ++r) {
         out += row_number(r);
@@ -142,7 +148,9 @@ std::string render(term::Terminal& t, const std::string& what, const std::vector
         }
         out += "|\n";
     }
-    if (t.cursor_visible())
+    if (cursor_mask)
+        out += std::string("cursor: ~ (") + cursor_mask->what + ")\n";
+    else if (t.cursor_visible())
         out += "cursor: row " + std::to_string(t.cursor_row()) + " column " +
                std::to_string(t.cursor_col()) + "\n";
     else

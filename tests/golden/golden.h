@@ -17,11 +17,13 @@
 
 namespace golden {
 
-// Cells of one row whose text is masked; `what` says why, in the file.
+// Cells of one row whose text is masked; `what` says why, in the file. A
+// mask on CURSOR_ROW masks the cursor's place.
 struct Mask {
     int row, col, width;
     const char* what;
 };
+constexpr int CURSOR_ROW = -1;
 
 // The screen as its golden file holds it, under a header naming what it
 // shows.

@@ -3,12 +3,16 @@
 // stop with its file in screens/ (QVR_GOLDEN_UPDATE=1 writes the files).
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "history/history.h"
+#include "history/history_store.h"
 #include "tests/golden/golden.h"
 #include "tests/harness/term_harness.h"
 #include "tests/qvr_program.h"
+#include "tests/sim_process.h"
 
 namespace {
 
@@ -56,6 +60,8 @@ protected:
         testutil::write_file(qvr.work("RICH.QVR"), testutil::read_file(PRINTER_FIXTURE_DIR "/rich.QVR"));
         testutil::write_file(qvr.work("NEW.QVR"), testutil::read_file(PRINTER_FIXTURE_DIR "/new.QVR"));
         testutil::write_file(qvr.work("SHORT.QVR"), std::string(100, '\0'));
+        for (const char* tool : {"qvrwt", "qvrrd"})
+            std::filesystem::copy_file(std::string(QVR_BIN_DIR) + "/" + tool, qvr.program(tool));
     }
 
     void start(const std::vector<std::pair<std::string, std::string>>& env = {})
@@ -106,10 +112,14 @@ TEST_F(GoldenQvr, DirectoryDialogsAndHelp)
         {{"Esc"}, "qvr-directory", "qvr: the directory screen", "Exit", {DIRECTORY_PATH}},
         {{"F5"}, "qvr-program", "qvr: Program Radio (F5) of the directory", "Selected Filename:",
          {DIRECTORY_PATH}},
-        {{"Esc"}, "qvr-directory", "qvr: the directory screen", "Exit", {DIRECTORY_PATH}},
+        {{"F1"}, "qvr-program-no-port", "qvr: Program Radio, the writer's box of a port that is not there",
+         "Failed to initialize Comm Port.", {DIRECTORY_PATH}},
+        {{"Enter"}, "qvr-directory", "qvr: the directory screen", "Exit", {DIRECTORY_PATH}},
         {{"F6"}, "qvr-read", "qvr: Read Radio (F6) of the directory", "Read Radio into File",
          {DIRECTORY_PATH}},
-        {{"Esc"}, "qvr-directory", "qvr: the directory screen", "Exit", {DIRECTORY_PATH}},
+        {{"=copy", "F1"}, "qvr-read-no-port", "qvr: Read Radio, the reader's box of a port that is not there",
+         "Failed to initialize Comm Port.", {DIRECTORY_PATH}},
+        {{"Enter"}, "qvr-directory", "qvr: the directory screen", "Exit", {DIRECTORY_PATH}},
         {{"F1"}, "qvr-setup", "qvr: Setup (F1), the band split", "Frequency Range",
          {DIRECTORY_PATH}},
         {{"Right"}, "qvr-setup-next", "qvr: Setup, the next band split chosen", "Frequency Range",
@@ -198,6 +208,10 @@ TEST_F(GoldenQvr, MaintenanceScreens)
         {{"Ctrl-X", "=60"}, "maintenance-data-changed", "qvr maintenance: a tracking value typed",
          "60 ", {}},
         {{"Esc"}, "maintenance-save", "qvr maintenance: Save File, leaving the tracking data",
+         "Save  File", {}},
+        {{"=a b", "F1"}, "maintenance-save-bad-name", "qvr maintenance: Save File, a name with a blank",
+         "Invalid file name.", {}},
+        {{"Enter"}, "maintenance-save-typed", "qvr maintenance: Save File after the message",
          "Save  File", {}},
         {{"F2"}, "maintenance-files", "qvr maintenance: the tracking files", "Exit", tracking},
         {{"Esc"}, "qvr-utility", "qvr: the directory with the utility keys (F3)", "Histry", dir},
@@ -314,6 +328,88 @@ TEST_F(GoldenQvr, EditorScreensOfANewPersonality)
         {{"Esc"}, "editor-new-save", "qvr editor: Save Personality of a new personality",
          "Save Personality", {SAVE_PATH}},
         {{"F2"}, "qvr-directory", "qvr: the directory screen", "Exit", {DIRECTORY_PATH}},
+    });
+}
+
+// Maintenance's transfers against a simulated radio: the boxes while it
+// reads and writes, and the tracking data read from it.
+TEST_F(GoldenQvr, MaintenanceTransfers)
+{
+    testutil::write_file(qvr.work("qvr.ports"), "COM1=" + qvr.work("com1") + "\n");
+    std::string record;
+    for (int i = 0; i < 20; ++i)
+        record += static_cast<char>(100 + i);
+    record.append(50, '\0');
+    testutil::write_file(qvr.program("COUNT.TRK"), record);
+    testutil::SimProcess radio;
+    ASSERT_TRUE(radio.start({"--link", qvr.work("com1"), "--memory", qvr.work("memory"), "--band",
+                             "1"},
+                            qvr.work("com1"), qvr.work("radio.out")));
+    start();
+    const std::vector<Mask> tracking = {TRACKING_PATH};
+    const std::vector<Mask> counting = {TRACKING_PATH,
+                                        {15, 11, 59, "the progress, which counts on"},
+                                        {golden::CURSOR_ROW, 0, 0, "it follows the progress"}};
+    walk({
+        {{"F3"}, "qvr-utility", "qvr: the directory with the utility keys (F3)", "Histry",
+         {DIRECTORY_PATH}},
+        {{"F2"}, "maintenance-warning", "qvr maintenance: the warning (F2 of the utility keys)",
+         "AUTHORIZED SERVICE PERSONNEL ONLY", {DIRECTORY_PATH}},
+        {{"F1"}, "maintenance-files-count", "qvr maintenance: a tracking file listed", "COUNT",
+         tracking},
+        {{"F6"}, "maintenance-reading", "qvr maintenance: Read (F6), reading the radio",
+         "Reading radio tracking data.", counting},
+        {{}, "maintenance-data-read", "qvr maintenance: the tracking data read from a radio",
+         "QVR Tracking Data", {}},
+        {{"Esc"}, "maintenance-save-read", "qvr maintenance: Save File of the values read",
+         "Save  File", {}},
+        {{"F2"}, "maintenance-files-count", "qvr maintenance: a tracking file listed", "Exit",
+         tracking},
+        {{"F5"}, "maintenance-write-count", "qvr maintenance: Write (F5) of the listed file",
+         "Program Tracking Data", tracking},
+        {{"F1"}, "maintenance-written", "qvr maintenance: the tracking data written",
+         "Tracking data written.", tracking},
+        {{}, "maintenance-files-count", "qvr maintenance: a tracking file listed", "Exit",
+         tracking},
+    });
+}
+
+// The History utility of a file with transfers in the database.
+TEST_F(GoldenQvr, HistoryOfAFile)
+{
+    std::string db = qvr.work("history.sqlite");
+    setenv("QVR_HISTORY", db.c_str(), 1);
+    const struct {
+        const char* mode;
+        int64_t started_ms;
+        const char* outcome;
+    } events[] = {
+        {"write", 1766613600000, "done"},          // 2025-12-24 22:00 UTC
+        {"read", 1766620800000, "read failed"},    // 2025-12-25 00:00 UTC
+    };
+    for (const auto& e : events) {
+        HistoryEvent event;
+        event.program = "qvrwt";
+        event.mode = e.mode;
+        event.file_name = "RICH.QVR";
+        event.started_ms = e.started_ms;
+        event.fingerprint = "0123456789ab";
+        event.outcome = e.outcome;
+        history_record(event);
+    }
+    history_set_label("0123456789ab", "Unit 7");
+    setenv("QVR_HISTORY", "off", 1);
+    start({{"QVR_HISTORY", db}, {"TZ", "UTC"}});
+    walk({
+        {{"F3"}, "qvr-utility", "qvr: the directory with the utility keys (F3)", "Histry",
+         {DIRECTORY_PATH}},
+        {{"F4"}, "qvr-history", "qvr: History (F4), the transfers of a file", "Unit 7", {}},
+        {{"F2"}, "qvr-history-backup", "qvr: History, the backup switched on (F2)",
+         "writing (F2): On", {}},
+        {{"Ctrl-X", "=new", "F1"}, "qvr-history-none", "qvr: History of a file without transfers",
+         "No radio transfers recorded", {}},
+        {{"Esc"}, "qvr-utility", "qvr: the directory with the utility keys (F3)", "Histry",
+         {DIRECTORY_PATH}},
     });
 }
 
