@@ -159,12 +159,8 @@ std::string render(term::Terminal& t, const std::string& what, const std::vector
 }
 
 ::testing::AssertionResult matches(term::Terminal& t, const std::string& name,
-                                   const std::string& what, const std::string& shown,
-                                   const std::vector<Mask>& masks)
+                                   const std::string& what, const std::vector<Mask>& masks)
 {
-    if (!t.wait_text_anywhere(shown))
-        return ::testing::AssertionFailure()
-               << name << ": \"" << shown << "\" is not shown\n" << t.screen_dump();
     const std::string path = golden_path(name);
     if (updating()) {
         std::string before = render(t, what, masks);

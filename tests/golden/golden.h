@@ -29,12 +29,11 @@ constexpr int CURSOR_ROW = -1;
 // shows.
 std::string render(term::Terminal& t, const std::string& what, const std::vector<Mask>& masks);
 
-// Waits until the screen shows `shown` (anywhere), then until it is the
-// golden file `name`.screen, and fails with the rows that differ when it
-// does not become it. With QVR_GOLDEN_UPDATE=1: waits for `shown`, then
-// until the screen no longer changes, and writes the file.
+// Waits until the screen is the golden file `name`.screen, and fails with
+// the rows that differ when it does not become it. With
+// QVR_GOLDEN_UPDATE=1: waits until the screen no longer changes and writes
+// the file. The caller first waits for a text that tells the screen is up.
 ::testing::AssertionResult matches(term::Terminal& t, const std::string& name,
-                                   const std::string& what, const std::string& shown,
-                                   const std::vector<Mask>& masks = {});
+                                   const std::string& what, const std::vector<Mask>& masks = {});
 
 }  // namespace golden

@@ -82,7 +82,10 @@ protected:
                 else
                     t.send_key(k);
             }
-            ASSERT_TRUE(golden::matches(t, s.name, s.what, s.shown, s.masks));
+            bool reached = t.wait_text_anywhere(s.shown);
+            EXPECT_TRUE(golden::matches(t, s.name, s.what, s.masks));
+            // Without it the keys that follow would go to another screen.
+            ASSERT_TRUE(reached) << "\"" << s.shown << "\" is not shown";
         }
     }
 

@@ -33,8 +33,9 @@ protected:
     void box(const std::string& name, const std::string& what, const std::string& text,
              const std::vector<Mask>& masks = {})
     {
-        ASSERT_TRUE(t.wait_text_anywhere(text, TRANSFER_MS)) << t.screen_dump();
-        ASSERT_TRUE(golden::matches(t, name, what, text, masks));
+        bool reached = t.wait_text_anywhere(text, TRANSFER_MS);
+        EXPECT_TRUE(golden::matches(t, name, what, masks));
+        ASSERT_TRUE(reached) << "\"" << text << "\" is not shown";
     }
 
     void expect_exit(int code)
