@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -334,8 +335,9 @@ TEST_F(GoldenQvr, EditorScreensOfANewPersonality)
     });
 }
 
-// Maintenance's transfers against a simulated radio: the boxes while it
-// reads and writes, and the tracking data read from it.
+// Maintenance's transfers against a simulated radio: the tracking data read
+// from it, the box of a write, and the boxes of a read the radio breaks off
+// (its box stays while the link waits for the rest).
 TEST_F(GoldenQvr, MaintenanceTransfers)
 {
     testutil::write_file(qvr.work("qvr.ports"), "COM1=" + qvr.work("com1") + "\n");
@@ -344,15 +346,15 @@ TEST_F(GoldenQvr, MaintenanceTransfers)
         record += static_cast<char>(100 + i);
     record.append(50, '\0');
     testutil::write_file(qvr.program("COUNT.TRK"), record);
-    testutil::SimProcess radio;
-    ASSERT_TRUE(radio.start({"--link", qvr.work("com1"), "--memory", qvr.work("memory"), "--band",
-                             "1"},
-                            qvr.work("com1"), qvr.work("radio.out")));
+    auto radio = std::make_unique<testutil::SimProcess>();
+    auto start_radio = [&](const std::vector<std::string>& options) {
+        std::vector<std::string> args{"--link", qvr.work("com1"), "--memory", qvr.work("memory")};
+        args.insert(args.end(), options.begin(), options.end());
+        return radio->start(args, qvr.work("com1"), qvr.work("radio.out"));
+    };
+    ASSERT_TRUE(start_radio({"--band", "1"}));
     start();
     const std::vector<Mask> tracking = {TRACKING_PATH};
-    const std::vector<Mask> counting = {TRACKING_PATH,
-                                        {15, 11, 59, "the progress, which counts on"},
-                                        {golden::CURSOR_ROW, 0, 0, "it follows the progress"}};
     walk({
         {{"F3"}, "qvr-utility", "qvr: the directory with the utility keys (F3)", "Histry",
          {DIRECTORY_PATH}},
@@ -360,9 +362,7 @@ TEST_F(GoldenQvr, MaintenanceTransfers)
          "AUTHORIZED SERVICE PERSONNEL ONLY", {DIRECTORY_PATH}},
         {{"F1"}, "maintenance-files-count", "qvr maintenance: a tracking file listed", "COUNT",
          tracking},
-        {{"F6"}, "maintenance-reading", "qvr maintenance: Read (F6), reading the radio",
-         "Reading radio tracking data.", counting},
-        {{}, "maintenance-data-read", "qvr maintenance: the tracking data read from a radio",
+        {{"F6"}, "maintenance-data-read", "qvr maintenance: the tracking data read (F6) from a radio",
          "QVR Tracking Data", {}},
         {{"Esc"}, "maintenance-save-read", "qvr maintenance: Save File of the values read",
          "Save  File", {}},
@@ -374,6 +374,21 @@ TEST_F(GoldenQvr, MaintenanceTransfers)
          "Tracking data written.", tracking},
         {{}, "maintenance-files-count", "qvr maintenance: a tracking file listed", "Exit",
          tracking},
+    });
+    ASSERT_EQ(radio->stop(), 0);
+    radio = std::make_unique<testutil::SimProcess>();
+    ASSERT_TRUE(start_radio({"--cut-readback", "100"}));
+    walk({
+        {{"F6"}, "maintenance-reading", "qvr maintenance: Read (F6), the radio silent after a part",
+         "Reading radio tracking data.",
+         {TRACKING_PATH, {15, 11, 59, "the progress, which counts on"},
+          {golden::CURSOR_ROW, 0, 0, "it follows the progress"}}},
+        {{}, "maintenance-read-failed", "qvr maintenance: the read broken off",
+         "Read failed. Check Connection.", tracking},
+        {{"Enter"}, "maintenance-check-connections", "qvr maintenance: the link's message after a failure",
+         "Error - Check Connections.", tracking},
+        {{"Enter"}, "maintenance-files-after-failed-read",
+         "qvr maintenance: the tracking files after the failed read", "Exit", tracking},
     });
 }
 

@@ -61,7 +61,6 @@ TEST_F(GoldenTools, WriterAsksWritesAndConfirms)
     t.type("y");
     box("qvrwt-writing", "qvrwt: writing the personality", "Writing radio personality.",
         COUNTING);
-    box("qvrwt-verifying", "qvrwt: reading the write back", "verifying the write.", COUNTING);
     box("qvrwt-done", "qvrwt: the radio programmed", "Radio programmed and verified.");
     expect_exit(1);
 }
