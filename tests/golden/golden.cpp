@@ -32,6 +32,11 @@ char colour_letter(int colour)
     return letters[colour];
 }
 
+char upper(char letter)
+{
+    return static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+}
+
 bool masked(const std::vector<Mask>& masks, int row, int col)
 {
     for (const Mask& m : masks)
@@ -132,7 +137,7 @@ std::string render(term::Terminal& t, const std::string& what, const std::vector
             char letter = colour_letter(cell.fg);
             if (masked(masks, r, c))
                 letter = '~';
-            out += cell.bold && std::islower(letter) ? static_cast<char>(std::toupper(letter)) : letter;
+            out += cell.bold ? upper(letter) : letter;
         }
         out += "|\n";
     }
@@ -144,7 +149,7 @@ std::string render(term::Terminal& t, const std::string& what, const std::vector
             char letter = colour_letter(cell.bg);
             if (masked(masks, r, c))
                 letter = '~';
-            out += cell.reverse && std::islower(letter) ? static_cast<char>(std::toupper(letter)) : letter;
+            out += cell.reverse ? upper(letter) : letter;
         }
         out += "|\n";
     }
@@ -175,8 +180,9 @@ std::string render(term::Terminal& t, const std::string& what, const std::vector
         static std::map<std::string, std::string> written;
         auto [at, first] = written.emplace(name, before);
         if (!first && at->second != before)
-            return ::testing::AssertionFailure() << name << " was written before with another screen:\n"
-                                                 << differences(at->second, before);
+            return ::testing::AssertionFailure()
+                   << name << " was written before with another screen:\n"
+                   << differences(at->second, before);
         std::ofstream(path, std::ios::binary | std::ios::trunc) << before;
         return ::testing::AssertionSuccess();
     }
