@@ -158,8 +158,8 @@ void decode_header(const RadioImage& image, Personality& p)
 void decode_channels(const RadioImage& image, Personality& p)
 {
     int count = static_cast<int>(get_bits(image.bytes, HEADER_CHANNEL_COUNT)) + 1;
-    if (count > IMAGE_CHANNELS)
-        count = IMAGE_CHANNELS;
+    if (count > CHANNEL_COUNT)
+        count = CHANNEL_COUNT;
     for (int n = 1; n <= count; ++n)
         decode_channel(image_channel(image, n), p, p.channels[n - 1]);
 }

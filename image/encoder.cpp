@@ -188,7 +188,7 @@ void encode_channels(const Personality& p, int count, RadioImage& image)
     // The radio expects all 16 blocks: those above the count repeat the last
     // channel in use, marked as having neither frequency.
     const uint8_t* last = image_channel(image, count);
-    for (int n = count + 1; n <= IMAGE_CHANNELS; ++n) {
+    for (int n = count + 1; n <= CHANNEL_COUNT; ++n) {
         uint8_t* b = image_channel(image, n);
         std::memcpy(b, last, IMAGE_CHANNEL_SIZE);
         put_bit(b + CHANNEL_RX, FREQ_NONE, true);

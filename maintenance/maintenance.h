@@ -51,10 +51,3 @@ int save_tracking_dialog(const char* name, const std::string& dir, const char* e
 // went out.
 int tracking_write_send(void* value, char* buffer, int key, int field_index);
 
-// The six records that carry the tracking values into the radio.
-struct TrackingWriteRecord {
-    int address;
-    int count;
-};
-constexpr int TRACKING_WRITE_RECORDS = 6;
-extern const TrackingWriteRecord tracking_write_records[TRACKING_WRITE_RECORDS];
