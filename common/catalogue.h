@@ -8,7 +8,6 @@
 // a value goes on it.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 
 #include "common/personality.h"
