@@ -293,7 +293,7 @@ inline void run_transfer(uint8_t which, Line& line, ScriptedRadio& radio, uint8_
               level_in_range(answered.level));
         check(!faithful || (read == LinkResult::done && std::memcmp(radio.memory, image, IMAGE_SIZE) == 0));
         if (read == LinkResult::done && which % 4 == 2 && (which & 4)) {
-            for (const TrackingWriteRecord& r : tracking_write_records)
+            for (const ImageRecord& r : tracking_write_records)
                 if (link_write_record(line, image + r.address, r.count, r.address) !=
                     LinkResult::done)
                     break;

@@ -4,9 +4,14 @@
 #include <sqlite3.h>
 
 #include <string>
+#include <vector>
 
-// Schema version kept in PRAGMA user_version.
-constexpr int HISTORY_SCHEMA_VERSION = 1;
+#include "history/history.h"
+
+// Schema version kept in PRAGMA user_version. Version 2 keeps a SHA-256 of
+// each image beside it; a version 1 database is upgraded when it is first
+// opened for writing, and read as it is until then.
+constexpr int HISTORY_SCHEMA_VERSION = 2;
 
 // How long a tool waits for another one that is writing, in milliseconds.
 constexpr int HISTORY_BUSY_TIMEOUT_MS = 3000;
@@ -22,22 +27,34 @@ public:
     // Opens the database at path for writing, creating it (and its folder)
     // when missing, in WAL mode with its schema, and begins a write
     // transaction (the caller commits; closing without that rolls back).
-    // "" or why not.
-    std::string open_for_writing(const std::string& path);
-    // Opens an existing database for reading; absent is set when there is
-    // none (and "" returned). "" or why not.
-    std::string open_for_reading(const std::string& path, bool& absent);
+    // False when it cannot: problem() says why.
+    bool open_for_writing(const std::string& path);
+    // Opens an existing database for reading: not_found when there is none,
+    // failed when it cannot be read (problem() says why).
+    HistoryStatus::Kind open_for_reading(const std::string& path);
 
     sqlite3* handle() const { return db_; }
-    // The connection's last error text.
-    std::string error() const;
+    // The schema version of the database opened.
+    int version() const { return version_; }
+    // Why the last step failed: the library's own reason, else SQLite's
+    // error text of the connection.
+    std::string problem() const;
     // True when the last error was SQLite's "busy".
     bool busy() const;
 
 private:
-    std::string check_schema(bool create);
+    bool check_schema(bool create);
+    bool upgrade_from_1();
+    bool refuse(const char* reason);
+    int version_ = 0;
     sqlite3* db_ = nullptr;
+    std::string reason_;
 };
 
-// "History database PATH: REASON" for every error text of the library.
-std::string history_error(const std::string& path, const std::string& reason);
+// A before image as earlier builds recorded for a batch write: the alignment
+// areas and zeros elsewhere, never what a radio held. Such an image is no
+// before image.
+bool history_false_before(const std::string& mode, const std::vector<uint8_t>& image);
+
+// failed with "History database PATH: REASON", every error text of the library.
+HistoryStatus history_error(const std::string& path, const std::string& reason);

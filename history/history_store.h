@@ -1,6 +1,6 @@
 // Reading the history database and naming radios in it. None of these
 // creates a database that does not exist: an absent one simply holds no
-// events. Each returns "" on success or an error text naming the database.
+// events. Each answers ok, or failed with a text naming the database.
 #pragma once
 
 #include <cstdint>
@@ -14,22 +14,27 @@ struct HistoryEntry {
     HistoryEvent event;
     std::string label;       // the shop's name for the radio, or empty
     std::string new_label;   // likewise for new_fingerprint
+    // The hashes stored beside the images (history_find only; "" for an
+    // image recorded before they were kept).
+    std::string before_sha256, written_sha256, read_sha256;
 };
 
 struct HistoryQuery {
-    std::string fingerprint{};     // only this radio (before or after the event)
-    std::string file_name{};       // only this file name, ignoring case and folder
+    std::string radio{};           // only this radio (before or after the event): a
+                                   // fingerprint's beginning in any case, or its label
+    std::string file_name{};       // only this file: a full path, or a name with or
+                                   // without its extension, in any case
     int64_t since_ms = INT64_MIN;  // only events started then or later
     bool failed_only = false;      // only events whose outcome is not "done"
     int limit = 0;                 // at most this many (0: all)
 };
 
 // The matching events, newest first, without their images.
-std::string history_list(const HistoryQuery& query, std::vector<HistoryEntry>& out);
+HistoryStatus history_list(const HistoryQuery& query, std::vector<HistoryEntry>& out);
 
-// One event with its images; found is false when there is no such event.
-std::string history_find(int64_t id, HistoryEntry& out, bool& found);
+// One event with its images; not_found when there is no such event.
+HistoryStatus history_find(int64_t id, HistoryEntry& out);
 
 // Attaches text as the shop's name of the radio with this fingerprint
 // (replacing an earlier one; empty text takes it away).
-std::string history_set_label(const std::string& fingerprint, const std::string& text);
+HistoryStatus history_set_label(const std::string& fingerprint, const std::string& text);

@@ -25,7 +25,7 @@ const uint8_t FACTORY_TRACKING[BAND_COUNT][TRACKING_VALUE_COUNT] = {
     {26, 22, 22, 18, 4, 4, 15, 17, 62, 62, 62, 113, 117, 127, 135, 131, 129, 114, 134, 255},
 };
 
-const TrackingWriteRecord tracking_write_records[TRACKING_WRITE_RECORDS] = {
+const ImageRecord tracking_write_records[TRACKING_WRITE_RECORDS] = {
     {288, 3}, {301, 2}, {314, 6}, {333, 1}, {362, 4}, {394, 4},
 };
 

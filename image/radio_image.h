@@ -66,14 +66,16 @@ constexpr int TRACKING_VALUE_COUNT = 20;
 extern const uint16_t TRACKING_IMAGE_OFFSET[TRACKING_VALUE_COUNT];
 extern const uint8_t FACTORY_TRACKING[BAND_COUNT][TRACKING_VALUE_COUNT];
 
-// The six records that carry the tracking values into the radio: together
-// they cover exactly the twenty tracking bytes.
-struct TrackingWriteRecord {
+// A run of bytes of the image, as one record of the link carries it.
+struct ImageRecord {
     int address;
     int count;
 };
+
+// The six records that carry the tracking values into the radio: together
+// they cover exactly the twenty tracking bytes.
 constexpr int TRACKING_WRITE_RECORDS = 6;
-extern const TrackingWriteRecord tracking_write_records[TRACKING_WRITE_RECORDS];
+extern const ImageRecord tracking_write_records[TRACKING_WRITE_RECORDS];
 
 // --- Operations ------------------------------------------------------------
 

@@ -8,6 +8,7 @@
 #include "screen/form.h"
 #include "image/radio_image.h"
 #include "maintenance/tracking.h"
+#include "session/session.h"
 
 // What maintenance keeps while it is open, and from one visit to the next.
 struct MaintenanceState {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -15,16 +16,13 @@
 #include "common/tool_config.h"
 #include "editor/channel_csv.h"
 #include "editor/option_checks.h"
-#include "history/history.h"
-#include "image/encoder.h"
+#include "history/history_text.h"
 #include "platform/platform.h"
 #include "platform/terminate.h"
 #include "qvrtool/commands.h"
 #include "qvrtool/personality_file.h"
-#include "qvrtool/radio_messages.h"
 #include "radiolink/comm_port.h"
-#include "radiolink/line_trace.h"
-#include "radiolink/radio_link.h"
+#include "session/session.h"
 
 namespace {
 
@@ -36,8 +34,6 @@ struct Unit {
     std::string unit;   // the shop's number of the radio
     Personality personality;
 };
-
-enum class Outcome { done, failed, stopped };
 
 // Ctrl-C: the batch ends at the next safe point (between radios, or at once
 // during a transfer: the line refuses to carry more and the radio is told to
@@ -66,24 +62,6 @@ void catch_interrupt()
     sa.sa_flags = 0;   // no restart: a wait for Enter ends too
     sigaction(SIGINT, &sa, nullptr);
 }
-
-// The serial line, refusing to carry anything once a stop was asked for.
-class StoppableLine : public Line {
-public:
-    explicit StoppableLine(Line& inner) : inner_(inner) {}
-    bool send(uint8_t byte) override { return !stop_requested && inner_.send(byte); }
-    int receive(long timeout_cs) override { return stop_requested ? -1 : inner_.receive(timeout_cs); }
-    void discard_input() override { inner_.discard_input(); }
-    void set_baud(int baud) override { inner_.set_baud(baud); }
-    void pause(long cs) override
-    {
-        if (!stop_requested)
-            inner_.pause(cs);
-    }
-
-private:
-    Line& inner_;
-};
 
 bool terminal = false;   // standard error is a terminal: one progress line rewritten
 
@@ -117,8 +95,8 @@ const char* apply_values(Personality& p, const std::string& ani, const std::stri
 }
 
 // The units of --units FILE.csv: columns unit, ani and optionally text.
-bool units_from_csv(const std::string& path, const Personality& templ, std::vector<Unit>& units,
-                    std::vector<std::string>& problems)
+bool units_from_csv(const std::string& path, const Personality& templ, bool saving,
+                    std::vector<Unit>& units, std::vector<std::string>& problems)
 {
     std::vector<uint8_t> bytes;
     long length = 0;
@@ -151,6 +129,11 @@ bool units_from_csv(const std::string& path, const Personality& templ, std::vect
     for (const char* name : {"unit", "ani"})
         if ((name[0] == 'u' ? unit_col : ani_col) < 0)
             problems.push_back(path + ": row 1, column " + name + ": column missing");
+    // The radio's image holds no text: a unit's text lives only in its saved
+    // personality.
+    if (text_col >= 0 && !saving)
+        problems.push_back(path + ": row 1, column text: the radio holds no text; "
+                                  "--save-units DIR keeps each unit's text in DIR/UNIT.QVR");
     if (!problems.empty())
         return true;
     for (size_t r = 1; r < csv.records.size(); ++r) {
@@ -194,137 +177,95 @@ char ask(const std::string& question)
 
 struct Batch {
     int port_index;
-    StoppableLine& line;
     bool automatic;
+    bool backup;
+    std::string save_dir;               // --save-units, or empty
     std::string template_path;
     std::string template_sha256;
     std::set<std::string> programmed;   // fingerprints of the radios done
+    std::string last;                   // the last radio done, "" when the next may be it
+    std::string last_unit;
 };
 
-// Whether something answers a sync byte: the quiet knock before a transfer.
-bool radio_answers(Line& line)
+// The file a unit's personality is saved as with --save-units.
+std::string unit_path(const Batch& b, const Unit& u)
 {
-    link_set_speed(line);
-    line.discard_input();
-    if (link_wake(line) != LinkResult::done)
-        return false;
-    line.discard_input();
-    return line.send(0x55) && line.receive(200) >= 0;
+    return b.save_dir + "/" + u.unit + ".QVR";
 }
 
-// The radio leaves programming mode, and the port is closed: between
-// radios the cable may be moved, and a USB adapter may come and go.
-void leave_radio(Batch& b)
-{
-    sig_atomic_t stopped = stop_requested;
-    stop_requested = 0;   // this much is sent also after Ctrl-C
-    link_end(b.line);
-    b.line.pause(75);
-    stop_requested = stopped;
-    comm_close(b.port_index + 1);
-}
-
-// Waits for a radio that answers and, with --auto, is not one programmed
-// already; then the port is open, the alignment areas are in image and the
-// radio is in programming mode. `label` is "radio 3 of 20 (unit 1003)".
-// Between tries the port is closed; one that cannot be opened is tried
-// again quietly.
-LinkResult wait_and_begin(Batch& b, RadioImage& image, RadioIdentity& radio,
-                          const std::string& label,
-                          std::string& fingerprint)
+// One radio of the batch, once one answers that was not just programmed
+// (with --auto: not programmed in this batch at all). The event is
+// recorded when a radio was reached; with --save-units the unit's
+// personality is saved and named in it.
+SessionResult program_one(Batch& b, const Unit& u, const std::string& label)
 {
     status("waiting for " + label + " (Ctrl-C ends the batch)");
-    for (;;) {
-        if (stop_requested)
-            return LinkResult::port_lost;
-        if (!comm_open(b.port_index + 1)) {
-            delay_cs(100);
-            continue;
-        }
-        if (!radio_answers(b.line)) {
-            comm_close(b.port_index + 1);
-            b.line.pause(100);
-            continue;
-        }
-        image_clear(image);
-        LinkResult r = link_begin_write(b.line, image.bytes, radio);
-        if (r != LinkResult::done)
-            return r;
-        fingerprint = history_fingerprint(image.bytes);
-        if (!b.automatic || !b.programmed.count(fingerprint))
-            return r;
-        // The radio just programmed is still there.
-        leave_radio(b);
-        delay_cs(100);
-    }
-}
-
-Outcome program_one(Batch& b, const Unit& u, const std::string& label, std::string& message)
-{
-    static RadioImage image;
-    static uint8_t read_back[IMAGE_SIZE];
-    HistoryEvent event;
-    event.started_ms = history_now_ms();
-    event.program = "qvrtool";
-    event.mode = "fleet write";
-    event.unit = u.unit;
-    event.file_name = b.template_path;
-    event.file_sha256 = b.template_sha256;
-
-    RadioIdentity radio;
-    std::string fingerprint;
-    LinkResult r = wait_and_begin(b, image, radio, label, fingerprint);
     Personality p = u.personality;
-    if (r == LinkResult::done) {
-        event.radio_type = radio.type;
-        event.radio_level = std::to_string(radio.level);
-        event.fingerprint = fingerprint;
-        event.image_before.assign(image.bytes, image.bytes + IMAGE_SIZE);
-        set_slot_text(p.last_programmed, today_mmddyy());
-        encode_personality(p, image);
-        event.image_written.assign(image.bytes, image.bytes + IMAGE_SIZE);
-        auto progress = [&](const LinkProgress& pr) {
-            if (terminal && pr.done > 0)
-                status(label + ": " + std::to_string(pr.done) + " of " + std::to_string(pr.total) +
-                       (pr.step == LinkStep::writing ? " records sent" : " characters read"));
-        };
-        status(label + ": writing");
-        r = link_write_image(b.line, image.bytes, IMAGE_SIZE, progress);
-        if (r == LinkResult::done) {
-            status(label + ": verifying");
-            r = link_verify_image(b.line, image.bytes, read_back, IMAGE_SIZE, progress);
-            event.image_read.assign(read_back, read_back + IMAGE_SIZE);
+    set_slot_text(p.last_programmed, today_mmddyy());
+    SessionJob job{.program = "qvrtool", .mode = "fleet write", .port_index = b.port_index,
+                   .file_name = b.template_path, .file_sha256 = b.template_sha256,
+                   .unit = u.unit, .stop = &stop_requested};
+    // Its only reads are the backup and the verify.
+    bool verifying = false;
+    SessionView view{.progress = [&](const LinkProgress& pr) {
+        if (pr.step != LinkStep::writing && pr.step != LinkStep::reading)
+            return;
+        if (pr.step == LinkStep::writing)
+            verifying = true;
+        const char* what = pr.step == LinkStep::writing ? "records sent" : "characters read";
+        if (pr.done == 0)
+            status(label + (pr.step == LinkStep::writing ? ": writing"
+                            : verifying                  ? ": verifying"
+                                                         : ": reading the radio"));
+        else if (terminal)
+            status(label + ": " + std::to_string(pr.done) + " of " + std::to_string(pr.total) +
+                   " " + what);
+    }};
+    FleetRequest request{
+        .personality = &p,
+        .backup = b.backup,
+        .wait_past_failures = b.automatic,
+        .is_new = [&](const std::string& fingerprint) {
+            return b.automatic ? !b.programmed.count(fingerprint) : fingerprint != b.last;
+        },
+        .still_there = [&](const std::string&) {
+            end_status();
+            std::fprintf(stderr, "unit %s is still connected: connect the next radio\n",
+                         history_shown(b.last_unit).c_str());
+            status("waiting for " + label + " (Ctrl-C ends the batch)");
+        },
+        .passed = [&](LinkResult r) {
+            end_status();
+            std::fprintf(stderr, "a radio answered but was not programmed (%s): waiting\n",
+                         link_result_text(r));
+            status("waiting for " + label + " (Ctrl-C ends the batch)");
+        },
+    };
+    SessionResult r = session_fleet_write(job, request, view);
+    if (r.outcome == TransferOutcome::done) {
+        b.programmed.insert(r.event.fingerprint);
+        b.last = r.event.fingerprint;
+        b.last_unit = u.unit;
+        if (!b.save_dir.empty()) {
+            std::string path = unit_path(b, u);
+            if (personality_save(path, p)) {
+                r.event.file_name = path;
+                r.event.file_sha256 = history_file_sha256(path);
+            } else {
+                end_status();
+                std::fprintf(stderr, "qvrtool: %s: could not save the unit's personality: %s\n",
+                             path.c_str(), std::strerror(errno));
+            }
         }
     }
-    bool stopped = stop_requested;
-    // The radio leaves programming mode whatever happened, also on Ctrl-C.
-    leave_radio(b);
-    if (stopped && r != LinkResult::done) {
-        message = "stopped";
-        if (!event.image_before.empty()) {
-            event.outcome = "stopped";
-            event.message = "stopped by the user";
-            event.duration_ms = history_now_ms() - event.started_ms;
-            history_record(event);
-        }
-        return Outcome::stopped;
-    }
-    event.duration_ms = history_now_ms() - event.started_ms;
-    if (r == LinkResult::done) {
-        b.programmed.insert(fingerprint);
-    } else {
-        message = radio_result_message(r);
-        event.outcome = "failed";
-        event.message = message;
-    }
-    if (!event.fingerprint.empty()) {
-        std::string warning = history_record(event);
+    if (r.reached) {
+        std::string warning = session_record(r).text;
         if (!warning.empty()) {
             end_status();
             std::fprintf(stderr, "qvrtool: %s\n", warning.c_str());
         }
     }
-    return r == LinkResult::done ? Outcome::done : Outcome::failed;
+    return r;
 }
 
 std::string join(const std::vector<std::string>& units)
@@ -335,46 +276,49 @@ std::string join(const std::vector<std::string>& units)
     return out.empty() ? "-" : out;
 }
 
-int run_batch(const std::string& template_path, std::vector<Unit>& units, bool automatic)
+int run_batch(Batch& b, std::vector<Unit>& units)
 {
+    bool automatic = b.automatic;
     terminal = ::isatty(2);
     catch_interrupt();
-    int port_index = read_port_config();
     // A port that cannot be opened at all is named before anything starts.
-    if (!comm_open(port_index + 1)) {
-        std::fprintf(stderr, "qvrtool: %s\n", comm_open_failure_line(port_index + 1).c_str());
+    std::string problem = session_port_problem(b.port_index);
+    if (!problem.empty()) {
+        std::fprintf(stderr, "qvrtool: %s\n", problem.c_str());
         return 2;
     }
-    comm_close(port_index + 1);
-    SerialLine port_line(port_index);
-    TracedLine serial(port_line, port_index);
-    StoppableLine line(serial);
-    std::vector<uint8_t> bytes;
-    file_read(template_path, bytes, PERSONALITY_SIZE);
-    Batch b{port_index, line, automatic, template_path,
-            history_sha256(bytes.data(), bytes.size()), {}};
 
-    std::vector<std::string> done, failed, skipped;
+    std::vector<std::string> done, failed, partly, skipped;
     size_t i = 0;
     for (; i < units.size() && !stop_requested; ++i) {
         const Unit& u = units[i];
         std::string label = "radio " + std::to_string(i + 1) + " of " +
                             std::to_string(units.size()) + " (unit " + u.unit + ")";
-        std::string message;
-        Outcome o = program_one(b, u, label, message);
+        SessionResult r = program_one(b, u, label);
         end_status();
-        if (o == Outcome::stopped)
+        if (r.outcome == TransferOutcome::stopped)
             break;
-        if (o == Outcome::done) {
+        if (r.outcome == TransferOutcome::partly_written) {
+            partly.push_back(u.unit);
+            std::printf("%s partly written - program it again\n", label.c_str());
+            ++i;
+            break;
+        }
+        if (r.outcome == TransferOutcome::done) {
             done.push_back(u.unit);
             std::printf("%s programmed and verified\n", label.c_str());
             std::fflush(stdout);
-            if (!automatic && i + 1 < units.size() &&
-                !ask("connect the next radio and press Enter (Ctrl-C ends the batch): "))
-                stop_requested = 1;
+            if (!automatic && i + 1 < units.size()) {
+                char answer = ask("connect the next radio and press Enter (a and Enter: this "
+                                  "radio again; Ctrl-C ends the batch): ");
+                if (!answer)
+                    stop_requested = 1;
+                else if (answer == 'a' || answer == 'A')
+                    b.last.clear();
+            }
             continue;
         }
-        std::printf("%s failed: %s\n", label.c_str(), message.c_str());
+        std::printf("%s failed: %s\n", label.c_str(), link_result_text(r.link));
         std::fflush(stdout);
         char answer = ask("r to retry this radio, s to skip it: ");
         if (answer == 'r' || answer == 'R') {
@@ -388,23 +332,77 @@ int run_batch(const std::string& template_path, std::vector<Unit>& units, bool a
     for (; i < units.size(); ++i)
         skipped.push_back(units[i].unit);
     end_status();
-    std::printf("done: %zu (%s), failed: %zu (%s), not programmed: %zu (%s)\n", done.size(),
-                join(done).c_str(), failed.size(), join(failed).c_str(), skipped.size(),
-                join(skipped).c_str());
+    std::printf("done: %zu (%s), failed: %zu (%s), ", done.size(), join(done).c_str(),
+                failed.size(), join(failed).c_str());
+    if (!partly.empty())
+        std::printf("partly written: %zu (%s), ", partly.size(), join(partly).c_str());
+    std::printf("not programmed: %zu (%s)\n", skipped.size(), join(skipped).c_str());
     return done.size() == units.size() ? 0 : 1;
 }
 
 struct FleetOptions {
-    std::string templ, units_file;
-    long ani_from = -1;
+    std::string templ, units_file, ani_from, save_dir;
     int count = 0;
-    bool automatic = false, confirm = false;
+    bool automatic = false, confirm = false, backup = false;
 };
+
+// The units of --ani-from N --count C: decimal ANI codes, as the ANI screen
+// reads them; the range is checked at its ends.
+void units_from_range(const FleetOptions& o, const Personality& templ, std::vector<Unit>& list,
+                      std::vector<std::string>& problems)
+{
+    long long from = 0;
+    const char* end = o.ani_from.data() + o.ani_from.size();
+    auto [at, ec] = std::from_chars(o.ani_from.data(), end, from, 10);
+    if (o.ani_from.empty() || ec != std::errc() || at != end || from < 0) {
+        problems.push_back("ANI code " + history_shown(o.ani_from) +
+                           ": Invalid data. Please enter numeric data.");
+        return;
+    }
+    for (long long ani : {from, from + o.count - 1}) {
+        Personality p = templ;
+        std::string text = std::to_string(ani);
+        if (const char* problem = apply_values(p, text, nullptr)) {
+            problems.push_back("ANI code " + text + ": " + problem);
+            return;
+        }
+    }
+    for (int k = 0; k < o.count; ++k) {
+        Unit u{std::to_string(from + k), templ};
+        apply_values(u.personality, u.unit, nullptr);
+        list.push_back(u);
+    }
+}
+
+// Two units of one name or one ANI code would be one radio to the shop.
+void refuse_duplicates(const std::vector<Unit>& list, std::vector<std::string>& problems)
+{
+    std::set<std::string> names;
+    std::set<uint16_t> codes;
+    for (const Unit& u : list) {
+        if (!names.insert(u.unit).second)
+            problems.push_back("unit " + history_shown(u.unit) + " given twice");
+        if (!codes.insert(u.personality.ani_code).second)
+            problems.push_back("ANI code " + std::to_string(u.personality.ani_code) +
+                               " given twice (unit " + history_shown(u.unit) + ")");
+    }
+}
+
+// A unit saved as DIR/UNIT.QVR names a file: 1 to 8 letters, digits, - or _.
+void refuse_unit_names(const std::vector<Unit>& list, std::vector<std::string>& problems)
+{
+    for (const Unit& u : list)
+        if (u.unit.empty() || u.unit.size() > 8 ||
+            u.unit.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                     "0123456789-_") != std::string::npos)
+            problems.push_back("unit " + history_shown(u.unit) +
+                               ": not a file name for --save-units (1 to 8 letters, digits, - or _)");
+}
 
 // The fleet command once its options are read: its exit code.
 int run_fleet(const FleetOptions& o)
 {
-    if (o.ani_from < 0 && o.units_file.empty()) {
+    if (o.ani_from.empty() && o.units_file.empty()) {
         std::fprintf(stderr, "qvrtool fleet: give --ani-from N --count C or --units FILE.csv\n");
         return 2;
     }
@@ -414,18 +412,18 @@ int run_fleet(const FleetOptions& o)
     std::vector<Unit> list;
     std::vector<std::string> problems;
     if (!o.units_file.empty()) {
-        if (!units_from_csv(o.units_file, templ, list, problems)) {
+        if (!units_from_csv(o.units_file, templ, !o.save_dir.empty(), list, problems)) {
             std::fprintf(stderr, "qvrtool: %s: %s\n", problems[0].c_str(), std::strerror(errno));
             return 2;
         }
     } else {
-        for (int k = 0; k < o.count; ++k) {
-            Unit u{std::to_string(o.ani_from + k), templ};
-            if (const char* problem = apply_values(u.personality, u.unit, nullptr))
-                problems.push_back("ANI code " + u.unit + ": " + problem);
-            else
-                list.push_back(u);
-        }
+        units_from_range(o, templ, list, problems);
+    }
+    refuse_duplicates(list, problems);
+    if (!o.save_dir.empty()) {
+        refuse_unit_names(list, problems);
+        if (!is_directory(o.save_dir))
+            problems.push_back(history_shown(o.save_dir) + ": no such folder for --save-units");
     }
     if (!problems.empty()) {
         for (const std::string& p : problems)
@@ -441,7 +439,9 @@ int run_fleet(const FleetOptions& o)
             return 1;
         }
     }
-    return run_batch(o.templ, list, o.automatic);
+    Batch b{read_port_config(), o.automatic, o.backup, full_path(o.save_dir), full_path(o.templ),
+            history_file_sha256(o.templ), {}, "", ""};
+    return run_batch(b, list);
 }
 
 }  // namespace
@@ -452,7 +452,8 @@ void add_fleet_command(CLI::App& app, int& exit_code)
     CLI::App* cmd = app.add_subcommand(
         "fleet", "Program radio after radio from one personality, each with its own ANI code");
     cmd->add_option("TEMPLATE", o->templ, "personality file every radio gets")->required();
-    CLI::Option* from = cmd->add_option("--ani-from", o->ani_from, "ANI code of the first radio");
+    CLI::Option* from =
+        cmd->add_option("--ani-from", o->ani_from, "ANI code of the first radio (decimal)");
     CLI::Option* count =
         cmd->add_option("--count", o->count, "number of radios (with --ani-from)")
             ->check(CLI::Range(1, 10000));
@@ -466,5 +467,9 @@ void add_fleet_command(CLI::App& app, int& exit_code)
                       "program each radio as soon as one not programmed yet answers");
     cmd->add_flag("--confirm", o->confirm, "wait for Enter between radios (the default)")
         ->excludes(automatic);
+    cmd->add_flag("--backup", o->backup,
+                  "read each radio's whole image first and keep it in the history");
+    cmd->add_option("--save-units", o->save_dir,
+                    "save each unit's personality (with its ANI code and text) as DIR/UNIT.QVR");
     cmd->callback([o, &exit_code] { exit_code = run_fleet(*o); });
 }

@@ -32,7 +32,7 @@ void print_csv(const std::vector<HistoryEntry>& entries)
             std::to_string(h.id), history_utc_time(e.started_ms), std::to_string(e.duration_ms),
             e.user, e.host, e.program, e.mode, e.unit, e.file_name, e.file_sha256,
             e.radio_type < 0 ? "" : std::to_string(e.radio_type), e.radio_level, e.fingerprint,
-            h.label, e.new_fingerprint, h.new_label, e.outcome, e.message};
+            h.label, e.new_fingerprint, h.new_label, outcome_name(e.outcome), e.message};
         const char* sep = "";
         for (const std::string& f : fields) {
             std::cout << sep << csv(f);
@@ -53,10 +53,13 @@ void add_history_command(CLI::App& app, int& exit_code)
     };
     auto options = std::make_shared<Options>();
     CLI::App* cmd = app.add_subcommand("history", "List the recorded radio transfers, newest first");
-    cmd->add_option("--radio", options->query.fingerprint, "Only the radio with this fingerprint")
-        ->option_text("FINGERPRINT");
-    cmd->add_option("--file", options->query.file_name, "Only transfers of this file name")
-        ->option_text("NAME");
+    cmd->add_option("--radio", options->query.radio,
+                    "Only the radio whose fingerprint begins so (any case), or of this label")
+        ->option_text("FINGERPRINT|LABEL");
+    cmd->add_option("--file", options->query.file_name,
+                    "Only transfers of this file: a full path, or a name with or without its "
+                    "extension, in any case")
+        ->option_text("FILE");
     cmd->add_option("--since", options->since,
                     "Only transfers from this local date on (YYYY-MM-DD [HH:MM])")
         ->option_text("DATE");
@@ -70,12 +73,14 @@ void add_history_command(CLI::App& app, int& exit_code)
             return;
         }
         std::vector<HistoryEntry> entries;
-        std::string err = history_list(options->query, entries);
-        if (!err.empty()) {
-            std::cerr << "qvrtool history: " << err << "\n";
+        HistoryStatus listed = history_list(options->query, entries);
+        if (listed.kind != HistoryStatus::ok) {
+            std::cerr << "qvrtool history: " << listed.text << "\n";
             exit_code = 2;
             return;
         }
+        if (entries.empty())
+            std::cerr << "No events match.\n";
         if (options->csv) {
             print_csv(entries);
             return;

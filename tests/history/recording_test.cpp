@@ -25,12 +25,11 @@ protected:
     std::vector<HistoryEntry> events()
     {
         std::vector<HistoryEntry> list;
-        EXPECT_EQ(history_list({}, list), "");
+        EXPECT_EQ(history_list({}, list).text, "");
         std::vector<HistoryEntry> full;
         for (const HistoryEntry& h : list) {
             HistoryEntry e;
-            bool found = false;
-            EXPECT_EQ(history_find(h.id, e, found), "");
+            EXPECT_EQ(history_find(h.id, e).kind, HistoryStatus::ok);
             full.push_back(e);
         }
         return full;
@@ -69,7 +68,7 @@ TEST_F(Recording, WriteAndReadEachLeaveOneEvent)
         const HistoryEvent& e = got[0].event;
         EXPECT_EQ(e.program, "qvrwt");
         EXPECT_EQ(e.mode, "write");
-        EXPECT_EQ(e.file_name, "FLEET.QVR");
+        EXPECT_EQ(e.file_name, folder.path("FLEET.QVR"));   // the full path
         EXPECT_EQ(e.file_sha256, sha_of(file_sha_input(folder, "FLEET.QVR")));
         EXPECT_EQ(e.radio_type, 0x21);
         EXPECT_EQ(e.radio_level, "16");
@@ -77,7 +76,7 @@ TEST_F(Recording, WriteAndReadEachLeaveOneEvent)
         EXPECT_EQ(e.image_written, memory);
         EXPECT_EQ(e.image_read, memory);
         EXPECT_TRUE(e.image_before.empty());
-        EXPECT_EQ(e.outcome, "done");
+        EXPECT_EQ(outcome_name(e.outcome), std::string("done"));
         EXPECT_EQ(e.message, "");
         EXPECT_GT(e.duration_ms, 0);
     }
@@ -89,13 +88,13 @@ TEST_F(Recording, WriteAndReadEachLeaveOneEvent)
     ASSERT_EQ(got.size(), 2u);
     const HistoryEvent& e = got[0].event;
     EXPECT_EQ(e.program + " " + e.mode, "qvrrd read");
-    EXPECT_EQ(e.file_name, "BACK.QVR");
+    EXPECT_EQ(e.file_name, folder.path("BACK.QVR"));
     EXPECT_EQ(e.file_sha256, sha_of(folder.read_file("BACK.QVR")));
     EXPECT_EQ(e.radio_type, 0x21);
     EXPECT_EQ(e.fingerprint, fingerprint);
     EXPECT_EQ(e.image_read, memory);
     EXPECT_TRUE(e.image_written.empty());
-    EXPECT_EQ(e.outcome, "done");
+    EXPECT_EQ(outcome_name(e.outcome), std::string("done"));
 }
 
 TEST_F(Recording, FailedTransfersLeaveTheirFailure)
@@ -107,7 +106,9 @@ TEST_F(Recording, FailedTransfersLeaveTheirFailure)
         const char* outcome;
         const char* message;
     } cases[] = {
-        {{"--silent"}, "qvrwt", {"FLEET.QVR"}, "wrong radio type", "Incorrect radio type."},
+        // A silent radio gets the box of a wrong type, but did not answer.
+        {{"--silent"}, "qvrwt", {"FLEET.QVR"}, "no answer", "Incorrect radio type."},
+        {{"--wrong-type"}, "qvrwt", {"FLEET.QVR"}, "wrong radio type", "Incorrect radio type."},
         {{"--corrupt-byte", "40"}, "qvrwt", {"FLEET.QVR"}, "verify differs", "Error in verify."},
         {{"--unplug-after", "3"}, "qvrwt", {"FLEET.QVR"}, "port lost",
          "Error - Check Connections. Recycle power on radio."},
@@ -125,7 +126,7 @@ TEST_F(Recording, FailedTransfersLeaveTheirFailure)
         ASSERT_EQ(got.size(), ++count) << c.outcome;
         const HistoryEvent& e = got[0].event;
         EXPECT_EQ(e.program, c.tool);
-        EXPECT_EQ(e.outcome, c.outcome) << run.err;
+        EXPECT_EQ(outcome_name(e.outcome), std::string(c.outcome)) << run.err;
         EXPECT_TRUE(has(e.message, c.message)) << e.message;
     }
     // The raw write: the image as sent, the radio known by what it read back.
@@ -166,7 +167,7 @@ TEST_F(Recording, UnusableDatabaseChangesNothingOfTheTransfer)
     ASSERT_EQ(plain.exit_code, 1) << plain.err;
 
     std::filesystem::create_directories(folder.path("history"));
-    ASSERT_EQ(history_record(HistoryEvent{}), "");
+    ASSERT_EQ(history_record(HistoryEvent{}).text, "");
     std::string good = testutil::read_file(db);
     struct Case {
         const char* name;

@@ -28,9 +28,7 @@ protected:
     HistoryEntry event(int64_t id)
     {
         HistoryEntry e;
-        bool found = false;
-        EXPECT_EQ(history_find(id, e, found), "");
-        EXPECT_TRUE(found) << id;
+        EXPECT_EQ(history_find(id, e).kind, HistoryStatus::ok) << id;
         return e;
     }
 
@@ -63,7 +61,7 @@ TEST_F(Restore, BackupIsRecordedAndRestoredByteForByte)
     EXPECT_EQ(restore.event.image_before, written);
     EXPECT_EQ(restore.event.image_written, patterned_memory());
     EXPECT_EQ(restore.event.image_read, patterned_memory());
-    EXPECT_EQ(restore.event.outcome, "done");
+    EXPECT_EQ(outcome_name(restore.event.outcome), std::string("done"));
 }
 
 TEST_F(Restore, AnotherRadioIsRefusedUnlessForced)
@@ -78,16 +76,21 @@ TEST_F(Restore, AnotherRadioIsRefusedUnlessForced)
         EXPECT_TRUE(has(r.err, "not the one of event 1")) << r.err;
         EXPECT_EQ(radio.memory(), other);
     }
-    EXPECT_EQ(event(2).event.outcome, "refused");
+    EXPECT_EQ(outcome_name(event(2).event.outcome), std::string("refused"));
 
+    // Forced, the other radio gets the image with its own alignment areas.
     Radio radio(folder, folder.com1());
     ToolRun r = folder.run("qvrtool", {"restore", "1", "--yes", "--force", "--written"});
     EXPECT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_EQ(radio.memory(), written);
+    EXPECT_TRUE(has(r.err, "its own alignment areas kept")) << r.err;
+    std::vector<uint8_t> kept = written;
+    kept[300] = other[300];
+    EXPECT_EQ(radio.memory(), kept);
 
-    // Events without the image asked for, and events that do not exist.
+    // Events without the image asked for are refused, events that do not
+    // exist an error.
     ToolRun missing = folder.run("qvrtool", {"restore", "2", "--written", "--yes"});
-    EXPECT_EQ(missing.exit_code, 2);
+    EXPECT_EQ(missing.exit_code, 1);
     EXPECT_TRUE(has(missing.err, "event 2 holds no written image")) << missing.err;
     ToolRun none = folder.run("qvrtool", {"restore", "99", "--yes"});
     EXPECT_EQ(none.exit_code, 2);

@@ -131,7 +131,7 @@ TEST(TrackingImage, TheWriteRecordsCarryExactlyTheValues)
 {
     std::set<int> values(TRACKING_IMAGE_OFFSET, TRACKING_IMAGE_OFFSET + TRACKING_VALUE_COUNT);
     std::multiset<int> written;
-    for (const TrackingWriteRecord& r : tracking_write_records)
+    for (const ImageRecord& r : tracking_write_records)
         for (int k = 0; k < r.count; ++k)
             written.insert(r.address + k);
     EXPECT_EQ(std::set<int>(written.begin(), written.end()), values);

@@ -133,10 +133,14 @@ TEST_F(Fleet, ThreeRadiosWithAFailureRetriedEachHoldsWhatTheWriterWrites)
     std::string events = history_list();
     for (const char* unit : {"1001", "1002", "1003"})
         EXPECT_TRUE(std::regex_search(events, std::regex(std::string(",qvrtool,fleet write,") +
-                                                         unit + ",T\\.QVR,[0-9a-f]{64},33,16,"
+                                                         unit + ",/[^,]*/T\\.QVR,[0-9a-f]{64},33,16,"
                                                          "[0-9a-f]{12},,,,done,\r?\n")))
             << unit << "\n" << events;
-    EXPECT_TRUE(std::regex_search(events, std::regex(",fleet write,1002,.*,failed,")));
+    // The failed try is recorded with what the link came to (the radio
+    // went silent part-way).
+    EXPECT_TRUE(std::regex_search(
+        events, std::regex(",fleet write,1002,.*,(no answer|read failed|port lost),")))
+        << events;
     ToolRun show = folder.run("qvrtool", {"show", "5"});
     EXPECT_TRUE(has(show.out, "Program:        qvrtool fleet write\nUnit:           1003\n"))
         << show.out;
@@ -186,7 +190,8 @@ TEST_F(Fleet, ARefusedUnitStopsBeforeAnyRadioIsTouched)
         return std::vector<uint8_t>(t.begin(), t.end());
     }());
     connect(1);
-    ToolRun r = folder.run("qvrtool", {"fleet", "T.QVR", "--units", "units.csv"});
+    ToolRun r = folder.run("qvrtool",
+                           {"fleet", "T.QVR", "--units", "units.csv", "--save-units", "."});
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.err, "units.csv: row 3, column ani: Maximum value is 16383\n"
                      "units.csv: row 4, column ani: Invalid data. Please enter numeric data.\n"
