@@ -359,9 +359,11 @@ void units_from_range(const FleetOptions& o, const Personality& templ, std::vect
                            ": Invalid data. Please enter numeric data.");
         return;
     }
-    for (long long ani : {from, from + o.count - 1}) {
+    // The first code is checked before the last is counted, so that the
+    // sum cannot overflow.
+    for (int end = 0; end < 2; ++end) {
         Personality p = templ;
-        std::string text = std::to_string(ani);
+        std::string text = std::to_string(end == 0 ? from : from + o.count - 1);
         if (const char* problem = apply_values(p, text, nullptr)) {
             problems.push_back("ANI code " + text + ": " + problem);
             return;

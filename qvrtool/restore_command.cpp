@@ -59,8 +59,10 @@ bool confirmed(const std::string& question)
 
 // What the stored event can be trusted with: the image asked for, checked
 // against its length and stored hash, and the fingerprints of the radio it
-// was made with, computed from the images themselves (a tracking write's
-// before and after belong to one radio). "" when it holds, else why not.
+// was made with, computed from the images themselves. Every image the radio
+// held carries the radio's fingerprint (the one recorded, of the image read
+// before when there is one); only a tracking write changes it, to the new
+// one it records. "" when the row holds together, else why not.
 struct Checked {
     std::vector<uint8_t> image;
     std::vector<std::string> fingerprints;
@@ -69,15 +71,17 @@ struct Checked {
 std::string check_event(const HistoryEntry& entry, bool written, Checked& out)
 {
     const HistoryEvent& e = entry.event;
+    bool done = e.outcome == TransferOutcome::done;
     const struct {
         const std::vector<uint8_t>& image;
         const std::string& sha256;
-        bool in_radio;   // the radio held it: read from it, or written and verified
+        bool in_radio;   // the radio held it: read before, written and verified, read
     } images[] = {
         {e.image_before, entry.before_sha256, true},
-        {e.image_written, entry.written_sha256, e.outcome == TransferOutcome::done},
-        {e.image_read, entry.read_sha256, true},
+        {e.image_written, entry.written_sha256, done},
+        {e.image_read, entry.read_sha256, done},
     };
+    std::string first;   // the fingerprint of the first image the radio held
     for (const auto& i : images) {
         if (i.image.empty())
             continue;
@@ -85,15 +89,22 @@ std::string check_event(const HistoryEntry& entry, bool written, Checked& out)
             return "an image of " + std::to_string(i.image.size()) + " bytes";
         if (i.sha256 != history_sha256(i.image.data(), i.image.size()))
             return "an image does not match its stored hash";
-        if (i.in_radio)
-            out.fingerprints.push_back(history_fingerprint(i.image.data()));
+        if (!i.in_radio)
+            continue;
+        std::string f = history_fingerprint(i.image.data());
+        bool changed = e.mode == "tracking write" && &i.image != &e.image_before;
+        const std::string& expected = first.empty() ? e.fingerprint
+                                      : changed    ? e.new_fingerprint
+                                                   : first;
+        if (f != expected)
+            return "its radio fingerprint " + history_shown(e.fingerprint) +
+                   " is not that of any image it holds";
+        if (first.empty())
+            first = f;
+        out.fingerprints.push_back(f);
     }
-    bool known = false;
-    for (const std::string& f : out.fingerprints)
-        known = known || f == e.fingerprint;
-    if (!known)
-        return "its radio fingerprint " + history_shown(e.fingerprint) +
-               " is not that of any image it holds";
+    if (first.empty())
+        return "no image the radio held";
     out.image = written ? e.image_written : e.image_before;
     return "";
 }
