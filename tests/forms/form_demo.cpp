@@ -14,9 +14,6 @@
 
 namespace {
 
-// The demo form, on whose window the validators report.
-extern Form demo_form;
-
 // Program variables edited by the form.
 char name[8] = {'A', 'B', 'C'};
 uint8_t byte_value = 0;
@@ -33,9 +30,9 @@ int page_calls = 0;
 int f4_calls = 0;
 
 // Refuses the name "BAD" with a message; the field stays as typed.
-int check_name(void*, char* buffer, int key, int index)
+int check_name(Form* form, char* buffer, int key, int index)
 {
-    print_at(demo_form.window, 15, 13, 2, "Checked field %d key %d   ", index, key);
+    print_at(form->window, 15, 13, 2, "Checked field %d key %d   ", index, key);
     if (std::strcmp(buffer, "BAD") == 0) {
         message_box(14, "Name refused", BOX_WAIT, nullptr);
         return 0;
@@ -44,15 +41,15 @@ int check_name(void*, char* buffer, int key, int index)
 }
 
 // Refuses the note "NO" for every key, also before a function key.
-int check_note(void*, char* buffer, int key, int index)
+int check_note(Form* form, char* buffer, int key, int index)
 {
-    print_at(demo_form.window, 15, 13, 2, "Checked field %d key %d   ", index, key);
+    print_at(form->window, 15, 13, 2, "Checked field %d key %d   ", index, key);
     return std::strcmp(buffer, "NO") != 0;
 }
 
-int show_key(void*, char*, int key, int index)
+int show_key(Form* form, char*, int key, int index)
 {
-    print_at(demo_form.window, 15, 13, 2, "Checked field %d key %d   ", index, key);
+    print_at(form->window, 15, 13, 2, "Checked field %d key %d   ", index, key);
     return 1;
 }
 
@@ -60,29 +57,29 @@ FormField f_title = {.flags = FIELD_LABEL, .row = 1, .col = 2, .attr = 15,
                      .text = "Form engine demonstration"};
 FormField f_name_label = {.flags = FIELD_LABEL, .row = 2, .col = 2, .attr = 7, .text = "Name"};
 FormField f_name = {.flags = FIELD_UPPER | FIELD_TRIM, .row = 2, .col = 10, .width = 8,
-                    .type = 'C', .attr = 0x07, .attr_extra = 0x08, .value = name,
+                    .attr = 0x07, .attr_extra = 0x08, .value = name,
                     .help_file = "name.hlp", .text = "Type a name (BAD is refused)",
                     .validator = check_name};
-FormField f_byte = {.row = 2, .col = 30, .width = 3, .type = 'B', .attr = 0x03,
+FormField f_byte = {.row = 2, .col = 30, .width = 3, .attr = 0x03,
                     .value = &byte_value, .text = "A byte", .validator = show_key};
-FormField f_word = {.row = 2, .col = 45, .width = 5, .type = 'u', .attr = 0x03,
+FormField f_word = {.row = 2, .col = 45, .width = 5, .attr = 0x03,
                     .value = &word_value};
-FormField f_freq = {.row = 3, .col = 10, .width = 10, .type = 'D', .attr = 0x06,
+FormField f_freq = {.row = 3, .col = 10, .width = 10, .attr = 0x06,
                     .value = &frequency, .help_file = "freq.hlp"};
-FormField f_level = {.row = 3, .col = 30, .width = 8, .type = 'F', .attr = 0x06, .value = &level};
-FormField f_offset = {.row = 3, .col = 45, .width = 6, .type = 'I', .attr = 0x06,
+FormField f_level = {.row = 3, .col = 30, .width = 8, .attr = 0x06, .value = &level};
+FormField f_offset = {.row = 3, .col = 45, .width = 6, .attr = 0x06,
                       .value = &offset};
 FormField f_toggle = {.flags = FIELD_TOGGLE, .row = 4, .col = 10, .width = 3, .toggle_bit = 1,
-                      .type = 'C', .attr = 0x02, .value = &options, .help_file = "missing.hlp",
+                      .attr = 0x02, .value = &options, .help_file = "missing.hlp",
                       .text = "Yes/No "};
-FormField f_locked = {.flags = FIELD_RO, .row = 4, .col = 30, .width = 6, .type = 'C',
+FormField f_locked = {.flags = FIELD_RO, .row = 4, .col = 30, .width = 6,
                       .attr = 0x05, .buffer = "LOCKED"};
-FormField f_skipped = {.flags = FIELD_SKIP, .row = 4, .col = 45, .width = 6, .type = 'C',
+FormField f_skipped = {.flags = FIELD_SKIP, .row = 4, .col = 45, .width = 6,
                        .attr = 0x05, .buffer = "SKIPME"};
-FormField f_note = {.flags = FIELD_FKEYCHECK, .row = 5, .col = 10, .width = 10, .type = 'c',
+FormField f_note = {.flags = FIELD_FKEYCHECK, .row = 5, .col = 10, .width = 10,
                     .attr = 0x07, .value = note, .text = "A note: 100% literal",
                     .validator = check_note};
-FormField f_percent = {.row = 5, .col = 30, .width = 12, .type = 'C', .attr = 0x07,
+FormField f_percent = {.row = 5, .col = 30, .width = 12, .attr = 0x07,
                        .buffer = "50% %d %s"};
 FormField f_rate = {.flags = FIELD_LABEL, .row = 6, .col = 2, .attr = 7, .text = "Rate %d%%"};
 
@@ -91,8 +88,8 @@ FormField* demo_fields[] = {&f_title, &f_name_label, &f_name,   &f_byte,    &f_w
                             &f_skipped, &f_note,     &f_percent, &f_rate};
 
 FormField s_label = {.flags = FIELD_LABEL, .row = 1, .col = 2, .attr = 15, .text = "Sub-form"};
-FormField s_text = {.row = 2, .col = 2, .width = 5, .type = 'C', .attr = 0x07, .value = sub_text};
-FormField s_number = {.row = 2, .col = 10, .width = 5, .type = 'U', .attr = 0x07,
+FormField s_text = {.row = 2, .col = 2, .width = 5, .attr = 0x07, .value = sub_text};
+FormField s_number = {.row = 2, .col = 10, .width = 5, .attr = 0x07,
                       .value = &sub_number};
 FormField* sub_fields[] = {&s_label, &s_text, &s_number};
 const char* const sub_labels[10] = {nullptr, nullptr, nullptr, nullptr, nullptr,
