@@ -2,6 +2,7 @@
 
 #include <nettle/sha2.h>
 #include <pwd.h>
+#include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -93,11 +94,11 @@ void bind_image(sqlite3_stmt* st, int index, const std::vector<uint8_t>& image)
                           SQLITE_TRANSIENT);
 }
 
-std::string insert_event(HistoryDb& db, const HistoryEvent& e)
+bool insert_event(HistoryDb& db, const HistoryEvent& e)
 {
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db.handle(), INSERT, -1, &st, nullptr) != SQLITE_OK)
-        return db.error();
+        return false;
     sqlite3_bind_int64(st, 1, e.started_ms);
     sqlite3_bind_int64(st, 2, e.duration_ms);
     bind_text(st, 3, e.user.empty() ? login_name() : e.user);
@@ -116,12 +117,12 @@ std::string insert_event(HistoryDb& db, const HistoryEvent& e)
     bind_image(st, 13, e.image_before);
     bind_image(st, 14, e.image_written);
     bind_image(st, 15, e.image_read);
-    bind_text(st, 16, e.outcome);
+    bind_text(st, 16, outcome_name(e.outcome));
     bind_text(st, 17, e.message);
     bind_text(st, 18, e.unit);
     int rc = sqlite3_step(st);
     sqlite3_finalize(st);
-    return rc == SQLITE_DONE ? "" : db.error();
+    return rc == SQLITE_DONE;
 }
 
 }  // namespace
@@ -133,44 +134,51 @@ HistoryDb::~HistoryDb()
     sqlite3_close_v2(db_);
 }
 
-std::string HistoryDb::error() const
+std::string HistoryDb::problem() const
 {
+    if (!reason_.empty())
+        return reason_;
     return db_ ? sqlite3_errmsg(db_) : "out of memory";
 }
 
-std::string history_error(const std::string& path, const std::string& reason)
+bool HistoryDb::refuse(const char* reason)
 {
-    return "History database " + path + ": " + reason;
+    reason_ = reason;
+    return false;
 }
 
-std::string HistoryDb::open_for_writing(const std::string& path)
+HistoryStatus history_error(const std::string& path, const std::string& reason)
+{
+    return {HistoryStatus::failed, "History database " + path + ": " + reason};
+}
+
+bool HistoryDb::open_for_writing(const std::string& path)
 {
     // A database that may not be written is left as it is: SQLite would open
     // it read-only and still add its WAL files beside it.
     if (file_read_only(path))
-        return "it is read-only";
+        return refuse("it is read-only");
     make_parent_folders(path);
     if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                         nullptr) != SQLITE_OK)
-        return error();
+        return false;
     sqlite3_busy_timeout(db_, HISTORY_BUSY_TIMEOUT_MS);
     // The schema is looked at before anything is changed: switching to WAL
     // rewrites the file's header, and a database that is not ours keeps it.
-    std::string err = check_schema(false);
-    if (!err.empty())
-        return err;
+    if (!check_schema(false))
+        return false;
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db_, "PRAGMA journal_mode=WAL", -1, &st, nullptr) != SQLITE_OK)
-        return error();
+        return false;
     int rc = sqlite3_step(st);
     sqlite3_finalize(st);
     if (rc != SQLITE_ROW)
-        return error();
+        return false;
     // Every commit reaches the disk: an event the tool has recorded survives
     // a power cut (about 0.2 ms more per event, docs/performance.md).
     if (sqlite3_exec(db_, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr) != SQLITE_OK ||
         sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
-        return error();
+        return false;
     return check_schema(true);
 }
 
@@ -179,55 +187,91 @@ bool HistoryDb::busy() const
     return db_ && (sqlite3_extended_errcode(db_) & 0xff) == SQLITE_BUSY;
 }
 
-std::string HistoryDb::open_for_reading(const std::string& path, bool& absent)
+HistoryStatus::Kind HistoryDb::open_for_reading(const std::string& path)
 {
-    absent = !file_exists(path);
-    if (absent)
-        return "";
+    if (!file_exists(path))
+        return HistoryStatus::not_found;
     if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-        return error();
+        return HistoryStatus::failed;
     sqlite3_busy_timeout(db_, HISTORY_BUSY_TIMEOUT_MS);
-    return check_schema(false);
+    return check_schema(false) ? HistoryStatus::ok : HistoryStatus::failed;
 }
 
 // The schema's version decides: 0 in an empty database is a new one (its
 // schema created when create is set, inside the caller's write transaction),
 // ours is used, anything else is left alone.
-std::string HistoryDb::check_schema(bool create)
+bool HistoryDb::check_schema(bool create)
 {
     sqlite3_stmt* st = nullptr;
     const char* query =
         "SELECT (SELECT user_version FROM pragma_user_version),"
         " (SELECT count(*) FROM sqlite_schema)";
     if (sqlite3_prepare_v2(db_, query, -1, &st, nullptr) != SQLITE_OK)
-        return error();
+        return false;
     int rc = sqlite3_step(st);
     int version = sqlite3_column_int(st, 0);
     int objects = sqlite3_column_int(st, 1);
     sqlite3_finalize(st);
     if (rc != SQLITE_ROW)
-        return error();
+        return false;
     if (version == HISTORY_SCHEMA_VERSION)
-        return "";
-    if (version > HISTORY_SCHEMA_VERSION)
-        return "made by a newer version of the suite (schema " + std::to_string(version) + ")";
+        return true;
+    if (version > HISTORY_SCHEMA_VERSION) {
+        reason_ = "made by a newer version of the suite (schema " + std::to_string(version) + ")";
+        return false;
+    }
     if (objects != 0)
-        return "not a history database";
+        return refuse("not a history database");
     if (!create)
-        return "";
+        return true;
     std::string schema = std::string(SCHEMA) + "PRAGMA user_version=" +
                          std::to_string(HISTORY_SCHEMA_VERSION) + ";";
-    if (sqlite3_exec(db_, schema.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
-        return error();
-    return "";
+    return sqlite3_exec(db_, schema.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
 // --- Recording ---------------------------------------------------------------
+
+namespace {
+
+// The outcomes and their stored names, in the enum's order.
+constexpr const char* OUTCOME_NAMES[] = {
+    "done",           "no answer",     "wrong radio type", "read failed",
+    "port lost",      "verify differs", "port not opened", "declined",
+    "file not read",  "file not saved", "refused",         "stopped",
+    "unknown",
+};
+static_assert(std::size(OUTCOME_NAMES) == static_cast<size_t>(TransferOutcome::unknown) + 1);
+
+}  // namespace
+
+const char* outcome_name(TransferOutcome outcome)
+{
+    return OUTCOME_NAMES[static_cast<size_t>(outcome)];
+}
+
+TransferOutcome outcome_from_name(const std::string& name)
+{
+    for (size_t i = 0; i < std::size(OUTCOME_NAMES); ++i)
+        if (name == OUTCOME_NAMES[i])
+            return static_cast<TransferOutcome>(i);
+    return TransferOutcome::unknown;
+}
 
 int64_t history_now_ms()
 {
     using namespace std::chrono;
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+std::string history_file_sha256(const std::string& path)
+{
+    // Personality, tracking and image files are small; a larger one is
+    // hashed as far as this.
+    constexpr size_t MAX_BYTES = 1 << 20;
+    std::vector<uint8_t> bytes;
+    if (path.empty() || !file_read(path, bytes, MAX_BYTES))
+        return "";
+    return history_sha256(bytes.data(), bytes.size());
 }
 
 std::string history_sha256(const void* data, size_t size)
@@ -265,31 +309,27 @@ std::string history_path()
     return base + "/.local/share/qvr/history.sqlite";
 }
 
-std::string history_record(const HistoryEvent& event) noexcept
+HistoryStatus history_record(const HistoryEvent& event) noexcept
 {
     try {
         std::string path = history_path();
         if (path.empty())
-            return "";
+            return {};
         // SQLite answers "busy" without waiting in a few cases (two tools
         // creating the database at once, a recovery under way): those are
         // tried again until the busy time-out has passed.
         int64_t deadline = history_now_ms() + HISTORY_BUSY_TIMEOUT_MS;
         for (;;) {
             HistoryDb db;
-            std::string err = db.open_for_writing(path);
-            if (err.empty())
-                err = insert_event(db, event);
-            if (err.empty() &&
-                sqlite3_exec(db.handle(), "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
-                err = db.error();
-            if (err.empty())
-                return "";
+            if (db.open_for_writing(path) && insert_event(db, event) &&
+                sqlite3_exec(db.handle(), "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK)
+                return {};
             if (!db.busy() || history_now_ms() >= deadline)
-                return "History not recorded in " + path + ": " + err;
+                return {HistoryStatus::failed,
+                        "History not recorded in " + path + ": " + db.problem()};
             ::usleep(10000);
         }
     } catch (...) {
-        return "History not recorded: out of memory";
+        return {HistoryStatus::failed, "History not recorded: out of memory"};
     }
 }

@@ -4,7 +4,7 @@
 //
 // Recording never gets in the way of a transfer: history_record never
 // throws, never waits longer than the database's busy time-out, never
-// changes a database it cannot use, and answers with a warning text for the
+// changes a database it cannot use, and answers with a warning for the
 // caller to show once the transfer is over.
 #pragma once
 
@@ -13,8 +13,29 @@
 #include <string>
 #include <vector>
 
-// Outcome of a transfer that went through.
-constexpr const char HISTORY_DONE[] = "done";
+// How a transfer ended. The history's outcome column holds the name of one
+// of these ("done", "no answer", ...); a stored name of none of them is read
+// back as unknown.
+enum class TransferOutcome {
+    done,
+    no_answer,         // the radio did not answer the handshake or a block in full
+    wrong_radio_type,  // identify found no accepted type code
+    read_failed,       // a character of an image answer did not arrive
+    port_lost,         // a character could not be handed to the line
+    verify_differs,    // the image read back was not the one written
+    port_not_opened,   // the port could not be opened; nothing was sent
+    declined,          // the user said no before anything was written
+    file_not_read,     // the file to write could not be read
+    file_not_saved,    // read, but its file could not be saved
+    refused,           // the connected radio is not the one asked for
+    stopped,           // stopped by the user (Ctrl-C)
+    unknown,           // read back: a name this build does not know
+};
+
+// The stored name of an outcome.
+const char* outcome_name(TransferOutcome outcome);
+// The outcome of a stored name; unknown for any other text.
+TransferOutcome outcome_from_name(const std::string& name);
 
 struct HistoryEvent {
     int64_t started_ms = 0;       // start, milliseconds since 1970 UTC
@@ -33,8 +54,16 @@ struct HistoryEvent {
     std::vector<uint8_t> image_before;   // read before writing, when there is one
     std::vector<uint8_t> image_written;
     std::vector<uint8_t> image_read;     // read back or read
-    std::string outcome = HISTORY_DONE;  // "done", or which failure
+    TransferOutcome outcome = TransferOutcome::done;
     std::string message;          // the failure message the user saw
+};
+
+// What an operation on the history came to: the library's one kind of
+// error. text says why, naming the database, when kind is failed.
+struct HistoryStatus {
+    enum Kind { ok, not_found, failed };
+    Kind kind = ok;
+    std::string text{};
 };
 
 // Milliseconds since 1970 UTC, for started_ms and durations.
@@ -42,6 +71,9 @@ int64_t history_now_ms();
 
 // Lower-case hex SHA-256 of the bytes.
 std::string history_sha256(const void* data, size_t size);
+
+// SHA-256 of a file's bytes, "" when it cannot be read.
+std::string history_file_sha256(const std::string& path);
 
 // The radio's fingerprint: a short hash (12 hex digits) of the alignment
 // areas of a 512-byte image, the bytes each radio is tuned with.
@@ -52,6 +84,6 @@ std::string history_fingerprint(const uint8_t* image512);
 std::string history_path();
 
 // Adds the event to the database (created with its folder on first use).
-// Returns "" when it was recorded or history is off, else a one-line
+// ok when it was recorded or history is off, else failed with a one-line
 // warning that names the database and why the event was not recorded.
-std::string history_record(const HistoryEvent& event) noexcept;
+HistoryStatus history_record(const HistoryEvent& event) noexcept;

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "history/history.h"
+
 // Schema version kept in PRAGMA user_version.
 constexpr int HISTORY_SCHEMA_VERSION = 1;
 
@@ -22,22 +24,25 @@ public:
     // Opens the database at path for writing, creating it (and its folder)
     // when missing, in WAL mode with its schema, and begins a write
     // transaction (the caller commits; closing without that rolls back).
-    // "" or why not.
-    std::string open_for_writing(const std::string& path);
-    // Opens an existing database for reading; absent is set when there is
-    // none (and "" returned). "" or why not.
-    std::string open_for_reading(const std::string& path, bool& absent);
+    // False when it cannot: problem() says why.
+    bool open_for_writing(const std::string& path);
+    // Opens an existing database for reading: not_found when there is none,
+    // failed when it cannot be read (problem() says why).
+    HistoryStatus::Kind open_for_reading(const std::string& path);
 
     sqlite3* handle() const { return db_; }
-    // The connection's last error text.
-    std::string error() const;
+    // Why the last step failed: the library's own reason, else SQLite's
+    // error text of the connection.
+    std::string problem() const;
     // True when the last error was SQLite's "busy".
     bool busy() const;
 
 private:
-    std::string check_schema(bool create);
+    bool check_schema(bool create);
+    bool refuse(const char* reason);
     sqlite3* db_ = nullptr;
+    std::string reason_;
 };
 
-// "History database PATH: REASON" for every error text of the library.
-std::string history_error(const std::string& path, const std::string& reason);
+// failed with "History database PATH: REASON", every error text of the library.
+HistoryStatus history_error(const std::string& path, const std::string& reason);

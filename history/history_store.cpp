@@ -45,7 +45,7 @@ HistoryEntry entry_of(sqlite3_stmt* st)
     e.radio_level = text(st, 10);
     e.fingerprint = text(st, 11);
     e.new_fingerprint = text(st, 12);
-    e.outcome = text(st, 13);
+    e.outcome = outcome_from_name(text(st, 13));
     e.message = text(st, 14);
     h.label = text(st, 15);
     h.new_label = text(st, 16);
@@ -60,27 +60,31 @@ std::string name_part(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Opens the database to read: "" with absent set when there is none yet,
-// else the message of why it cannot be read.
-std::string open_to_read(HistoryDb& db, std::string& path, bool& absent)
+// Opens the database to read: not_found when there is none yet, failed
+// with why it cannot be read.
+HistoryStatus open_to_read(HistoryDb& db, std::string& path)
 {
     path = history_path();
     if (path.empty())
-        return "History is off (QVR_HISTORY=off)";
-    std::string err = db.open_for_reading(path, absent);
-    return err.empty() ? "" : history_error(path, err);
+        return {HistoryStatus::failed, "History is off (QVR_HISTORY=off)"};
+    HistoryStatus::Kind opened = db.open_for_reading(path);
+    if (opened == HistoryStatus::failed)
+        return history_error(path, db.problem());
+    return {opened};
 }
 
 }  // namespace
 
-std::string history_list(const HistoryQuery& q, std::vector<HistoryEntry>& out)
+HistoryStatus history_list(const HistoryQuery& q, std::vector<HistoryEntry>& out)
 {
     out.clear();
     std::string path;
     HistoryDb db;
-    bool absent = false;
-    if (std::string err = open_to_read(db, path, absent); !err.empty() || absent)
-        return err;
+    HistoryStatus opened = open_to_read(db, path);
+    if (opened.kind == HistoryStatus::not_found)
+        return {};   // no database yet: no events
+    if (opened.kind != HistoryStatus::ok)
+        return opened;
     std::string sql = std::string(COLUMNS) + FROM +
                       " WHERE e.started_ms >= ?1"
                       " AND (?2 = '' OR e.fingerprint = ?2 OR e.new_fingerprint = ?2)"
@@ -90,7 +94,7 @@ std::string history_list(const HistoryQuery& q, std::vector<HistoryEntry>& out)
         sql += " LIMIT " + std::to_string(q.limit);
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db.handle(), sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
-        return history_error(path, db.error());
+        return history_error(path, db.problem());
     sqlite3_bind_int64(st, 1, q.since_ms);
     sqlite3_bind_text(st, 2, q.fingerprint.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_int(st, 3, q.failed_only ? 1 : 0);
@@ -102,22 +106,21 @@ std::string history_list(const HistoryQuery& q, std::vector<HistoryEntry>& out)
             out.push_back(std::move(h));
     }
     sqlite3_finalize(st);
-    return rc == SQLITE_DONE ? "" : history_error(path, db.error());
+    return rc == SQLITE_DONE ? HistoryStatus{} : history_error(path, db.problem());
 }
 
-std::string history_find(int64_t id, HistoryEntry& out, bool& found)
+HistoryStatus history_find(int64_t id, HistoryEntry& out)
 {
-    found = false;
     std::string path;
     HistoryDb db;
-    bool absent = false;
-    if (std::string err = open_to_read(db, path, absent); !err.empty() || absent)
-        return err;
+    HistoryStatus opened = open_to_read(db, path);
+    if (opened.kind != HistoryStatus::ok)
+        return opened;
     std::string sql = std::string(COLUMNS) +
                       ", e.image_before, e.image_written, e.image_read" + FROM + " WHERE e.id = ?";
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db.handle(), sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
-        return history_error(path, db.error());
+        return history_error(path, db.problem());
     sqlite3_bind_int64(st, 1, id);
     int rc = sqlite3_step(st);
     if (rc == SQLITE_ROW) {
@@ -125,37 +128,36 @@ std::string history_find(int64_t id, HistoryEntry& out, bool& found)
         out.event.image_before = blob(st, 18);
         out.event.image_written = blob(st, 19);
         out.event.image_read = blob(st, 20);
-        found = true;
     }
     sqlite3_finalize(st);
-    return rc == SQLITE_ROW || rc == SQLITE_DONE ? "" : history_error(path, db.error());
+    if (rc == SQLITE_ROW)
+        return {};
+    return rc == SQLITE_DONE ? HistoryStatus{HistoryStatus::not_found}
+                             : history_error(path, db.problem());
 }
 
-std::string history_set_label(const std::string& fingerprint, const std::string& label)
+HistoryStatus history_set_label(const std::string& fingerprint, const std::string& label)
 {
     std::string path = history_path();
     if (path.empty())
-        return "History is off (QVR_HISTORY=off)";
+        return {HistoryStatus::failed, "History is off (QVR_HISTORY=off)"};
     HistoryDb db;
-    std::string err = db.open_for_writing(path);
-    if (err.empty()) {
-        const char* sql = label.empty()
-                              ? "DELETE FROM labels WHERE fingerprint = ?1"
-                              : "INSERT INTO labels (fingerprint, label) VALUES (?1, ?2)"
-                                " ON CONFLICT (fingerprint) DO UPDATE SET label = excluded.label";
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db.handle(), sql, -1, &st, nullptr) != SQLITE_OK) {
-            err = db.error();
-        } else {
-            sqlite3_bind_text(st, 1, fingerprint.c_str(), -1, SQLITE_TRANSIENT);
-            if (!label.empty())
-                sqlite3_bind_text(st, 2, label.c_str(), -1, SQLITE_TRANSIENT);
-            if (sqlite3_step(st) != SQLITE_DONE)
-                err = db.error();
-            sqlite3_finalize(st);
-        }
-    }
-    if (err.empty() && sqlite3_exec(db.handle(), "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
-        err = db.error();
-    return err.empty() ? "" : history_error(path, err);
+    if (!db.open_for_writing(path))
+        return history_error(path, db.problem());
+    const char* sql = label.empty()
+                          ? "DELETE FROM labels WHERE fingerprint = ?1"
+                          : "INSERT INTO labels (fingerprint, label) VALUES (?1, ?2)"
+                            " ON CONFLICT (fingerprint) DO UPDATE SET label = excluded.label";
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db.handle(), sql, -1, &st, nullptr) != SQLITE_OK)
+        return history_error(path, db.problem());
+    sqlite3_bind_text(st, 1, fingerprint.c_str(), -1, SQLITE_TRANSIENT);
+    if (!label.empty())
+        sqlite3_bind_text(st, 2, label.c_str(), -1, SQLITE_TRANSIENT);
+    int rc = sqlite3_step(st);
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE ||
+        sqlite3_exec(db.handle(), "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return history_error(path, db.problem());
+    return {};
 }

@@ -1,6 +1,6 @@
 // Reading the history database and naming radios in it. None of these
 // creates a database that does not exist: an absent one simply holds no
-// events. Each returns "" on success or an error text naming the database.
+// events. Each answers ok, or failed with a text naming the database.
 #pragma once
 
 #include <cstdint>
@@ -25,11 +25,11 @@ struct HistoryQuery {
 };
 
 // The matching events, newest first, without their images.
-std::string history_list(const HistoryQuery& query, std::vector<HistoryEntry>& out);
+HistoryStatus history_list(const HistoryQuery& query, std::vector<HistoryEntry>& out);
 
-// One event with its images; found is false when there is no such event.
-std::string history_find(int64_t id, HistoryEntry& out, bool& found);
+// One event with its images; not_found when there is no such event.
+HistoryStatus history_find(int64_t id, HistoryEntry& out);
 
 // Attaches text as the shop's name of the radio with this fingerprint
 // (replacing an earlier one; empty text takes it away).
-std::string history_set_label(const std::string& fingerprint, const std::string& text);
+HistoryStatus history_set_label(const std::string& fingerprint, const std::string& text);

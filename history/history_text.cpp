@@ -60,7 +60,8 @@ std::string history_radio_text(const std::string& fingerprint, const std::string
 
 std::string history_outcome_text(const HistoryEvent& event)
 {
-    return event.message.empty() ? event.outcome : event.outcome + ": " + event.message;
+    std::string name = outcome_name(event.outcome);
+    return event.message.empty() ? name : name + ": " + event.message;
 }
 
 std::string history_shown(std::string text)
@@ -82,6 +83,6 @@ std::string history_event_line(const HistoryEntry& h)
                   static_cast<long long>(h.id), history_local_time(e.started_ms).c_str(),
                   e.program.c_str(), e.mode.c_str(), e.unit.empty() ? "-" : e.unit.c_str(),
                   e.file_name.empty() ? "-" : e.file_name.c_str(),
-                  radio.c_str(), e.outcome.c_str());
+                  radio.c_str(), outcome_name(e.outcome));
     return history_shown(line);
 }

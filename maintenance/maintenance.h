@@ -8,6 +8,7 @@
 #include "screen/form.h"
 #include "image/radio_image.h"
 #include "maintenance/tracking.h"
+#include "session/session.h"
 #include "ui/shell_state.h"
 
 // What maintenance keeps while it is open: the context of its forms.
@@ -56,9 +57,5 @@ int save_tracking_dialog(const TrackingRecord& record, const char* name, const s
                          const char* ext);
 
 // The six records that carry the tracking values into the radio.
-struct TrackingWriteRecord {
-    int address;
-    int count;
-};
 constexpr int TRACKING_WRITE_RECORDS = 6;
-extern const TrackingWriteRecord tracking_write_records[TRACKING_WRITE_RECORDS];
+extern const ImageRecord tracking_write_records[TRACKING_WRITE_RECORDS];

@@ -4,72 +4,33 @@
 #include <cstring>
 
 #include "common/tool_config.h"
-#include "history/transfer_event.h"
 #include "maintenance/maintenance.h"
 #include "platform/platform.h"
-#include "radiolink/line_trace.h"
-#include "radiolink/radio_link.h"
 #include "ui/checks.h"
 #include "ui/form_parts.h"
 #include "transfer/transfer.h"
 
 // Together the records cover exactly the twenty tracking bytes of the image.
-const TrackingWriteRecord tracking_write_records[TRACKING_WRITE_RECORDS] = {
+const ImageRecord tracking_write_records[TRACKING_WRITE_RECORDS] = {
     {288, 3}, {301, 2}, {314, 6}, {333, 1}, {362, 4}, {394, 4},
 };
 
 namespace {
 
-// The port of the tracking transfers: the tools' rule on qvr.ovr, kept apart
-// from the main program's own configuration.
-int tracking_port_index()
+// The job of a tracking transfer: the port is the tools' rule on qvr.ovr,
+// kept apart from the main program's own configuration.
+SessionJob tracking_job(const char* mode, const std::string& file)
 {
-    return read_port_config();
+    return SessionJob{.program = "qvr", .mode = mode, .port_index = read_port_config(),
+                      .file_name = file, .file_path = file};
 }
 
-// The transfer's event, recorded once the radio has left programming mode.
-// The screen is running: a warning is one box, after the transfer's own.
-void finish(HistoryEvent& event)
+// Records the transfer's event. The screen is running: a warning is one
+// box, after the transfer's own.
+void record(SessionResult& result)
 {
-    std::string waited = take_transfer_failures();
-    if (!waited.empty())
-        event.message = event.message.empty() ? waited : event.message + " / " + waited;
-    std::string warning = history_finish(event, false);
-    if (!warning.empty())
+    if (session_record(result).kind != HistoryStatus::ok)
         show_transfer("History not recorded.", BOX_WAIT);
-    take_transfer_failures();
-}
-
-// Opens the port of a tracking transfer. One that cannot be opened ends the
-// event (its box said which port and why).
-bool open_port(int port, HistoryEvent& event)
-{
-    take_transfer_failures();
-    if (comm_open_checked(port + 1))
-        return true;
-    event.outcome = HISTORY_PORT_NOT_OPENED;
-    finish(event);
-    return false;
-}
-
-// The start of both transfers: the radio's whole image read into
-// maint.image, under the box first and then the read's own box of purpose.
-// The event gets the outcome and, once read, the radio's level and
-// fingerprint.
-LinkResult read_radio_image(MaintenanceState& maint, Line& line, const char* first,
-                            const char* purpose, HistoryEvent& event)
-{
-    show_transfer(first, BOX_BUSY);
-    RadioIdentity radio;
-    LinkResult read = begin_read_shown(line, maint.image.bytes, IMAGE_SIZE,
-                                       RADIO_TYPES_MAIN_PROGRAM, purpose, radio);
-    event.outcome = history_outcome(read);
-    if (read == LinkResult::done) {
-        event.radio_type = radio.type;
-        event.radio_level = std::to_string(radio.level);
-        event.fingerprint = history_fingerprint(maint.image.bytes);
-    }
-    return read;
 }
 
 // --- Program Tracking Data dialog ------------------------------------------------
@@ -111,49 +72,22 @@ int tracking_write_send(Form* form, char* buffer, int key, int)
     std::snprintf(maint.name, sizeof maint.name, "%.8s", buffer);
     if (!tracking_load(maint, maint.name))
         return 0;
-    image_clear(maint.image);
-    int port = tracking_port_index();
-    std::string file = make_tracking_path(maint.dir, maint.name, maint.ext);
-    HistoryEvent event = history_start("qvr", "tracking write", file);
-    event.file_sha256 = history_file_sha256(file);
-    if (!open_port(port, event))
+    SessionJob job =
+        tracking_job("tracking write", make_tracking_path(maint.dir, maint.name, maint.ext));
+    RecordWriteRequest request{.first = "Writing tracking data.",
+                               .purpose = "Writing radio tracking data.",
+                               .failed_text = "Error. Tracking data not written",
+                               .records = tracking_write_records,
+                               .change = [&maint](RadioImage& image) {
+                                   tracking_to_image(maint.record, image);
+                                   maint.image = image;
+                               }};
+    SessionResult result = session_write_records(job, request, box_view());
+    record(result);
+    if (result.outcome != TransferOutcome::done)
         return 0;
-    SerialLine serial(port);
-    TracedLine line(serial, port);
-    LinkResult read = read_radio_image(maint, line, "Writing tracking data.",
-                                       "Writing radio tracking data.", event);
-    if (read != LinkResult::done) {
-        comm_close_checked(port + 1);
-        finish(event);
-        return 0;
-    }
-    // The radio's image before and after: the tracking bytes are part of
-    // its alignment areas, so the write gives it a new fingerprint.
-    event.image_before.assign(maint.image.bytes, maint.image.bytes + IMAGE_SIZE);
-    tracking_to_image(maint.record, maint.image);
-    event.image_written.assign(maint.image.bytes, maint.image.bytes + IMAGE_SIZE);
-    event.new_fingerprint = history_fingerprint(maint.image.bytes);
-    bool complete = true;
-    for (const TrackingWriteRecord& rec : tracking_write_records) {
-        LinkResult sent =
-            link_write_record(line, maint.image.bytes + rec.address, rec.count, rec.address);
-        if (sent != LinkResult::done) {
-            complete = false;
-            event.outcome = history_outcome(sent);
-            event.message = "Error. Tracking data not written";
-            break;
-        }
-        delay_cs(2);
-    }
-    if (!complete)
-        show_transfer("Error. Tracking data not written", BOX_BUSY);
-    link_end(line);
-    delay_cs(75);
-    comm_close_checked(port + 1);
-    finish(event);
-    if (complete)
-        message_box_brief(TRANSFER_ATTR, "Tracking data written.");
-    return complete ? 1 : 0;
+    message_box_brief(TRANSFER_ATTR, "Tracking data written.");
+    return 1;
 }
 
 }  // namespace
@@ -180,30 +114,16 @@ int tracking_write(char* buffer, int, Form* form, int)
 int tracking_read(char*, int, Form* form, int)
 {
     MaintenanceState& maint = maintenance_of(form);
-    image_clear(maint.image);
-    int port = tracking_port_index();
     maint.name[0] = '\0';
-    HistoryEvent event = history_start("qvr", "tracking read", "");
-    if (!open_port(port, event))
-        return 1;
-    SerialLine serial(port);
-    TracedLine line(serial, port);
-    LinkResult read = read_radio_image(maint, line, "Beginning radio handshake sequence.",
-                                       "Reading radio tracking data.", event);
-    if (read == LinkResult::done) {
-        event.image_read.assign(maint.image.bytes, maint.image.bytes + IMAGE_SIZE);
-        event.message = take_transfer_failures();
-        tracking_from_image(maint.image, maint.record);
-        tracking_edit_loop(maint, form);
-    } else {
-        show_transfer(CHECK_CONNECTIONS, BOX_WAIT);
-    }
-    delay_cs(50);
-    link_end(line);
-    comm_close_checked(port + 1);
-    // Boxes of the tracking data screen and its save are not the read's.
-    if (read == LinkResult::done)
-        take_transfer_failures();
-    finish(event);
+    ReadRequest request{.types = RADIO_TYPES_MAIN_PROGRAM,
+                        .purpose = "Reading radio tracking data.",
+                        .taken = [&](const RadioImage& image, const RadioIdentity&) {
+                            maint.image = image;
+                            tracking_from_image(maint.image, maint.record);
+                            tracking_edit_loop(maint, form);
+                            return static_cast<const char*>(nullptr);
+                        }};
+    SessionResult result = session_read(tracking_job("tracking read", ""), request, box_view());
+    record(result);
     return 1;
 }

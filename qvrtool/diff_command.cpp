@@ -12,10 +12,7 @@
 #include "qvrtool/commands.h"
 #include "qvrtool/json.h"
 #include "qvrtool/personality_file.h"
-#include "qvrtool/radio_messages.h"
-#include "radiolink/comm_port.h"
-#include "radiolink/line_trace.h"
-#include "radiolink/radio_link.h"
+#include "session/session.h"
 
 namespace {
 
@@ -34,26 +31,25 @@ void print_differences(const std::vector<Difference>& ds, bool json)
     std::printf("%s]\n", ds.empty() ? "" : "\n");
 }
 
-// The radio's image, read as qvrrd reads it; false after the message.
+// The radio's image, read as qvrrd reads it, into memory only; recorded in
+// the history like every transfer. False after the message.
 bool read_radio(RadioImage& image)
 {
-    int port_index = read_port_config();
-    if (!comm_open(port_index + 1)) {
-        std::fprintf(stderr, "qvrtool: %s\n", comm_open_failure_line(port_index + 1).c_str());
-        return false;
-    }
-    SerialLine serial(port_index);
-    TracedLine line(serial, port_index);
-    RadioIdentity radio;
-    image_clear(image);
-    LinkResult r = link_begin_read(line, image.bytes, IMAGE_SIZE, RADIO_TYPES_TOOLS, radio);
-    delay_cs(50);
-    link_end(line);
-    comm_close(port_index + 1);
-    if (r == LinkResult::done)
-        return true;
-    std::fprintf(stderr, "qvrtool: %s\n", radio_result_message(r));
-    return false;
+    SessionJob job{.program = "qvrtool", .mode = "read for compare",
+                   .port_index = read_port_config()};
+    SessionView view{.failure = [](const char* text, const char* detail) {
+        std::fprintf(stderr, "qvrtool: %s\n", detail ? detail : text);
+    }};
+    ReadRequest request{.check_connections = false,
+                        .taken = [&image](const RadioImage& read, const RadioIdentity&) {
+                            image = read;
+                            return static_cast<const char*>(nullptr);
+                        }};
+    SessionResult result = session_read(job, request, view);
+    std::string warning = session_record(result).text;
+    if (!warning.empty())
+        std::fprintf(stderr, "qvrtool: %s\n", warning.c_str());
+    return result.outcome == TransferOutcome::done;
 }
 
 }  // namespace

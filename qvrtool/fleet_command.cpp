@@ -15,16 +15,12 @@
 #include "common/tool_config.h"
 #include "editor/channel_csv.h"
 #include "editor/option_checks.h"
-#include "history/history.h"
-#include "image/encoder.h"
 #include "platform/platform.h"
 #include "platform/terminate.h"
 #include "qvrtool/commands.h"
 #include "qvrtool/personality_file.h"
-#include "qvrtool/radio_messages.h"
 #include "radiolink/comm_port.h"
-#include "radiolink/line_trace.h"
-#include "radiolink/radio_link.h"
+#include "session/session.h"
 
 namespace {
 
@@ -36,8 +32,6 @@ struct Unit {
     std::string unit;   // the shop's number of the radio
     Personality personality;
 };
-
-enum class Outcome { done, failed, stopped };
 
 // Ctrl-C: the batch ends at the next safe point (between radios, or at once
 // during a transfer: the line refuses to carry more and the radio is told to
@@ -66,24 +60,6 @@ void catch_interrupt()
     sa.sa_flags = 0;   // no restart: a wait for Enter ends too
     sigaction(SIGINT, &sa, nullptr);
 }
-
-// The serial line, refusing to carry anything once a stop was asked for.
-class StoppableLine : public Line {
-public:
-    explicit StoppableLine(Line& inner) : inner_(inner) {}
-    bool send(uint8_t byte) override { return !stop_requested && inner_.send(byte); }
-    int receive(long timeout_cs) override { return stop_requested ? -1 : inner_.receive(timeout_cs); }
-    void discard_input() override { inner_.discard_input(); }
-    void set_baud(int baud) override { inner_.set_baud(baud); }
-    void pause(long cs) override
-    {
-        if (!stop_requested)
-            inner_.pause(cs);
-    }
-
-private:
-    Line& inner_;
-};
 
 bool terminal = false;   // standard error is a terminal: one progress line rewritten
 
@@ -194,137 +170,49 @@ char ask(const std::string& question)
 
 struct Batch {
     int port_index;
-    StoppableLine& line;
     bool automatic;
     std::string template_path;
     std::string template_sha256;
     std::set<std::string> programmed;   // fingerprints of the radios done
 };
 
-// Whether something answers a sync byte: the quiet knock before a transfer.
-bool radio_answers(Line& line)
-{
-    link_set_speed(line);
-    line.discard_input();
-    if (link_wake(line) != LinkResult::done)
-        return false;
-    line.discard_input();
-    return line.send(0x55) && line.receive(200) >= 0;
-}
-
-// The radio leaves programming mode, and the port is closed: between
-// radios the cable may be moved, and a USB adapter may come and go.
-void leave_radio(Batch& b)
-{
-    sig_atomic_t stopped = stop_requested;
-    stop_requested = 0;   // this much is sent also after Ctrl-C
-    link_end(b.line);
-    b.line.pause(75);
-    stop_requested = stopped;
-    comm_close(b.port_index + 1);
-}
-
-// Waits for a radio that answers and, with --auto, is not one programmed
-// already; then the port is open, the alignment areas are in image and the
-// radio is in programming mode. `label` is "radio 3 of 20 (unit 1003)".
-// Between tries the port is closed; one that cannot be opened is tried
-// again quietly.
-LinkResult wait_and_begin(Batch& b, RadioImage& image, RadioIdentity& radio,
-                          const std::string& label,
-                          std::string& fingerprint)
+// One radio of the batch, once one answers that (with --auto) was not
+// programmed already. The event is recorded when a radio was reached.
+SessionResult program_one(Batch& b, const Unit& u, const std::string& label)
 {
     status("waiting for " + label + " (Ctrl-C ends the batch)");
-    for (;;) {
-        if (stop_requested)
-            return LinkResult::port_lost;
-        if (!comm_open(b.port_index + 1)) {
-            delay_cs(100);
-            continue;
-        }
-        if (!radio_answers(b.line)) {
-            comm_close(b.port_index + 1);
-            b.line.pause(100);
-            continue;
-        }
-        image_clear(image);
-        LinkResult r = link_begin_write(b.line, image.bytes, radio);
-        if (r != LinkResult::done)
-            return r;
-        fingerprint = history_fingerprint(image.bytes);
-        if (!b.automatic || !b.programmed.count(fingerprint))
-            return r;
-        // The radio just programmed is still there.
-        leave_radio(b);
-        delay_cs(100);
-    }
-}
-
-Outcome program_one(Batch& b, const Unit& u, const std::string& label, std::string& message)
-{
-    static RadioImage image;
-    static uint8_t read_back[IMAGE_SIZE];
-    HistoryEvent event;
-    event.started_ms = history_now_ms();
-    event.program = "qvrtool";
-    event.mode = "fleet write";
-    event.unit = u.unit;
-    event.file_name = b.template_path;
-    event.file_sha256 = b.template_sha256;
-
-    RadioIdentity radio;
-    std::string fingerprint;
-    LinkResult r = wait_and_begin(b, image, radio, label, fingerprint);
     Personality p = u.personality;
-    if (r == LinkResult::done) {
-        event.radio_type = radio.type;
-        event.radio_level = std::to_string(radio.level);
-        event.fingerprint = fingerprint;
-        event.image_before.assign(image.bytes, image.bytes + IMAGE_SIZE);
-        set_slot_text(p.last_programmed, today_mmddyy());
-        encode_personality(p, image);
-        event.image_written.assign(image.bytes, image.bytes + IMAGE_SIZE);
-        auto progress = [&](const LinkProgress& pr) {
-            if (terminal && pr.done > 0)
-                status(label + ": " + std::to_string(pr.done) + " of " + std::to_string(pr.total) +
-                       (pr.step == LinkStep::writing ? " records sent" : " characters read"));
-        };
-        status(label + ": writing");
-        r = link_write_image(b.line, image.bytes, IMAGE_SIZE, progress);
-        if (r == LinkResult::done) {
-            status(label + ": verifying");
-            r = link_verify_image(b.line, image.bytes, read_back, IMAGE_SIZE, progress);
-            event.image_read.assign(read_back, read_back + IMAGE_SIZE);
-        }
-    }
-    bool stopped = stop_requested;
-    // The radio leaves programming mode whatever happened, also on Ctrl-C.
-    leave_radio(b);
-    if (stopped && r != LinkResult::done) {
-        message = "stopped";
-        if (!event.image_before.empty()) {
-            event.outcome = "stopped";
-            event.message = "stopped by the user";
-            event.duration_ms = history_now_ms() - event.started_ms;
-            history_record(event);
-        }
-        return Outcome::stopped;
-    }
-    event.duration_ms = history_now_ms() - event.started_ms;
-    if (r == LinkResult::done) {
-        b.programmed.insert(fingerprint);
-    } else {
-        message = radio_result_message(r);
-        event.outcome = "failed";
-        event.message = message;
-    }
-    if (!event.fingerprint.empty()) {
-        std::string warning = history_record(event);
+    set_slot_text(p.last_programmed, today_mmddyy());
+    SessionJob job{.program = "qvrtool", .mode = "fleet write", .port_index = b.port_index,
+                   .file_name = b.template_path, .file_sha256 = b.template_sha256,
+                   .unit = u.unit, .stop = &stop_requested};
+    // A batch writes without a backup: its only read is the verify.
+    SessionView view{.progress = [&](const LinkProgress& pr) {
+        if (pr.step != LinkStep::writing && pr.step != LinkStep::reading)
+            return;
+        const char* what = pr.step == LinkStep::writing ? "records sent" : "characters read";
+        if (pr.done == 0)
+            status(label + (pr.step == LinkStep::writing ? ": writing" : ": verifying"));
+        else if (terminal)
+            status(label + ": " + std::to_string(pr.done) + " of " + std::to_string(pr.total) +
+                   " " + what);
+    }};
+    SessionResult r = session_fleet_write(
+        job, p,
+        [&](const std::string& fingerprint) {
+            return !b.automatic || !b.programmed.count(fingerprint);
+        },
+        view);
+    if (r.outcome == TransferOutcome::done)
+        b.programmed.insert(r.event.fingerprint);
+    if (r.reached) {
+        std::string warning = session_record(r).text;
         if (!warning.empty()) {
             end_status();
             std::fprintf(stderr, "qvrtool: %s\n", warning.c_str());
         }
     }
-    return r == LinkResult::done ? Outcome::done : Outcome::failed;
+    return r;
 }
 
 std::string join(const std::vector<std::string>& units)
@@ -341,18 +229,12 @@ int run_batch(const std::string& template_path, std::vector<Unit>& units, bool a
     catch_interrupt();
     int port_index = read_port_config();
     // A port that cannot be opened at all is named before anything starts.
-    if (!comm_open(port_index + 1)) {
-        std::fprintf(stderr, "qvrtool: %s\n", comm_open_failure_line(port_index + 1).c_str());
+    std::string problem = session_port_problem(port_index);
+    if (!problem.empty()) {
+        std::fprintf(stderr, "qvrtool: %s\n", problem.c_str());
         return 2;
     }
-    comm_close(port_index + 1);
-    SerialLine port_line(port_index);
-    TracedLine serial(port_line, port_index);
-    StoppableLine line(serial);
-    std::vector<uint8_t> bytes;
-    file_read(template_path, bytes, PERSONALITY_SIZE);
-    Batch b{port_index, line, automatic, template_path,
-            history_sha256(bytes.data(), bytes.size()), {}};
+    Batch b{port_index, automatic, template_path, history_file_sha256(template_path), {}};
 
     std::vector<std::string> done, failed, skipped;
     size_t i = 0;
@@ -360,12 +242,11 @@ int run_batch(const std::string& template_path, std::vector<Unit>& units, bool a
         const Unit& u = units[i];
         std::string label = "radio " + std::to_string(i + 1) + " of " +
                             std::to_string(units.size()) + " (unit " + u.unit + ")";
-        std::string message;
-        Outcome o = program_one(b, u, label, message);
+        SessionResult r = program_one(b, u, label);
         end_status();
-        if (o == Outcome::stopped)
+        if (r.outcome == TransferOutcome::stopped)
             break;
-        if (o == Outcome::done) {
+        if (r.outcome == TransferOutcome::done) {
             done.push_back(u.unit);
             std::printf("%s programmed and verified\n", label.c_str());
             std::fflush(stdout);
@@ -374,7 +255,7 @@ int run_batch(const std::string& template_path, std::vector<Unit>& units, bool a
                 stop_requested = 1;
             continue;
         }
-        std::printf("%s failed: %s\n", label.c_str(), message.c_str());
+        std::printf("%s failed: %s\n", label.c_str(), link_result_text(r.link));
         std::fflush(stdout);
         char answer = ask("r to retry this radio, s to skip it: ");
         if (answer == 'r' || answer == 'R') {

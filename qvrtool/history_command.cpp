@@ -32,7 +32,7 @@ void print_csv(const std::vector<HistoryEntry>& entries)
             std::to_string(h.id), history_utc_time(e.started_ms), std::to_string(e.duration_ms),
             e.user, e.host, e.program, e.mode, e.unit, e.file_name, e.file_sha256,
             e.radio_type < 0 ? "" : std::to_string(e.radio_type), e.radio_level, e.fingerprint,
-            h.label, e.new_fingerprint, h.new_label, e.outcome, e.message};
+            h.label, e.new_fingerprint, h.new_label, outcome_name(e.outcome), e.message};
         const char* sep = "";
         for (const std::string& f : fields) {
             std::cout << sep << csv(f);
@@ -70,9 +70,9 @@ void add_history_command(CLI::App& app, int& exit_code)
             return;
         }
         std::vector<HistoryEntry> entries;
-        std::string err = history_list(options->query, entries);
-        if (!err.empty()) {
-            std::cerr << "qvrtool history: " << err << "\n";
+        HistoryStatus listed = history_list(options->query, entries);
+        if (listed.kind != HistoryStatus::ok) {
+            std::cerr << "qvrtool history: " << listed.text << "\n";
             exit_code = 2;
             return;
         }

@@ -43,9 +43,9 @@ void add_label_command(CLI::App& app, int& exit_code)
             exit_code = 2;
             return;
         }
-        std::string err = history_set_label(options->fingerprint, options->text);
-        if (!err.empty()) {
-            std::cerr << "qvrtool label: " << err << "\n";
+        HistoryStatus set = history_set_label(options->fingerprint, options->text);
+        if (set.kind != HistoryStatus::ok) {
+            std::cerr << "qvrtool label: " << set.text << "\n";
             exit_code = 2;
         }
     });

@@ -11,11 +11,8 @@
 #include "common/tool_config.h"
 #include "history/history_store.h"
 #include "history/history_text.h"
-#include "history/transfer_event.h"
 #include "qvrtool/commands.h"
-#include "radiolink/comm_port.h"
-#include "radiolink/line_trace.h"
-#include "radiolink/radio_link.h"
+#include "session/session.h"
 
 namespace {
 
@@ -53,68 +50,12 @@ bool confirmed(const std::string& question)
     return !answer.empty() && (answer[0] == 'y' || answer[0] == 'Y');
 }
 
-const char* failure_text(LinkResult r)
-{
-    switch (r) {
-    case LinkResult::wrong_radio_type: return "Incorrect radio type.";
-    case LinkResult::read_failed: return "Read failed. Check Connection.";
-    case LinkResult::verify_differs: return "Error in verify.";
-    default: return "Error - Check Connections. Recycle power on radio.";
-    }
-}
-
-// The transfer itself, on an open port: read the radio, check its
-// fingerprint, write and verify. Returns the exit code and fills the event.
-int restore(Line& line, const std::vector<uint8_t>& image, const std::string& expected,
-            const Options& o, HistoryEvent& event)
-{
-    uint8_t current[IMAGE_SIZE];
-    uint8_t read_back[IMAGE_SIZE];
-    RadioIdentity radio;
-    LinkResult r = link_begin_read(line, current, IMAGE_SIZE, RADIO_TYPES_TOOLS, radio,
-                                   show_progress);
-    event.outcome = history_outcome(r);
-    if (r != LinkResult::done) {
-        event.message = failure_text(r);
-        std::cerr << "qvrtool restore: " << event.message << "\n";
-        return 2;
-    }
-    event.radio_type = radio.type;
-    event.radio_level = std::to_string(radio.level);
-    event.image_before.assign(current, current + IMAGE_SIZE);
-    event.fingerprint = history_fingerprint(current);
-    if (event.fingerprint != expected && !o.force) {
-        event.outcome = "refused";
-        event.message = "radio " + event.fingerprint + " is not the event's " + expected;
-        std::cerr << "qvrtool restore: this radio (" << event.fingerprint
-                  << ") is not the one of event " << o.event << " (" << expected
-                  << "): not written; --force writes it anyway\n";
-        return 1;
-    }
-    event.image_written = image;
-    r = link_write_image(line, image.data(), IMAGE_SIZE, show_progress);
-    if (r == LinkResult::done) {
-        r = link_verify_image(line, image.data(), read_back, IMAGE_SIZE, show_progress);
-        if (r == LinkResult::done || r == LinkResult::verify_differs)
-            event.image_read.assign(read_back, read_back + IMAGE_SIZE);
-    }
-    event.outcome = history_outcome(r);
-    if (r != LinkResult::done) {
-        event.message = failure_text(r);
-        std::cerr << "qvrtool restore: " << event.message << "\n";
-        return 2;
-    }
-    event.new_fingerprint = history_fingerprint(read_back);
-    std::cerr << "qvrtool restore: radio written and verified.\n";
-    return 0;
-}
-
 int run_restore(const Options& o)
 {
     HistoryEntry entry;
-    bool found = false;
-    std::string err = history_find(o.event, entry, found);
-    if (err.empty() && !found)
+    HistoryStatus found = history_find(o.event, entry);
+    std::string err = found.text;
+    if (found.kind == HistoryStatus::not_found)
         err = "no event " + std::to_string(o.event);
     const char* which = o.written ? "written" : "before";
     const std::vector<uint8_t>& image =
@@ -148,22 +89,25 @@ int run_restore(const Options& o)
         }
     }
 
-    HistoryEvent event = history_start(
-        "qvrtool", "restore", "event " + std::to_string(o.event) + " " + which);
+    SessionJob job{.program = "qvrtool", .mode = "restore", .port_index = port_index,
+                   .file_name = "event " + std::to_string(o.event) + " " + which};
+    SessionView view{.progress = show_progress, .failure = [](const char* text, const char* detail) {
+                         std::cerr << "qvrtool restore: " << (detail ? detail : text) << "\n";
+                     }};
+    SessionResult result = session_restore(job, image, expected, o.force, view);
     int code = 2;
-    if (!comm_open(port_index + 1)) {
-        event.outcome = HISTORY_PORT_NOT_OPENED;
-        event.message = comm_open_failure_line(port_index + 1);
-        std::cerr << "qvrtool restore: " << event.message << "\n";
-    } else {
-        SerialLine serial(port_index);
-        TracedLine line(serial, port_index);
-        code = restore(line, image, expected, o, event);
-        link_end(line);
-        line.pause(75);
-        comm_close(port_index + 1);
+    if (result.outcome == TransferOutcome::done) {
+        std::cerr << "qvrtool restore: radio written and verified.\n";
+        code = 0;
+    } else if (result.outcome == TransferOutcome::refused) {
+        std::cerr << "qvrtool restore: this radio (" << result.event.fingerprint
+                  << ") is not the one of event " << o.event << " (" << expected
+                  << "): not written; --force writes it anyway\n";
+        code = 1;
     }
-    history_finish(event);
+    std::string warning = session_record(result).text;
+    if (!warning.empty())
+        std::cerr << "qvrtool: " << warning << "\n";
     return code;
 }
 

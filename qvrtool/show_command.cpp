@@ -85,12 +85,11 @@ void add_show_command(CLI::App& app, int& exit_code)
         ->check(CLI::PositiveNumber);
     cmd->callback([id, &exit_code] {
         HistoryEntry entry;
-        bool found = false;
-        std::string err = history_find(*id, entry, found);
-        if (err.empty() && !found)
-            err = "no event " + std::to_string(*id);
-        if (!err.empty()) {
-            std::cerr << "qvrtool show: " << err << "\n";
+        HistoryStatus found = history_find(*id, entry);
+        if (found.kind == HistoryStatus::not_found)
+            found.text = "no event " + std::to_string(*id);
+        if (found.kind != HistoryStatus::ok) {
+            std::cerr << "qvrtool show: " << found.text << "\n";
             exit_code = 2;
             return;
         }

@@ -69,16 +69,18 @@ void list_events(const char* name, const char* extension)
         set_line(line, "");
     std::string file = std::string(name) + "." + extension;
     std::vector<HistoryEntry> entries;
-    std::string err = history_list({.file_name = file, .limit = EVENT_ROWS}, entries);
-    if (!err.empty() || entries.empty()) {
-        set_line(event_lines[0], err.empty() ? "No radio transfers recorded for " + file + "." : err);
+    HistoryStatus listed = history_list({.file_name = file, .limit = EVENT_ROWS}, entries);
+    if (listed.kind != HistoryStatus::ok || entries.empty()) {
+        set_line(event_lines[0], listed.kind == HistoryStatus::ok
+                                     ? "No radio transfers recorded for " + file + "."
+                                     : listed.text);
         return;
     }
     for (size_t i = 0; i < entries.size(); ++i) {
         const HistoryEvent& e = entries[i].event;
         std::string line = history_local_time(e.started_ms).substr(0, 16) + "  " + e.program +
                            " " + e.mode + "  " +
-                           history_radio_text(e.fingerprint, entries[i].label) + "  " + e.outcome;
+                           history_radio_text(e.fingerprint, entries[i].label) + "  " + outcome_name(e.outcome);
         set_line(event_lines[i], line);
     }
 }

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-int tool_main(int argc, char** argv, const char* name, const char* usage, ToolRun run)
+int tool_main(int argc, char** argv, const char* name, const char* usage, const ToolRun& run)
 {
     // --trace TRACE may stand anywhere; the other arguments keep their places.
     std::vector<const char*> args;

@@ -1,19 +1,23 @@
 // qvrwt: programs a radio from a personality file, or with /h from a raw
-// 512-byte image file; --backup keeps the radio's previous image in the
+// 512-byte image file; --backup (or QVR_BACKUP=1 in the environment, which
+// qvr sets for the writers it runs) keeps the radio's previous image in the
 // history.
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "transfer/tool_main.h"
 #include "writer/writer_run.h"
 
 int main(int argc, char** argv)
 {
-    // --backup, anywhere on the line, is QVR_BACKUP=1 for this run.
+    const char* wanted = std::getenv("QVR_BACKUP");
+    bool backup = wanted && std::string(wanted) == "1";
+    // --backup may stand anywhere on the line.
     int kept = 0;
     for (int i = 0; i < argc; ++i) {
         if (i > 0 && std::strcmp(argv[i], "--backup") == 0)
-            ::setenv("QVR_BACKUP", "1", 1);
+            backup = true;
         else
             argv[kept++] = argv[i];
     }
@@ -24,5 +28,7 @@ int main(int argc, char** argv)
                      " /h: from a raw 512-byte image file; --backup: read the radio's"
                      " image first and keep it in the history;"
                      " --trace: append what goes over the line to TRACE)\n",
-                     writer_run);
+                     [backup](const char* path, bool raw_mode) {
+                         return writer_run(path, raw_mode, backup);
+                     });
 }

@@ -8,6 +8,7 @@ constexpr int WRITER_NOT_WRITTEN = 0;   // declined, link failure, unreadable fi
 constexpr int WRITER_NO_FILE = 2;       // the personality file is missing, or the file is
                                         // no personality (no image with /h) of the right length
 
-// One whole run, from starting the screen to stopping it. Returns the exit
-// code.
-int writer_run(const char* path, bool raw_mode);
+// One whole run, from starting the screen to stopping it. backup: the
+// radio's whole image is read before a normal write and kept in the
+// history. Returns the exit code.
+int writer_run(const char* path, bool raw_mode, bool backup);

@@ -45,7 +45,7 @@ std::vector<double> record(int n, int first)
     for (int i = 0; i < n; ++i) {
         HistoryEvent e = sample_event(first + i);
         auto t = Clock::now();
-        std::string warning = history_record(e);
+        std::string warning = history_record(e).text;
         ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t).count());
         if (!warning.empty()) {
             std::fprintf(stderr, "%s\n", warning.c_str());

@@ -106,10 +106,10 @@ TEST(ProgramFromEditor, RadioGetsThePersonalityAndNoTemporaryFileStays)
     // The history names the personality, not the temporary file.
     setenv("QVR_HISTORY", history.c_str(), 1);
     std::vector<HistoryEntry> events;
-    EXPECT_EQ(history_list({}, events), "");
+    EXPECT_EQ(history_list({}, events).text, "");
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].event.file_name, "(new personality)");
-    EXPECT_EQ(events[0].event.outcome, "done");
+    EXPECT_EQ(outcome_name(events[0].event.outcome), std::string("done"));
     setenv("QVR_HISTORY", "off", 1);
 
     // The keys work as before: the cursor keys, and leaving the editor.

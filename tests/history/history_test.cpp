@@ -116,25 +116,25 @@ TEST(HistoryLocation, FromTheEnvironment)
 
 TEST_F(HistoryTest, RecordsEventsAndListsThemNewestFirst)
 {
-    ASSERT_EQ(history_record(write_event("FLEET.QVR", "aaaaaaaaaaaa", 1000)), "");
+    ASSERT_EQ(history_record(write_event("FLEET.QVR", "aaaaaaaaaaaa", 1000)).text, "");
     HistoryEvent failed = write_event("dir/other.qvr", "bbbbbbbbbbbb", 2000);
-    failed.outcome = "verify failed";
+    failed.outcome = TransferOutcome::verify_differs;
     failed.message = "Error in verify.";
     failed.image_read.clear();
-    ASSERT_EQ(history_record(failed), "");
+    ASSERT_EQ(history_record(failed).text, "");
     HistoryEvent tracking = write_event("", "aaaaaaaaaaaa", 3000);
     tracking.program = "qvr";
     tracking.mode = "tracking write";
     tracking.new_fingerprint = "cccccccccccc";
-    ASSERT_EQ(history_record(tracking), "");
-    ASSERT_EQ(history_set_label("cccccccccccc", "Unit 7"), "");
+    ASSERT_EQ(history_record(tracking).text, "");
+    ASSERT_EQ(history_set_label("cccccccccccc", "Unit 7").text, "");
 
     // A new database, in WAL mode, of the current schema.
     EXPECT_EQ(query_one(db_path, "PRAGMA user_version"), "1");
     EXPECT_EQ(query_one(db_path, "PRAGMA journal_mode"), "wal");
 
     std::vector<HistoryEntry> all;
-    ASSERT_EQ(history_list({}, all), "");
+    ASSERT_EQ(history_list({}, all).text, "");
     ASSERT_EQ(all.size(), 3u);
     EXPECT_EQ(all[0].event.mode, "tracking write");
     EXPECT_EQ(all[0].new_label, "Unit 7");
@@ -156,7 +156,7 @@ TEST_F(HistoryTest, RecordsEventsAndListsThemNewestFirst)
     };
     for (const Filter& f : filters) {
         std::vector<HistoryEntry> got;
-        ASSERT_EQ(history_list(f.query, got), "");
+        ASSERT_EQ(history_list(f.query, got).text, "");
         std::vector<int64_t> started;
         for (const HistoryEntry& h : got)
             started.push_back(h.event.started_ms);
@@ -164,26 +164,23 @@ TEST_F(HistoryTest, RecordsEventsAndListsThemNewestFirst)
     }
 
     HistoryEntry one;
-    bool found = false;
-    ASSERT_EQ(history_find(all[1].id, one, found), "");
-    ASSERT_TRUE(found);
-    EXPECT_EQ(one.event.outcome, "verify failed");
+    ASSERT_EQ(history_find(all[1].id, one).kind, HistoryStatus::ok);
+    EXPECT_EQ(one.event.outcome, TransferOutcome::verify_differs);
     EXPECT_EQ(one.event.message, "Error in verify.");
     EXPECT_EQ(one.event.image_written, ramp_image());
     EXPECT_TRUE(one.event.image_read.empty());
     EXPECT_TRUE(one.event.image_before.empty());
-    ASSERT_EQ(history_find(999, one, found), "");
-    EXPECT_FALSE(found);
+    EXPECT_EQ(history_find(999, one).kind, HistoryStatus::not_found);
 }
 
 TEST_F(HistoryTest, OffRecordsNothingAndAbsentDatabaseListsNothing)
 {
     std::vector<HistoryEntry> got;
-    EXPECT_EQ(history_list({}, got), "");
+    EXPECT_EQ(history_list({}, got).text, "");
     EXPECT_TRUE(got.empty());
     setenv("QVR_HISTORY", "off", 1);
-    EXPECT_EQ(history_record(write_event("A.QVR", "aaaaaaaaaaaa", 1)), "");
-    EXPECT_NE(history_list({}, got), "");
+    EXPECT_EQ(history_record(write_event("A.QVR", "aaaaaaaaaaaa", 1)).text, "");
+    EXPECT_NE(history_list({}, got).text, "");
     EXPECT_TRUE(dir.names().empty());
 }
 
@@ -191,7 +188,7 @@ TEST_F(HistoryTest, OffRecordsNothingAndAbsentDatabaseListsNothing)
 // they were, byte for byte.
 TEST_F(HistoryTest, UnusableDatabaseIsWarnedAboutAndLeftAsItWas)
 {
-    ASSERT_EQ(history_record(write_event("A.QVR", "aaaaaaaaaaaa", 1)), "");
+    ASSERT_EQ(history_record(write_event("A.QVR", "aaaaaaaaaaaa", 1)).text, "");
     std::string good = testutil::read_file(db_path);
     std::string corrupt(4096, 'x');
     std::string corrupt_pages = good;
@@ -212,7 +209,7 @@ TEST_F(HistoryTest, UnusableDatabaseIsWarnedAboutAndLeftAsItWas)
         testutil::write_file(path, c.bytes);
         chmod(path.c_str(), c.mode);
         setenv("QVR_HISTORY", path.c_str(), 1);
-        std::string warning = history_record(write_event("B.QVR", "bbbbbbbbbbbb", 2));
+        std::string warning = history_record(write_event("B.QVR", "bbbbbbbbbbbb", 2)).text;
         EXPECT_NE(warning.find(path), std::string::npos) << c.name << ": " << warning;
         EXPECT_TRUE(testutil::read_file(path) == c.bytes) << c.name;
         EXPECT_FALSE(std::filesystem::exists(path + "-wal")) << c.name;
@@ -237,7 +234,7 @@ TEST_F(HistoryTest, ForeignOrNewerDatabaseIsRefused)
         sqlite3_close(db);
         std::string before = testutil::read_file(path);
         setenv("QVR_HISTORY", path.c_str(), 1);
-        std::string warning = history_record(write_event("B.QVR", "b", 2));
+        std::string warning = history_record(write_event("B.QVR", "b", 2)).text;
         EXPECT_NE(warning.find(c.reason), std::string::npos) << c.name << ": " << warning;
         EXPECT_TRUE(testutil::read_file(path) == before) << c.name;
     }
@@ -245,16 +242,16 @@ TEST_F(HistoryTest, ForeignOrNewerDatabaseIsRefused)
 
 TEST_F(HistoryTest, LockedPastTheTimeOutIsWarnedAbout)
 {
-    ASSERT_EQ(history_record(write_event("A.QVR", "aaaaaaaaaaaa", 1)), "");
+    ASSERT_EQ(history_record(write_event("A.QVR", "aaaaaaaaaaaa", 1)).text, "");
     sqlite3* holder = nullptr;
     ASSERT_EQ(sqlite3_open(db_path.c_str(), &holder), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
-    std::string warning = history_record(write_event("B.QVR", "bbbbbbbbbbbb", 2));
+    std::string warning = history_record(write_event("B.QVR", "bbbbbbbbbbbb", 2)).text;
     EXPECT_NE(warning.find("locked"), std::string::npos) << warning;
     sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(holder);
     std::vector<HistoryEntry> got;
-    ASSERT_EQ(history_list({}, got), "");
+    ASSERT_EQ(history_list({}, got).text, "");
     EXPECT_EQ(got.size(), 1u);
 }
 
@@ -262,7 +259,7 @@ TEST_F(HistoryTest, LockedPastTheTimeOutIsWarnedAbout)
 // not recorded, the database keeps its earlier events.
 TEST_F(HistoryTest, FullDiskIsWarnedAboutAndKeepsEarlierEvents)
 {
-    ASSERT_EQ(history_record(write_event("A.QVR", "aaaaaaaaaaaa", 1)), "");
+    ASSERT_EQ(history_record(write_event("A.QVR", "aaaaaaaaaaaa", 1)).text, "");
     pid_t pid = fork();
     if (pid == 0) {
         signal(SIGXFSZ, SIG_IGN);
@@ -271,14 +268,14 @@ TEST_F(HistoryTest, FullDiskIsWarnedAboutAndKeepsEarlierEvents)
         limit.rlim_cur = 0;
         setrlimit(RLIMIT_FSIZE, &limit);
         HistoryEvent big = write_event("B.QVR", "bbbbbbbbbbbb", 2);
-        std::string warning = history_record(big);
+        std::string warning = history_record(big).text;
         _exit(warning.find(db_path) != std::string::npos ? 0 : 1);
     }
     int status = 0;
     waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     std::vector<HistoryEntry> got;
-    ASSERT_EQ(history_list({}, got), "");
+    ASSERT_EQ(history_list({}, got).text, "");
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].event.file_name, "A.QVR");
 }
@@ -294,7 +291,7 @@ TEST_F(HistoryTest, TwoWritersAtOnceBothRecord)
         if (pid == 0) {
             int failures = 0;
             for (int i = 0; i < EVENTS; ++i) {
-                std::string warning = history_record(write_event("W.QVR", std::to_string(writer), i));
+                std::string warning = history_record(write_event("W.QVR", std::to_string(writer), i)).text;
                 if (!warning.empty()) {
                     ADD_FAILURE() << warning;
                     ++failures;
@@ -311,7 +308,7 @@ TEST_F(HistoryTest, TwoWritersAtOnceBothRecord)
     }
     for (const char* writer : {"0", "1"}) {
         std::vector<HistoryEntry> got;
-        ASSERT_EQ(history_list({.fingerprint = writer}, got), "");
+        ASSERT_EQ(history_list({.fingerprint = writer}, got).text, "");
         EXPECT_EQ(got.size(), static_cast<size_t>(EVENTS)) << writer;
     }
 }

@@ -36,10 +36,10 @@ TEST(HistoryView, ShowsTheSelectedFilesTransfersAndSwitchesBackups)
         event.file_name = e.file;
         event.started_ms = e.started_ms;
         event.fingerprint = "0123456789ab";
-        event.outcome = e.outcome;
-        ASSERT_EQ(history_record(event), "");
+        event.outcome = outcome_from_name(e.outcome);
+        ASSERT_EQ(history_record(event).text, "");
     }
-    ASSERT_EQ(history_set_label("0123456789ab", "Unit 7"), "");
+    ASSERT_EQ(history_set_label("0123456789ab", "Unit 7").text, "");
     testutil::write_file(dir / "FLEET.QVR", std::string(1288, '\0'));
 
     term::Terminal t;

@@ -34,13 +34,13 @@ protected:
         write.fingerprint = "0123456789ab";
         write.image_written.assign(512, 1);
         write.image_read.assign(512, 1);
-        ASSERT_EQ(history_record(write), "");
+        ASSERT_EQ(history_record(write).text, "");
         HistoryEvent failed = write;
         failed.started_ms += 3600 * 1000;
         failed.file_name = "dir/Other, \"B\".QVR";
-        failed.outcome = "verify failed";
+        failed.outcome = TransferOutcome::verify_differs;
         failed.message = "Error in verify.";
-        ASSERT_EQ(history_record(failed), "");
+        ASSERT_EQ(history_record(failed).text, "");
     }
     void TearDown() override { unsetenv("QVR_HISTORY"); }
 
@@ -61,7 +61,7 @@ TEST_F(QvrtoolHistory, ListsNewestFirstWithFiltersAndCsv)
     ASSERT_EQ(all.status, 0) << all.err;
     EXPECT_EQ(all.out,
               "    2  2025-12-24 23:00:00  qvrwt write          -       dir/Other, \"B\".QVR  "
-              "0123456789ab  verify failed\n"
+              "0123456789ab  verify differs\n"
               "    1  2025-12-24 22:00:00  qvrwt write          -       FLEET.QVR     "
               "0123456789ab  done\n");
 
@@ -89,7 +89,7 @@ TEST_F(QvrtoolHistory, ListsNewestFirstWithFiltersAndCsv)
               "radio_level,fingerprint,label,new_fingerprint,new_label,outcome,message\n"
               "2,2025-12-24T23:00:00Z,14200,ann,bench1,qvrwt,write,,\"dir/Other, \"\"B\"\".QVR\"," +
                   std::string(64, 'f') +
-                  ",33,16,0123456789ab,,,,verify failed,Error in verify.\n");
+                  ",33,16,0123456789ab,,,,verify differs,Error in verify.\n");
 }
 
 TEST_F(QvrtoolHistory, LabelIsShownBesideTheFingerprint)
@@ -118,7 +118,7 @@ TEST_F(QvrtoolHistory, ShowsOneEventInFull)
                              "Duration:       14.2 s\n", "User:           ann on bench1\n",
                              "Program:        qvrwt write\n", "Radio type:     21\n",
                              "Software level: 16\n",
-                             "Outcome:        verify failed: Error in verify.\n",
+                             "Outcome:        verify differs: Error in verify.\n",
                              "Image before:   none\n"})
         EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
 }
@@ -141,7 +141,7 @@ TEST_F(QvrtoolHistory, ShowsWhatAWriteChangedInThePersonality)
     e.mode = "write";
     e.image_before.assign(before.bytes, before.bytes + IMAGE_SIZE);
     e.image_written.assign(written.bytes, written.bytes + IMAGE_SIZE);
-    ASSERT_EQ(history_record(e), "");
+    ASSERT_EQ(history_record(e).text, "");
     auto r = tool({"show", "3"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("Changes:\n  ANI code: 1001 -> 1002\n"), std::string::npos) << r.out;

@@ -25,12 +25,11 @@ protected:
     std::vector<HistoryEntry> events()
     {
         std::vector<HistoryEntry> list;
-        EXPECT_EQ(history_list({}, list), "");
+        EXPECT_EQ(history_list({}, list).text, "");
         std::vector<HistoryEntry> full;
         for (const HistoryEntry& h : list) {
             HistoryEntry e;
-            bool found = false;
-            EXPECT_EQ(history_find(h.id, e, found), "");
+            EXPECT_EQ(history_find(h.id, e).kind, HistoryStatus::ok);
             full.push_back(e);
         }
         return full;
@@ -77,7 +76,7 @@ TEST_F(Recording, WriteAndReadEachLeaveOneEvent)
         EXPECT_EQ(e.image_written, memory);
         EXPECT_EQ(e.image_read, memory);
         EXPECT_TRUE(e.image_before.empty());
-        EXPECT_EQ(e.outcome, "done");
+        EXPECT_EQ(outcome_name(e.outcome), std::string("done"));
         EXPECT_EQ(e.message, "");
         EXPECT_GT(e.duration_ms, 0);
     }
@@ -95,7 +94,7 @@ TEST_F(Recording, WriteAndReadEachLeaveOneEvent)
     EXPECT_EQ(e.fingerprint, fingerprint);
     EXPECT_EQ(e.image_read, memory);
     EXPECT_TRUE(e.image_written.empty());
-    EXPECT_EQ(e.outcome, "done");
+    EXPECT_EQ(outcome_name(e.outcome), std::string("done"));
 }
 
 TEST_F(Recording, FailedTransfersLeaveTheirFailure)
@@ -125,7 +124,7 @@ TEST_F(Recording, FailedTransfersLeaveTheirFailure)
         ASSERT_EQ(got.size(), ++count) << c.outcome;
         const HistoryEvent& e = got[0].event;
         EXPECT_EQ(e.program, c.tool);
-        EXPECT_EQ(e.outcome, c.outcome) << run.err;
+        EXPECT_EQ(outcome_name(e.outcome), std::string(c.outcome)) << run.err;
         EXPECT_TRUE(has(e.message, c.message)) << e.message;
     }
     // The raw write: the image as sent, the radio known by what it read back.
@@ -166,7 +165,7 @@ TEST_F(Recording, UnusableDatabaseChangesNothingOfTheTransfer)
     ASSERT_EQ(plain.exit_code, 1) << plain.err;
 
     std::filesystem::create_directories(folder.path("history"));
-    ASSERT_EQ(history_record(HistoryEvent{}), "");
+    ASSERT_EQ(history_record(HistoryEvent{}).text, "");
     std::string good = testutil::read_file(db);
     struct Case {
         const char* name;

@@ -28,9 +28,7 @@ protected:
     HistoryEntry event(int64_t id)
     {
         HistoryEntry e;
-        bool found = false;
-        EXPECT_EQ(history_find(id, e, found), "");
-        EXPECT_TRUE(found) << id;
+        EXPECT_EQ(history_find(id, e).kind, HistoryStatus::ok) << id;
         return e;
     }
 
@@ -63,7 +61,7 @@ TEST_F(Restore, BackupIsRecordedAndRestoredByteForByte)
     EXPECT_EQ(restore.event.image_before, written);
     EXPECT_EQ(restore.event.image_written, patterned_memory());
     EXPECT_EQ(restore.event.image_read, patterned_memory());
-    EXPECT_EQ(restore.event.outcome, "done");
+    EXPECT_EQ(outcome_name(restore.event.outcome), std::string("done"));
 }
 
 TEST_F(Restore, AnotherRadioIsRefusedUnlessForced)
@@ -78,7 +76,7 @@ TEST_F(Restore, AnotherRadioIsRefusedUnlessForced)
         EXPECT_TRUE(has(r.err, "not the one of event 1")) << r.err;
         EXPECT_EQ(radio.memory(), other);
     }
-    EXPECT_EQ(event(2).event.outcome, "refused");
+    EXPECT_EQ(outcome_name(event(2).event.outcome), std::string("refused"));
 
     Radio radio(folder, folder.com1());
     ToolRun r = folder.run("qvrtool", {"restore", "1", "--yes", "--force", "--written"});

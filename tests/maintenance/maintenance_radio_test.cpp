@@ -159,18 +159,17 @@ TEST_F(MaintenanceRadio, WriteSendsSixRecordsOnThePortOfTheConfiguration)
     // One event: the radio before and after, which the new tracking bytes
     // give a new fingerprint, and the tracking file by its hash.
     std::vector<HistoryEntry> events;
-    EXPECT_EQ(history_list({}, events), "");
+    EXPECT_EQ(history_list({}, events).text, "");
     HistoryEntry full;
-    bool found = false;
     if (!events.empty()) {
-        EXPECT_EQ(history_find(events[0].id, full, found), "");
+        EXPECT_EQ(history_find(events[0].id, full).kind, HistoryStatus::ok);
     }
     setenv("QVR_HISTORY", "off", 1);
     ASSERT_EQ(events.size(), 1u);
     const HistoryEvent& e = full.event;
     EXPECT_EQ(e.program + " " + e.mode, "qvr tracking write");
     EXPECT_EQ(e.radio_type, 0x21);
-    EXPECT_EQ(e.outcome, "done");
+    EXPECT_EQ(outcome_name(e.outcome), std::string("done"));
     EXPECT_EQ(e.file_sha256, history_sha256(record.data(), record.size()));
     EXPECT_EQ(e.image_before, before);
     EXPECT_EQ(e.image_written, expected);

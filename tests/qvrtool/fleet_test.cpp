@@ -136,7 +136,11 @@ TEST_F(Fleet, ThreeRadiosWithAFailureRetriedEachHoldsWhatTheWriterWrites)
                                                          unit + ",T\\.QVR,[0-9a-f]{64},33,16,"
                                                          "[0-9a-f]{12},,,,done,\r?\n")))
             << unit << "\n" << events;
-    EXPECT_TRUE(std::regex_search(events, std::regex(",fleet write,1002,.*,failed,")));
+    // The failed try is recorded with what the link came to (the radio
+    // went silent part-way).
+    EXPECT_TRUE(std::regex_search(
+        events, std::regex(",fleet write,1002,.*,(no answer|read failed|port lost),")))
+        << events;
     ToolRun show = folder.run("qvrtool", {"show", "5"});
     EXPECT_TRUE(has(show.out, "Program:        qvrtool fleet write\nUnit:           1003\n"))
         << show.out;

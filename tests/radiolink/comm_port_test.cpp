@@ -250,7 +250,8 @@ TEST_F(CommPortTest, AbsentOrLockedPortFailsToOpenSaysWhyAndNothingHangs)
         SCOPED_TRACE(c.device);
         map_ports(c.device, (dir / "missing"));
         shown_messages.clear();
-        EXPECT_EQ(comm_open_checked(1), 0);
+        EXPECT_EQ(session_read(SessionJob{}, ReadRequest{}, box_view()).outcome,
+                  TransferOutcome::port_not_opened);
         ASSERT_EQ(shown_messages.size(), 1u);
         EXPECT_EQ(shown_messages[0].text, "Failed to initialize Comm Port.");
         EXPECT_EQ(shown_messages[0].mode, 0);
@@ -281,20 +282,14 @@ TEST_F(CommPortTest, AbsentOrLockedPortFailsToOpenSaysWhyAndNothingHangs)
     ::close(locker);
 
     // Closing a port that is not open.
-    shown_messages.clear();
-    EXPECT_EQ(comm_close_checked(1), 0);
-    ASSERT_EQ(shown_messages.size(), 1u);
-    EXPECT_EQ(shown_messages[0].text, "Failed to Restore initialized Comm Port.");
-    EXPECT_EQ(shown_messages[0].second, "   ERROR:  Interrupts still active     ");
-    EXPECT_EQ(shown_messages[0].mode, 0);
+    EXPECT_EQ(comm_close(1), 0);
 }
 
 TEST_F(CommPortTest, OpenLocksRawAndCloseRestores)
 {
     termios before{};
     ASSERT_EQ(::tcgetattr(pty.master, &before), 0);
-    ASSERT_EQ(comm_open_checked(1), 1);
-    EXPECT_TRUE(shown_messages.empty());
+    ASSERT_EQ(comm_open(1), 1);
 
     termios t{};
     ASSERT_EQ(::tcgetattr(pty.master, &t), 0);
@@ -309,8 +304,7 @@ TEST_F(CommPortTest, OpenLocksRawAndCloseRestores)
         ::close(other);
     }
 
-    EXPECT_EQ(comm_close_checked(1), 1);
-    EXPECT_TRUE(shown_messages.empty());
+    EXPECT_EQ(comm_close(1), 1);
     ASSERT_EQ(::tcgetattr(pty.master, &t), 0);
     EXPECT_EQ(t.c_lflag, before.c_lflag);
     EXPECT_EQ(t.c_cflag, before.c_cflag);

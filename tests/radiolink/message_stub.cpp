@@ -28,3 +28,13 @@ std::vector<std::string> shown_texts()
         texts.push_back(m.text);
     return texts;
 }
+
+void message_box_brief(int attr, const char* text)
+{
+    message_box(attr, text, BOX_BUSY, nullptr);   // recorded like a busy box
+}
+
+bool read_yes_no()
+{
+    return true;
+}

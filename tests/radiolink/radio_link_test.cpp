@@ -8,6 +8,7 @@
 #include "tests/support/hex_text.h"
 #include "platform/platform.h"
 #include "radiolink/radio_link.h"
+#include "session/session.h"
 #include "transfer/transfer.h"
 
 #include <cstring>
@@ -51,7 +52,7 @@ protected:
         args.insert(args.end(), extra.begin(), extra.end());
         ASSERT_TRUE(sim.start(args, link, (dir / "sim.out"))) << read_file((dir / "sim.out"));
         if (open) {
-            ASSERT_EQ(comm_open_checked(1), 1);
+            ASSERT_EQ(comm_open(1), 1);
         }
     }
     static uint8_t memory_byte(int i) { return static_cast<uint8_t>(i * 5 + 3); }
@@ -89,6 +90,14 @@ protected:
     {
         ASSERT_TRUE(wait_for([&] { return commands_starting(prefix).size() >= n; }))
             << read_file(log);
+    }
+    // A session job on COM1, and what writing an empty personality asks.
+    static SessionJob job() { return SessionJob{.program = "test", .mode = "test"}; }
+    static WriteRequest empty_personality()
+    {
+        static Personality p;
+        personality_clear(p);
+        return WriteRequest{.personality = &p};
     }
     void enter_programming(RadioTypes types = RADIO_TYPES_TOOLS)
     {
@@ -148,9 +157,8 @@ TEST_F(RadioLinkTest, ZeroSyncAnswersAreRetriedSilenceIsNot)
 
 TEST_F(RadioLinkTest, EveryAnswerZeroFailsTheHandshake)
 {
-    start({"--sync-zeros", "100000"});
-    uint8_t image[512] = {};
-    EXPECT_EQ(begin_write_shown(line, image), LinkResult::no_answer);
+    start({"--sync-zeros", "100000"}, false);
+    EXPECT_EQ(session_write(job(), empty_personality(), box_view()).link, LinkResult::no_answer);
     EXPECT_EQ(shown_texts(), (std::vector<std::string>{
                                  "Beginning radio handshake sequence.",
                                  "Error - Check Connections. Recycle power on radio."}));
@@ -207,28 +215,37 @@ TEST_F(RadioLinkTest, TypeCodesOfToolsAndMainProgram)
 
 TEST_F(RadioLinkTest, BeginReadRefusesTheOldTypeOnlyForTheMainProgram)
 {
-    start({"--type-code", "0x1D", "--level", "7"});
-    uint8_t image[512] = {};
-    EXPECT_EQ(begin_read_shown(line, image, 512, RADIO_TYPES_MAIN_PROGRAM, "Reading.", radio),
-              LinkResult::wrong_radio_type);
+    start({"--type-code", "0x1D", "--level", "7"}, false);
+    RadioImage image{};
+    auto taken = [&](const RadioImage& read, const RadioIdentity& identity) {
+        image = read;
+        radio = identity;
+        return static_cast<const char*>(nullptr);
+    };
+    ReadRequest main_program{.types = RADIO_TYPES_MAIN_PROGRAM, .first = "",
+                             .purpose = "Reading.", .check_connections = false, .taken = taken};
+    EXPECT_EQ(session_read(job(), main_program, box_view()).link, LinkResult::wrong_radio_type);
     EXPECT_EQ(shown_texts(), (std::vector<std::string>{"Beginning radio handshake sequence.",
                                                        "Incorrect radio type."}));
     EXPECT_EQ(shown_messages[1].mode, 0);
-    EXPECT_EQ(image[100], 0);
+    EXPECT_EQ(image.bytes[100], 0);
 
-    EXPECT_EQ(link_begin_read(line, image, 512, RADIO_TYPES_TOOLS, radio), LinkResult::done);
+    ReadRequest tools{.taken = taken};
+    EXPECT_EQ(session_read(job(), tools, {}).link, LinkResult::done);
     EXPECT_EQ(radio.level, 7);
     EXPECT_EQ(radio.type, 0x1D);
-    EXPECT_EQ(image[100], memory_byte(100));
+    EXPECT_EQ(image.bytes[100], memory_byte(100));
 }
 
 TEST_F(RadioLinkTest, BeginReadShowsItsPurposeAndTheProgressRow)
 {
-    start();
+    start({}, false);
     uint8_t image[512] = {};
-    EXPECT_EQ(begin_read_shown(line, image, 512, RADIO_TYPES_TOOLS, "Reading radio personality.",
-                               radio),
-              LinkResult::done);
+    ReadRequest request{.first = "", .taken = [&](const RadioImage& read, const RadioIdentity&) {
+                            std::memcpy(image, read.bytes, 512);
+                            return static_cast<const char*>(nullptr);
+                        }};
+    EXPECT_EQ(session_read(job(), request, box_view()).link, LinkResult::done);
     ASSERT_EQ(shown_messages.size(), 2u);
     EXPECT_EQ(shown_messages[0].text, "Beginning radio handshake sequence.");
     EXPECT_EQ(shown_messages[1].text, "Reading radio personality.");
@@ -294,14 +311,7 @@ TEST_F(RadioLinkTest, CutReadBackFailsTheRead)
         bool whole = std::string(cut) == "1024";
         LinkResult read = link_read_image(line, image, 512);
         EXPECT_EQ(read, whole ? LinkResult::done : LinkResult::read_failed);
-        show_read_failure(read);
-        if (!whole) {
-            ASSERT_EQ(shown_messages.size(), 1u);
-            EXPECT_EQ(shown_messages[0].text, "Read failed. Check Connection.");
-            EXPECT_EQ(shown_messages[0].mode, 0);
-        } else {
-            EXPECT_TRUE(shown_messages.empty());
-        }
+        EXPECT_STREQ(link_result_text(read), whole ? "" : "Read failed. Check Connection.");
         comm_close(1);
     }
 }
@@ -395,20 +405,23 @@ TEST_F(RadioLinkTest, VerifyFailsOnCorruptedOrIgnoredWrites)
 
 TEST_F(RadioLinkTest, BeginWriteReadsTheAlignmentAreasIntoTheImage)
 {
-    start({"--type-code", "0x1D"});
-    uint8_t image[512] = {};
-    EXPECT_EQ(begin_write_shown(line, image), LinkResult::done);
+    start({"--type-code", "0x1D"}, false);
+    SessionResult r = session_write(job(), empty_personality(), box_view());
+    EXPECT_EQ(r.link, LinkResult::done);
     EXPECT_EQ(shown_texts(), (std::vector<std::string>{"Beginning radio handshake sequence.",
-                                                       "Preparing radio personality."}));
-    EXPECT_EQ(image[300], memory_byte(300));
-    EXPECT_EQ(image[0], 0);
+                                                       "Preparing radio personality.",
+                                                       "Writing radio personality.",
+                                                       "verifying the write.",
+                                                       "Radio programmed and verified."}));
+    ASSERT_EQ(r.event.image_written.size(), 512u);
+    EXPECT_EQ(r.event.image_written[300], memory_byte(300));
 }
 
 TEST_F(RadioLinkTest, WrongRadioTypeStopsTheWrite)
 {
-    start({"--wrong-type"});
-    uint8_t image[512] = {};
-    EXPECT_EQ(begin_write_shown(line, image), LinkResult::wrong_radio_type);
+    start({"--wrong-type"}, false);
+    EXPECT_EQ(session_write(job(), empty_personality(), box_view()).link,
+              LinkResult::wrong_radio_type);
     EXPECT_EQ(shown_texts(), (std::vector<std::string>{"Beginning radio handshake sequence.",
                                                        "Incorrect radio type."}));
     EXPECT_TRUE(commands_starting("G4").empty());
@@ -419,19 +432,15 @@ TEST_F(RadioLinkTest, AlignmentAreaNotAnsweredInFullStopsTheWrite)
     // The radio stops in the middle of the first block, in the middle of
     // its fifth byte: writing an image now would put wrong alignment values
     // into the radio.
-    start({"--cut-block", "9"});
-    uint8_t image[512] = {};
-    EXPECT_EQ(begin_write_shown(line, image), LinkResult::no_answer);
+    start({"--cut-block", "9"}, false);
+    SessionResult r = session_write(job(), empty_personality(), box_view());
+    EXPECT_EQ(r.link, LinkResult::no_answer);
     EXPECT_EQ(shown_texts(), (std::vector<std::string>{
                                  "Beginning radio handshake sequence.",
                                  "Preparing radio personality.",
                                  "Error - Check Connections. Recycle power on radio."}));
     EXPECT_EQ(shown_messages[2].mode, 0);
-    // What had arrived whole is kept, the rest is not touched.
-    for (int i = 288; i < 292; ++i)
-        EXPECT_EQ(image[i], memory_byte(i)) << i;
-    for (int i = 292; i < 304; ++i)
-        EXPECT_EQ(image[i], 0) << i;
+    EXPECT_TRUE(r.event.image_written.empty());
     // No further area was asked for.
     EXPECT_EQ(commands_starting("G4"), (std::vector<std::string>{"G4100120"}));
 }
@@ -440,15 +449,19 @@ TEST_F(RadioLinkTest, AlignmentAreaNotAnsweredInFullStopsTheWrite)
 // wait is per character, not for a whole answer.
 TEST_F(RadioLinkTest, AnswersPacedAtTheLineRateAreReadInFull)
 {
-    start({"--line-rate"});
+    start({"--line-rate"}, false);
     uint8_t image[512] = {};
-    EXPECT_EQ(begin_read_shown(line, image, 512, RADIO_TYPES_TOOLS, "Reading radio personality.",
-                               radio),
-              LinkResult::done);   // 1025 characters, about 8.5 s
+    uint8_t areas[512] = {};
+    ReadRequest request{.first = "", .taken = [&](const RadioImage& read, const RadioIdentity&) {
+                            std::memcpy(image, read.bytes, 512);
+                            // The radio still answers at its pace after the read.
+                            EXPECT_EQ(link_prepare_image(line, areas), LinkResult::done);
+                            return static_cast<const char*>(nullptr);
+                        }};
+    // 1025 characters, about 8.5 s
+    EXPECT_EQ(session_read(job(), request, box_view()).link, LinkResult::done);
     for (int i = 0; i < 512; ++i)
         ASSERT_EQ(image[i], memory_byte(i)) << i;
-    uint8_t areas[512] = {};
-    EXPECT_EQ(link_prepare_image(line, areas), LinkResult::done);
     EXPECT_EQ(areas[415], memory_byte(415));
     EXPECT_EQ(shown_texts(), (std::vector<std::string>{"Beginning radio handshake sequence.",
                                                        "Reading radio personality."}));
@@ -457,13 +470,9 @@ TEST_F(RadioLinkTest, AnswersPacedAtTheLineRateAreReadInFull)
 TEST_F(RadioLinkTest, PortThatDidNotOpenFailsTheTransferWithoutHanging)
 {
     write_file("qvr.ports", "COM1=" + (dir / "missing") + "\n");
-    EXPECT_EQ(comm_open_checked(1), 0);
-    uint8_t image[512] = {};
-    EXPECT_EQ(begin_write_shown(line, image), LinkResult::wrong_radio_type);
-    EXPECT_EQ(shown_texts(),
-              (std::vector<std::string>{"Failed to initialize Comm Port.",
-                                        "Beginning radio handshake sequence.",
-                                        "Incorrect radio type."}));
+    SessionResult r = session_write(job(), empty_personality(), box_view());
+    EXPECT_EQ(r.outcome, TransferOutcome::port_not_opened);
+    EXPECT_EQ(shown_texts(), (std::vector<std::string>{"Failed to initialize Comm Port."}));
     EXPECT_EQ(link_end(line), LinkResult::port_lost);
-    EXPECT_EQ(comm_close_checked(1), 0);
+    EXPECT_EQ(comm_close(1), 0);
 }

@@ -392,8 +392,12 @@ TEST(WriterDateSave, ANewerSaveIsKeptAndAFailedSaveIsTold)
         EXPECT_EQ(std::memcmp(file.data(), &kept, 1288), 0)
             << personality_differences(kept, personality_of(file));
         std::vector<std::string> names = folder_names(folder);
+        // The simulated radio saves its memory in the same folder: only the
+        // personality's own new files count.
         EXPECT_EQ(std::count_if(names.begin(), names.end(),
-                                [](const std::string& n) { return has(n, ".new"); }),
+                                [](const std::string& n) {
+                                    return has(n, ".FLEET.QVR.") && has(n, ".new");
+                                }),
                   0);
     }
 }
