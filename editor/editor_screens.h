@@ -21,8 +21,8 @@ struct ChannelScreen {
     ChannelEdit edit{};
     char band_group[4] = "";      // "VHF" or "UHF"
     char band_range[12] = "";     // the band's 11-character range label
-    FieldTable<VIEW_FIELDS> fields[2];
-    Form views[2];
+    FieldTable<VIEW_FIELDS> fields[2] = {};
+    Form views[2] = {};
     int current_view = DECODE_VIEW;
 };
 

@@ -147,11 +147,6 @@ int form_close(Form* form)
     return 1;
 }
 
-void field_draw(WINDOW* window, const FormField* field)
-{
-    draw_field(window, field, false);
-}
-
 int form_draw(Form* form)
 {
     if (!form->window)

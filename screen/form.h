@@ -70,7 +70,7 @@ struct FormField {
     uint8_t toggle_bit = 0;        // TOGGLE: bit number 0-7 in the byte at `value`
     uint8_t attr = 0;              // colour
     uint8_t attr_extra = 0;        // OR-ed onto attr at rest (0x08 = bright)
-    FieldValue value;              // TOGGLE: the byte
+    FieldValue value{};            // TOGGLE: the byte
     const char* help_file = nullptr;   // F9; none = the form's help file
     const char* text = nullptr;    // LABEL: the label; TOGGLE: "Yes/No "; else the prompt
     char buffer[FIELD_MAX_WIDTH + 1] = {};
@@ -150,7 +150,6 @@ void form_clear(Form* form);
 int form_run(Form* form, int start);
 void form_activate(Form* inactive, Form* active);
 int field_edit(Form* form, FormField* field, int index);
-void field_draw(WINDOW* window, const FormField* field);   // one field of form_draw
 int field_read_key(const Form* form, const FormField* field);
 int field_store(const FieldValue& value, const char* buffer, int width);
 int field_validate(Form* form, FormField* field, int key, int index);

@@ -67,17 +67,17 @@ struct PrintDialog {
     // The output file File filled in. The field holds 35 characters: while
     // it shows a longer path by its end, unchanged, the whole path is the one
     // meant.
-    std::string offered_file;
+    std::string offered_file{};
 };
 
 // Which fields the output choice shows: the file name for File, the
 // printer number with its labels for Printer, neither for Screen.
-void apply_visibility(PrintOutput output)
+void apply_visibility(Form* form, PrintOutput output)
 {
     bool printer = output == PRINT_TO_PRINTER;
-    field_set_hidden(&print_fields[FILE_FIELD], output != PRINT_TO_FILE);
+    field_set_hidden(form->fields[FILE_FIELD], output != PRINT_TO_FILE);
     for (int i : {PRINTER_LABEL, PRINTER_FIELD, PORTS_LABEL_1, PORTS_LABEL_2})
-        field_set_hidden(&print_fields[i], !printer);
+        field_set_hidden(form->fields[i], !printer);
 }
 
 void set_buffer(FormField& f, const std::string& text)
@@ -116,7 +116,7 @@ int output_toggle(Form* form, char*, int key, int)
     PrintDialog& d = *static_cast<PrintDialog*>(form->context);
     d.output = static_cast<PrintOutput>((d.output + 1) % 3);
     set_buffer(*form->fields[OUTPUT_FIELD], OUTPUT_WORDS[d.output]);
-    apply_visibility(d.output);
+    apply_visibility(form, d.output);
     if (d.output == PRINT_TO_FILE) {
         FormField& file = *form->fields[FILE_FIELD];
         std::string path = d.dir;
@@ -247,7 +247,7 @@ void print_dialog(const char* name, const std::string& dir, const char* ext,
 {
     PrintDialog d{dir, help_dir};
     set_buffer(print_fields[OUTPUT_FIELD], OUTPUT_WORDS[d.output]);
-    apply_visibility(d.output);
+    apply_visibility(&print_form, d.output);
 
     if (!form_open(&print_form)) {
         show("Unable to open print window", BOX_WAIT);

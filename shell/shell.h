@@ -35,9 +35,9 @@ struct Directory {
     const ScreenEntries& entries;
     char shown_dir[FIELD_MAX_WIDTH + 1] = "";   // current_dir as the header shows it
     bool utility_keys = false;                  // the utility key set is on
-    DirectoryPage page;
-    FieldTable<MAIN_FIELD_COUNT> fields;
-    Form form;
+    DirectoryPage page{};
+    FieldTable<MAIN_FIELD_COUNT> fields{};
+    Form form{};
 };
 
 // The directory screen a form (the directory screen's or a dialog's) runs
