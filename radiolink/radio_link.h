@@ -64,7 +64,9 @@ struct RadioIdentity {
 };
 
 // "G2"; done when the radio's type code is accepted and its level arrived,
-// and radio then holds both; else wrong_radio_type, radio untouched.
+// and radio then holds both; else wrong_radio_type, with radio.type the
+// code answered when one arrived whole (a silent radio leaves radio as it
+// was).
 LinkResult link_identify(Line& line, RadioTypes types, RadioIdentity& radio);
 // "G4" + count + address; stores the count bytes of the answer at
 // image[address..]. no_answer when a character did not arrive within
