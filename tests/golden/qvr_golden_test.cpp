@@ -412,7 +412,7 @@ TEST_F(GoldenQvr, HistoryOfAFile)
         event.file_name = "RICH.QVR";
         event.started_ms = e.started_ms;
         event.fingerprint = "0123456789ab";
-        event.outcome = e.outcome;
+        event.outcome = outcome_from_name(e.outcome);
         history_record(event);
     }
     history_set_label("0123456789ab", "Unit 7");
