@@ -56,6 +56,3 @@ int tracking_value_check(Form* form, char* buffer, int key, int field_index);
 int save_tracking_dialog(const TrackingRecord& record, const char* name, const std::string& dir,
                          const char* ext);
 
-// The six records that carry the tracking values into the radio.
-constexpr int TRACKING_WRITE_RECORDS = 6;
-extern const ImageRecord tracking_write_records[TRACKING_WRITE_RECORDS];

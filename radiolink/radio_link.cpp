@@ -10,9 +10,6 @@ constexpr long READ_TIMEOUT_CS = 200;
 constexpr long IDENTIFY_TIMEOUT_CS = 40;
 constexpr int SYNC_ATTEMPTS = 2000;
 
-constexpr int RADIO_TYPE = 0x21;
-constexpr int RADIO_TYPE_OLD = 0x1D;   // accepted by the writer and the reader only
-
 void report(const ProgressFn& progress, LinkStep step, int done, int total)
 {
     if (progress)

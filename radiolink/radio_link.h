@@ -42,7 +42,7 @@ struct LinkProgress {
 using ProgressFn = std::function<void(const LinkProgress&)>;
 
 // Which radio type codes identify accepts: the writer and the reader take
-// 0x21 and 0x1D, the main program only 0x21.
+// RADIO_TYPE and RADIO_TYPE_OLD, the main program only RADIO_TYPE.
 enum RadioTypes { RADIO_TYPES_TOOLS, RADIO_TYPES_MAIN_PROGRAM };
 
 // The four hex digits of an address, most significant first ("01E0").

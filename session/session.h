@@ -120,10 +120,6 @@ SessionResult session_read(const SessionJob& job, const ReadRequest& request,
 // A few records of the radio's image: read whole first (under first, then
 // purpose), change applied to the image read, then the records written.
 // failed_text: shown (as a step) and recorded when a record did not go out.
-struct ImageRecord {
-    int address;
-    int count;
-};
 struct RecordWriteRequest {
     const char* first = "";
     const char* purpose = "";
