@@ -27,8 +27,10 @@ const char help_text[] =
     "A QVR-610/620 radio in software, on a pseudo-terminal. Programs reach it through\n"
     "PATH (a link to the pseudo-terminal), e.g. with COM1=PATH in qvr.ports.\n"
     "\n"
-    "  --link PATH         path to link to the pseudo-terminal (required); an old\n"
-    "                      link there is replaced, any other file is not\n"
+    "  --link PATH         path to link to the pseudo-terminal (required); a link\n"
+    "                      left there by a qvrsim that is gone is replaced, that\n"
+    "                      of one still running is not, nor any other file; a\n"
+    "                      running qvrsim holds the lock file PATH.lock\n"
     "  --memory FILE       the radio's 512-byte memory, read at start and written\n"
     "                      back (atomically) whenever programming mode ends; a new\n"
     "                      file starts as a radio fresh from the factory: tracking\n"
@@ -217,6 +219,7 @@ private:
     int slave = -1;
     std::string slave_name;
     bool link_made = false;
+    int link_lock = -1;     // held while this radio owns its link (see lock_link)
     sigset_t wait_mask{};   // signal mask while waiting: stop signals let through
 
     bool awake = false;
@@ -240,6 +243,7 @@ private:
     bool load_memory();
     bool save_memory();
     bool open_pty();
+    bool lock_link();
     void remove_link();
     void catch_stop_signals();
     int serve();
@@ -368,6 +372,8 @@ bool Radio::open_pty()
                      opt.link.c_str());
         return false;
     }
+    if (!lock_link())
+        return false;
     std::string tmp = opt.link + ".new" + std::to_string(::getpid());
     ::unlink(tmp.c_str());
     if (::symlink(slave_name.c_str(), tmp.c_str()) != 0 ||
@@ -381,18 +387,61 @@ bool Radio::open_pty()
     return true;
 }
 
+// A running radio holds an exclusive lock on the file PATH.lock beside its
+// link for as long as it runs, so that a second one refuses the link of a
+// live radio while it still replaces one left by a radio that is gone (the
+// system drops the lock of a process however it ends). The lock file is
+// removed at the end while still locked; a radio that opened it just before
+// sees that the file it locked is no longer the one at the path, and tries
+// again.
+bool Radio::lock_link()
+{
+    std::string path = opt.link + ".lock";
+    for (;;) {
+        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            std::fprintf(stderr, "qvrsim: cannot open the lock file %s: %s\n", path.c_str(),
+                         std::strerror(errno));
+            return false;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            int error = errno;
+            ::close(fd);
+            if (error == EWOULDBLOCK)
+                std::fprintf(stderr, "qvrsim: %s is the link of a qvrsim that is running; "
+                                     "not replacing it\n", opt.link.c_str());
+            else
+                std::fprintf(stderr, "qvrsim: cannot lock %s: %s\n", path.c_str(),
+                             std::strerror(error));
+            return false;
+        }
+        struct stat locked, named;
+        if (::fstat(fd, &locked) == 0 && ::stat(path.c_str(), &named) == 0 &&
+            locked.st_dev == named.st_dev && locked.st_ino == named.st_ino) {
+            link_lock = fd;
+            return true;
+        }
+        ::close(fd);
+    }
+}
+
 void Radio::remove_link()
 {
-    if (!link_made)
-        return;
-    char target[4096];
-    ssize_t n = ::readlink(opt.link.c_str(), target, sizeof target - 1);
-    if (n > 0) {
-        target[n] = '\0';
-        if (slave_name == target)   // not a link another radio made since
-            ::unlink(opt.link.c_str());
+    if (link_made) {
+        char target[4096];
+        ssize_t n = ::readlink(opt.link.c_str(), target, sizeof target - 1);
+        if (n > 0) {
+            target[n] = '\0';
+            if (slave_name == target)   // not a link another radio made since
+                ::unlink(opt.link.c_str());
+        }
+        link_made = false;
     }
-    link_made = false;
+    if (link_lock >= 0) {
+        ::unlink((opt.link + ".lock").c_str());
+        ::close(link_lock);
+        link_lock = -1;
+    }
 }
 
 // Sleeps ns nanoseconds; false when a stop signal arrived.
