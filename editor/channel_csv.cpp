@@ -7,70 +7,31 @@
 #include <cstring>
 #include <map>
 
+#include "common/catalogue.h"
 #include "common/tables.h"
 #include "editor/channel_rules.h"
 
 namespace {
 
-// Column names.
 const char* const C_CHANNEL = "channel";
-const char* const C_TX = "tx_mhz";
-const char* const C_RX = "rx_mhz";
-const char* const C_TX_TONVEX = "tx_tonvex";
-const char* const C_RX_TONVEX = "rx_tonvex";
-const char* const C_POWER = "power";
-const char* const C_SPACING = "spacing";
-const char* const C_STE = "ste";
-const char* const C_DTMF = "dtmf";
-const char* const C_ANI = "ani";
-const char* const C_BUSY = "busy";
-const char* const C_RX_CRYSTAL = "rx_crystal";
-const char* const C_TX_CRYSTAL = "tx_crystal";
-const char* const C_TABLE = "k7_table";
-const char* const C_IND = "individual";
-const char* const C_GRP = "group";
-const char* const C_SPR = "super";
-const char* const C_QCK = "quick";
 
 constexpr size_t TONVEX_FIELD_WIDTH = 5;   // the screen's Tonvex field
 
-// A two-valued column: the text for a set flag, then for a clear one, as
-// the screen's toggle shows them.
-struct ToggleColumn {
-    const char* column;
-    const char* on;
-    const char* off;
-    uint8_t ChannelEntry::*field;   // nullptr: a bit of channel_bits
-    uint8_t bit;
-};
-
-const ToggleColumn TOGGLES[] = {
-    {C_POWER, "Lo", "Hi", nullptr, CH_LOW_POWER},
-    {C_SPACING, "12.5", "25", nullptr, CH_SPACING_12K5},
-    {C_STE, "Yes", "No", &ChannelEntry::ste, 0},
-    {C_DTMF, "Yes", "No", &ChannelEntry::dtmf, 0},
-    {C_ANI, "Yes", "No", &ChannelEntry::ani, 0},
-    {C_BUSY, "Yes", "No", &ChannelEntry::busy_lockout, 0},
-    {C_RX_CRYSTAL, "Yes", "No", nullptr, CH_RX_CRYSTAL},
-    {C_TX_CRYSTAL, "Yes", "No", nullptr, CH_TX_CRYSTAL},
-    {C_TABLE, "2", "1", &ChannelEntry::k7_table, 0},
-    {C_IND, "Yes", "No", &ChannelEntry::k7_individual, 0},
-    {C_GRP, "Yes", "No", &ChannelEntry::k7_group, 0},
-    {C_SPR, "Yes", "No", &ChannelEntry::k7_super, 0},
-    {C_QCK, "Yes", "No", &ChannelEntry::k7_quick, 0},
-};
-
-bool toggle_on(const ToggleColumn& t, const ChannelEntry& ch)
+const char* csv_column(ChannelAttributeId id)
 {
-    return t.field ? ch.*t.field != 0 : (ch.channel_bits & t.bit) != 0;
+    return channel_attributes[id].column;
 }
 
-void set_toggle(const ToggleColumn& t, ChannelEntry& ch, bool on)
+// The attributes in the order of their columns.
+const std::vector<const ChannelAttribute*>& in_column_order()
 {
-    if (t.field)
-        ch.*t.field = on ? 1 : 0;
-    else
-        ch.channel_bits = static_cast<uint8_t>(on ? ch.channel_bits | t.bit : ch.channel_bits & ~t.bit);
+    static const std::vector<const ChannelAttribute*> order = [] {
+        std::vector<const ChannelAttribute*> out(CHANNEL_ATTRIBUTE_COUNT);
+        for (const ChannelAttribute& a : channel_attributes)
+            out.at(a.column_place - 1) = &a;
+        return out;
+    }();
+    return order;
 }
 
 // A frequency as the editor shows it (five decimals) when that text reads
@@ -238,46 +199,47 @@ int channel_of(const CsvRow& row, bool (&given)[CHANNEL_COUNT])
 // order.
 void type_fields(ChannelEdit& e, int screen_row, const CsvRow& row)
 {
-    if (const std::string* t = row.cell(C_TX)) {
-        e.rows[screen_row].tx_shown = std::strtod(t->c_str(), nullptr);
+    ChannelRow& shown = e.rows[screen_row];
+    if (const std::string* t = row.cell(csv_column(ATTR_TX_MHZ))) {
+        shown.tx_shown = std::strtod(t->c_str(), nullptr);
         Verdict v = tx_freq_check(e, screen_row, t->c_str(), false);
         if (!v.accept)
-            row.refuse(C_TX, v.message);
+            row.refuse(csv_column(ATTR_TX_MHZ), v.message);
     }
-    if (const std::string* t = row.cell(C_RX)) {
-        e.rows[screen_row].rx_shown = std::strtod(t->c_str(), nullptr);
+    if (const std::string* t = row.cell(csv_column(ATTR_RX_MHZ))) {
+        shown.rx_shown = std::strtod(t->c_str(), nullptr);
         Verdict v = rx_freq_check(e, screen_row, t->c_str(), false);
         if (!v.accept)
-            row.refuse(C_RX, v.message);
+            row.refuse(csv_column(ATTR_RX_MHZ), v.message);
     }
     for (bool receive : {false, true}) {
-        const char* column = receive ? C_RX_TONVEX : C_TX_TONVEX;
-        const std::string* t = row.cell(column);
+        const char* name = csv_column(receive ? ATTR_RX_TONVEX : ATTR_TX_TONVEX);
+        const std::string* t = row.cell(name);
         if (!t)
             continue;
         if (t->size() > TONVEX_FIELD_WIDTH) {
-            row.refuse(column, "Invalid Tonvex Tone/Code");
+            row.refuse(name, "Invalid Tonvex Tone/Code");
             continue;
         }
-        char(&shown)[6] = receive ? e.rows[screen_row].rx_tonvex_shown : e.rows[screen_row].tx_tonvex_shown;
-        set_slot_text(shown, *t);
-        Verdict v = tonvex_check(e, screen_row, receive, shown);
+        char(&text)[6] = receive ? shown.rx_tonvex_shown : shown.tx_tonvex_shown;
+        set_slot_text(text, *t);
+        Verdict v = tonvex_check(e, screen_row, receive, text);
         if (!v.accept)
-            row.refuse(column, v.message);
+            row.refuse(name, v.message);
     }
 }
 
 void set_toggles(ChannelEntry& ch, const CsvRow& row)
 {
-    for (const ToggleColumn& t : TOGGLES) {
-        const std::string* value = row.cell(t.column);
-        if (!value)
+    for (const ChannelAttribute* a : in_column_order()) {
+        const std::string* value = row.cell(a->column);
+        if (!a->field || !value)
             continue;
-        if (*value != t.on && *value != t.off) {
-            row.problem(t.column, std::string(t.on) + " or " + t.off + " expected");
+        if (*value != a->on && *value != a->off) {
+            row.problem(a->column, std::string(a->on) + " or " + a->off + " expected");
             continue;
         }
-        set_toggle(t, ch, *value == t.on);
+        set_attribute(*a, ch, *value == a->on);
     }
 }
 
@@ -287,26 +249,22 @@ void check_options(ChannelEdit& e, int c, const CsvRow& row)
     int screen_row = c % CHANNEL_ROWS;
     const ChannelEntry& ch = e.personality->channels[c];
     if (ch.busy_lockout && tonvex_text_none(ch.rx_tonvex_text))
-        row.refuse(C_BUSY, "Busy lock-out needs a receive Tonvex.");
+        row.refuse(csv_column(ATTR_BUSY), "Busy lock-out needs a receive Tonvex.");
     load_rows(e);   // a digital code forces STE on, as on the screen
     Verdict ste = ste_check(e, screen_row);
     if (ste.message)
-        row.result.warnings.push_back(at(row.number, C_STE) + ste.message);
+        row.result.warnings.push_back(at(row.number, csv_column(ATTR_STE)) + ste.message);
     Verdict ani = ani_check(e, screen_row);
     if (!ani.accept)
-        row.refuse(C_ANI, ani.message);
+        row.refuse(csv_column(ATTR_ANI), ani.message);
     Verdict busy = busy_check(e, screen_row);
     if (!busy.accept)
-        row.refuse(C_BUSY, busy.message);
-    const std::pair<const char*, uint8_t ChannelEntry::*> decodes[] = {
-        {C_IND, &ChannelEntry::k7_individual},
-        {C_SPR, &ChannelEntry::k7_super},
-        {C_QCK, &ChannelEntry::k7_quick},
-        {C_GRP, &ChannelEntry::k7_group},
-    };
-    for (const auto& [column, option] : decodes)
-        if (const char* message = decode_problem_of(*e.personality, c, option))
-            row.refuse(column, message);
+        row.refuse(csv_column(ATTR_BUSY), busy.message);
+    for (ChannelAttributeId decode : {ATTR_INDIVIDUAL, ATTR_SUPER, ATTR_QUICK, ATTR_GROUP}) {
+        const ChannelAttribute& a = channel_attributes[decode];
+        if (const char* message = decode_problem_of(*e.personality, c, a.field))
+            row.refuse(a.column, message);
+    }
 }
 
 // One data row typed into channel c of the personality `e` edits.
@@ -322,17 +280,19 @@ void import_row(ChannelEdit& e, int c, const CsvRow& row)
     // A channel without a receive frequency is not in use: the list
     // would lose it.
     if (row.result.problems.size() == problems_before && ch.rx_mhz == 0.0)
-        row.refuse(C_RX, ch.tx_mhz > 0.0 ? "Invalid TX/RX frequency pair. Please enter RX frequency."
-                                         : "A channel in the list needs its receive frequency.");
+        row.refuse(csv_column(ATTR_RX_MHZ),
+                   ch.tx_mhz > 0.0 ? "Invalid TX/RX frequency pair. Please enter RX frequency."
+                                   : "A channel in the list needs its receive frequency.");
 }
 
 }  // namespace
 
-const std::vector<std::string> CHANNEL_CSV_COLUMNS = {
-    C_CHANNEL, C_TX,  C_RX,   C_TX_TONVEX, C_RX_TONVEX, C_POWER,      C_SPACING,
-    C_STE,     C_DTMF, C_ANI, C_BUSY,      C_RX_CRYSTAL, C_TX_CRYSTAL, C_TABLE,
-    C_IND,     C_GRP, C_SPR,  C_QCK,
-};
+const std::vector<std::string> CHANNEL_CSV_COLUMNS = [] {
+    std::vector<std::string> out = {C_CHANNEL};
+    for (const ChannelAttribute* a : in_column_order())
+        out.push_back(a->column);
+    return out;
+}();
 
 std::string channels_csv(const Personality& p)
 {
@@ -342,11 +302,11 @@ std::string channels_csv(const Personality& p)
         if (!channel_used(p, c))
             continue;
         const ChannelEntry& ch = p.channels[c];
-        std::vector<std::string> cells = {std::to_string(c + 1), frequency_cell(ch.tx_mhz),
-                                          frequency_cell(ch.rx_mhz), slot_text(ch.tx_tonvex_text),
-                                          slot_text(ch.rx_tonvex_text)};
-        for (const ToggleColumn& t : TOGGLES)
-            cells.push_back(toggle_on(t, ch) ? t.on : t.off);
+        std::vector<std::string> cells = {std::to_string(c + 1)};
+        for (const ChannelAttribute* a : in_column_order())
+            cells.push_back(a->mhz      ? frequency_cell(a->mhz(ch))
+                            : a->tonvex ? slot_text(ch.*a->tonvex)
+                                        : attribute_text(*a, ch));
         add_row(out, cells);
     }
     return out;

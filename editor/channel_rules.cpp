@@ -4,8 +4,9 @@
 #include <cstring>
 #include <string>
 
-#include "editor/option_checks.h"
+#include "common/catalogue.h"
 #include "common/tables.h"
+#include "editor/option_checks.h"
 
 namespace {
 
@@ -262,10 +263,9 @@ void busy_rule(ChannelEdit& e, int row)
 
 void column_availability(ChannelEdit& e)
 {
-    for (int row = 0; row < CHANNEL_ROWS; ++row) {
-        int table = row_entry(e, row).k7_table ? 1 : 0;
-        e.access[row].super_shown = e.personality->k7_not_qj[table] == 0;
-    }
+    for (int row = 0; row < CHANNEL_ROWS; ++row)
+        e.access[row].super_shown =
+            attribute_shown(channel_attributes[ATTR_SUPER], *e.personality, row_entry(e, row));
 }
 
 Verdict ste_check(ChannelEdit& e, int row)

@@ -1,9 +1,11 @@
 // The channel data screen: eight channels at a time in two views (Type-K7
 // decodes, or crystals and spacing), paged with PgUp and PgDn, swapped with
 // F1, left through the save dialog.
+#include <bit>
 #include <cstdio>
 #include <cstring>
 
+#include "common/catalogue.h"
 #include "editor/channel_rules.h"
 #include "editor/editor.h"
 #include "editor/editor_screens.h"
@@ -191,12 +193,21 @@ int page_key(char*, int key, Form*, int)
     return 1;
 }
 
-FormField toggle(uint8_t row, uint8_t col, uint8_t width, void* value, uint8_t bit,
-                 const char* text, const char* help, FieldValidator check)
+// The toggle of a channel attribute: its byte in ch, its texts and its help
+// from the catalogue.
+FormField toggle(uint8_t row, uint8_t col, ChannelAttributeId id, ChannelEntry& ch,
+                 FieldValidator check)
 {
-    FormField f = input(FIELD_TOGGLE, row, col, width, 'C', value, help, text, check);
-    f.toggle_bit = bit;
+    const ChannelAttribute& a = channel_attributes[id];
+    FormField f = input(FIELD_TOGGLE, row, col, static_cast<uint8_t>(toggle_width(a)), 'C',
+                        &(ch.*a.field), a.help, toggle_texts(a), check);
+    f.toggle_bit = static_cast<uint8_t>(a.flag ? std::countr_zero(a.flag) : 0);
     return f;
+}
+
+const char* help_of(ChannelAttributeId id)
+{
+    return channel_attributes[id].help;
 }
 
 // The frequency and Tonvex fields type into the row; the option toggles
@@ -208,29 +219,29 @@ void build_row(int view, int row)
     uint8_t line = static_cast<uint8_t>(FIRST_ROW_LINE + row);
     FormField* f = &row_field(view, row, 0);
     f[F_NUMBER] = input(FIELD_SKIP, line, 2, 2, 'I', &r.number, nullptr, nullptr, nullptr);
-    f[F_TX] = input(FIELD_FKEYCHECK, line, 5, 9, 'D', &r.tx_shown, "freq.hlp",
+    f[F_TX] = input(FIELD_FKEYCHECK, line, 5, 9, 'D', &r.tx_shown, help_of(ATTR_TX_MHZ),
                     "Enter transmit frequency in Mhz", tx_freq_field);
-    f[F_RX] = input(FIELD_FKEYCHECK, line, 15, 9, 'D', &r.rx_shown, "freq.hlp",
+    f[F_RX] = input(FIELD_FKEYCHECK, line, 15, 9, 'D', &r.rx_shown, help_of(ATTR_RX_MHZ),
                     "Enter receive frequency in Mhz", rx_freq_field);
     f[F_TX_TONVEX] = input(FIELD_FKEYCHECK | FIELD_TRIM, line, 25, 5, 'C', r.tx_tonvex_shown,
-                           "tonvex.hlp", "Enter Tonvex Tone/Code", tx_tonvex_field);
+                           help_of(ATTR_TX_TONVEX), "Enter Tonvex Tone/Code", tx_tonvex_field);
     f[F_RX_TONVEX] = input(FIELD_FKEYCHECK | FIELD_TRIM, line, 32, 5, 'C', r.rx_tonvex_shown,
-                           "tonvex.hlp", "Enter Tonvex Tone/Code", rx_tonvex_field);
-    f[F_POWER] = toggle(line, 40, 2, &ch.channel_bits, 0, "Lo/Hi", "power.hlp", nullptr);
-    f[F_STE] = toggle(line, 43, 3, &ch.ste, 0, "Yes/No ", "ste.hlp", ste_field);
-    f[F_DTMF] = toggle(line, 47, 3, &ch.dtmf, 0, "Yes/No ", "dtmf.hlp", nullptr);
-    f[F_ANI] = toggle(line, 52, 3, &ch.ani, 0, "Yes/No ", "ani_en.hlp", ani_field);
-    f[F_BUSY] = toggle(line, 56, 3, &ch.busy_lockout, 0, "Yes/No ", "busy.hlp", busy_field);
+                           help_of(ATTR_RX_TONVEX), "Enter Tonvex Tone/Code", rx_tonvex_field);
+    f[F_POWER] = toggle(line, 40, ATTR_POWER, ch, nullptr);
+    f[F_STE] = toggle(line, 43, ATTR_STE, ch, ste_field);
+    f[F_DTMF] = toggle(line, 47, ATTR_DTMF, ch, nullptr);
+    f[F_ANI] = toggle(line, 52, ATTR_ANI, ch, ani_field);
+    f[F_BUSY] = toggle(line, 56, ATTR_BUSY, ch, busy_field);
     if (view == DECODE_VIEW) {
-        f[F_TABLE] = toggle(line, 60, 1, &ch.k7_table, 0, "2/1", "table.hlp", table_field);
-        f[F_IND] = toggle(line, 63, 3, &ch.k7_individual, 0, "Yes/No ", "indiv.hlp", decode_field);
-        f[F_GRP] = toggle(line, 67, 3, &ch.k7_group, 0, "Yes/No ", "group.hlp", decode_field);
-        f[F_SPR] = toggle(line, 71, 3, &ch.k7_super, 0, "Yes/No ", "super.hlp", decode_field);
-        f[F_QCK] = toggle(line, 75, 3, &ch.k7_quick, 0, "Yes/No ", "quick.hlp", decode_field);
+        f[F_TABLE] = toggle(line, 60, ATTR_K7_TABLE, ch, table_field);
+        f[F_IND] = toggle(line, 63, ATTR_INDIVIDUAL, ch, decode_field);
+        f[F_GRP] = toggle(line, 67, ATTR_GROUP, ch, decode_field);
+        f[F_SPR] = toggle(line, 71, ATTR_SUPER, ch, decode_field);
+        f[F_QCK] = toggle(line, 75, ATTR_QUICK, ch, decode_field);
     } else {
-        f[F_TABLE] = toggle(line, 60, 3, &ch.channel_bits, 1, "Yes/No ", "rxtal.hlp", nullptr);
-        f[F_IND] = toggle(line, 65, 3, &ch.channel_bits, 2, "Yes/No ", "txtal.hlp", nullptr);
-        f[F_GRP] = toggle(line, 70, 4, &ch.channel_bits, 3, "12.5/25  ", "chspac.hlp", nullptr);
+        f[F_TABLE] = toggle(line, 60, ATTR_RX_CRYSTAL, ch, nullptr);
+        f[F_IND] = toggle(line, 65, ATTR_TX_CRYSTAL, ch, nullptr);
+        f[F_GRP] = toggle(line, 70, ATTR_SPACING, ch, nullptr);
         f[F_SPR] = label(line, 76, "");
         f[F_QCK] = label(line, 77, "");
     }

@@ -183,8 +183,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::scratch_file("qvr.ports", reinterpret_cast<const uint8_t*>(ports.data()), ports.size());
     radio.reset(data + 1, size - 1);
 
-    static uint8_t image[512], scratch[512];
-    for (int i = 0; i < 512; ++i)
+    static uint8_t image[IMAGE_SIZE], scratch[IMAGE_SIZE];
+    for (int i = 0; i < LINK_IMAGE_SIZE; ++i)
         image[i] = static_cast<uint8_t>(i * 3);
     std::memset(scratch, 0, sizeof scratch);
 

@@ -34,7 +34,7 @@ struct Step {
 
 class ScriptedRadio {
 public:
-    uint8_t memory[512];
+    uint8_t memory[IMAGE_SIZE];
     bool malformed = false;   // the program sent something no radio knows
     bool hung_up = false;
 
@@ -47,7 +47,7 @@ public:
         answers_.clear();
         command_.clear();
         malformed = hung_up = false;
-        for (int i = 0; i < 512; ++i)
+        for (int i = 0; i < LINK_IMAGE_SIZE; ++i)
             memory[i] = static_cast<uint8_t>(i * 7 + 1);
     }
 
@@ -86,10 +86,10 @@ public:
             return;
         switch (cmd[1]) {
         case '2':
-            answers_.push_back("2110");
+            answers_.push_back(hex_of(IDENTITY, sizeof IDENTITY));
             break;
         case '7':
-            answers_.push_back(hex_of(memory, 512) + "\r");
+            answers_.push_back(hex_of(memory, IMAGE_SIZE) + "\r");
             break;
         case '9':
             break;
@@ -98,7 +98,7 @@ public:
                 return;
             {
                 long count = hex_field(cmd, 2, 2), address = hex_field(cmd, 4, 4);
-                if (address + count > 512)
+                if (address + count > LINK_IMAGE_SIZE)
                     malformed = true;
                 else
                     answers_.push_back(hex_of(memory + address, static_cast<size_t>(count)));
@@ -109,7 +109,7 @@ public:
                 return;
             {
                 long count = hex_field(cmd, 2, 2), address = hex_field(cmd, 4, 4);
-                if (address + count > 512) {
+                if (address + count > LINK_IMAGE_SIZE) {
                     malformed = true;
                 } else {
                     for (long i = 0; i < count; ++i)
@@ -190,6 +190,9 @@ public:
     }
 
 private:
+    // What it answers to identify: the type code and software level 16.
+    static constexpr uint8_t IDENTITY[2] = {RADIO_TYPE, 0x10};
+
     std::vector<Step> script_;
     size_t next_ = 0;
     bool answers_all_ = false;
@@ -269,13 +272,13 @@ inline void run_transfer(uint8_t which, Line& line, ScriptedRadio& radio, uint8_
               begun == LinkResult::wrong_radio_type);
         check(begun != LinkResult::done || level_in_range(answered.level));
         check(!faithful || begun == LinkResult::done);
-        if (begun == LinkResult::done && link_write_image(line, image, 512) == LinkResult::done) {
-            LinkResult verified = link_verify_image(line, image, scratch, 512);
+        if (begun == LinkResult::done && link_write_image(line, image, LINK_IMAGE_SIZE) == LinkResult::done) {
+            LinkResult verified = link_verify_image(line, image, scratch, LINK_IMAGE_SIZE);
             check(verified == LinkResult::done || verified == LinkResult::verify_differs ||
                   verified == LinkResult::read_failed);
-            check(verified != LinkResult::done || std::memcmp(image, scratch, 512) == 0);
+            check(verified != LinkResult::done || std::memcmp(image, scratch, IMAGE_SIZE) == 0);
             check(!faithful || (verified == LinkResult::done &&
-                                std::memcmp(radio.memory, image, 512) == 0));
+                                std::memcmp(radio.memory, image, IMAGE_SIZE) == 0));
         }
         link_end(line);
         break;
@@ -283,17 +286,14 @@ inline void run_transfer(uint8_t which, Line& line, ScriptedRadio& radio, uint8_
     case 1:   // the reader
     case 2: {   // the main program's tracking read, and its write
         RadioTypes types = which % 4 == 1 ? RADIO_TYPES_TOOLS : RADIO_TYPES_MAIN_PROGRAM;
-        LinkResult read = link_begin_read(line, image, 512, types, answered);
+        LinkResult read = link_begin_read(line, image, LINK_IMAGE_SIZE, types, answered);
         check(read == LinkResult::done || read == LinkResult::no_answer ||
               read == LinkResult::wrong_radio_type || read == LinkResult::read_failed);
         check(read == LinkResult::wrong_radio_type || read == LinkResult::no_answer ||
               level_in_range(answered.level));
-        check(!faithful || (read == LinkResult::done && std::memcmp(radio.memory, image, 512) == 0));
+        check(!faithful || (read == LinkResult::done && std::memcmp(radio.memory, image, IMAGE_SIZE) == 0));
         if (read == LinkResult::done && which % 4 == 2 && (which & 4)) {
-            static const struct {
-                int address, count;
-            } records[] = {{288, 3}, {301, 2}, {314, 6}, {333, 1}, {362, 4}, {394, 4}};
-            for (const auto& r : records)
+            for (const ImageRecord& r : tracking_write_records)
                 if (link_write_record(line, image + r.address, r.count, r.address) !=
                     LinkResult::done)
                     break;
@@ -304,8 +304,8 @@ inline void run_transfer(uint8_t which, Line& line, ScriptedRadio& radio, uint8_
     default: {   // a raw image
         link_set_speed(line);
         if (link_handshake(line) == LinkResult::done &&
-            link_write_image(line, image, 512) == LinkResult::done) {
-            LinkResult verified = link_verify_image(line, image, scratch, 512);
+            link_write_image(line, image, LINK_IMAGE_SIZE) == LinkResult::done) {
+            LinkResult verified = link_verify_image(line, image, scratch, LINK_IMAGE_SIZE);
             check(verified == LinkResult::done || verified == LinkResult::verify_differs ||
                   verified == LinkResult::read_failed);
             check(!faithful || verified == LinkResult::done);

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 
 #include "history/history_db.h"
 #include "image/radio_image.h"
@@ -35,7 +36,10 @@ const char SCHEMA[] =
     " image_written BLOB,"
     " image_read BLOB,"
     " outcome TEXT NOT NULL,"
-    " message TEXT NOT NULL);"
+    " message TEXT NOT NULL,"
+    " before_sha256 TEXT NOT NULL DEFAULT '',"
+    " written_sha256 TEXT NOT NULL DEFAULT '',"
+    " read_sha256 TEXT NOT NULL DEFAULT '');"
     "CREATE INDEX events_fingerprint ON events (fingerprint);"
     "CREATE INDEX events_new_fingerprint ON events (new_fingerprint);"
     "CREATE TABLE labels (fingerprint TEXT PRIMARY KEY, label TEXT NOT NULL);";
@@ -43,8 +47,15 @@ const char SCHEMA[] =
 const char INSERT[] =
     "INSERT INTO events (started_ms, duration_ms, user, host, program, mode, file_name,"
     " file_sha256, radio_type, radio_level, fingerprint, new_fingerprint, image_before,"
-    " image_written, image_read, outcome, message, unit)"
-    " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    " image_written, image_read, outcome, message, unit, before_sha256, written_sha256,"
+    " read_sha256)"
+    " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+
+// The hash kept beside an image: "" for none.
+std::string image_sha256(const std::vector<uint8_t>& image)
+{
+    return image.empty() ? "" : history_sha256(image.data(), image.size());
+}
 
 std::string hex(const uint8_t* bytes, size_t n)
 {
@@ -120,6 +131,9 @@ bool insert_event(HistoryDb& db, const HistoryEvent& e)
     bind_text(st, 16, outcome_name(e.outcome));
     bind_text(st, 17, e.message);
     bind_text(st, 18, e.unit);
+    bind_text(st, 19, image_sha256(e.image_before));
+    bind_text(st, 20, image_sha256(e.image_written));
+    bind_text(st, 21, image_sha256(e.image_read));
     int rc = sqlite3_step(st);
     sqlite3_finalize(st);
     return rc == SQLITE_DONE;
@@ -214,8 +228,11 @@ bool HistoryDb::check_schema(bool create)
     sqlite3_finalize(st);
     if (rc != SQLITE_ROW)
         return false;
-    if (version == HISTORY_SCHEMA_VERSION)
+    version_ = version;
+    if (version == HISTORY_SCHEMA_VERSION || (version == 1 && !create))
         return true;
+    if (version == 1)
+        return upgrade_from_1();
     if (version > HISTORY_SCHEMA_VERSION) {
         reason_ = "made by a newer version of the suite (schema " + std::to_string(version) + ")";
         return false;
@@ -226,7 +243,63 @@ bool HistoryDb::check_schema(bool create)
         return true;
     std::string schema = std::string(SCHEMA) + "PRAGMA user_version=" +
                          std::to_string(HISTORY_SCHEMA_VERSION) + ";";
+    version_ = HISTORY_SCHEMA_VERSION;
     return sqlite3_exec(db_, schema.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+bool history_false_before(const std::string& mode, const std::vector<uint8_t>& image)
+{
+    if (mode != "fleet write" || image.size() != IMAGE_SIZE)
+        return false;
+    std::vector<uint8_t> areas(IMAGE_SIZE, 0);
+    for (const AlignmentArea& area : alignment_areas)
+        std::memcpy(areas.data() + area.offset, image.data() + area.offset, area.length);
+    return areas == image;
+}
+
+// Version 1 to 2, inside the caller's write transaction: the images' hashes
+// as they are now, and the false before images of batch writes taken away.
+bool HistoryDb::upgrade_from_1()
+{
+    const char* columns =
+        "ALTER TABLE events ADD COLUMN before_sha256 TEXT NOT NULL DEFAULT '';"
+        "ALTER TABLE events ADD COLUMN written_sha256 TEXT NOT NULL DEFAULT '';"
+        "ALTER TABLE events ADD COLUMN read_sha256 TEXT NOT NULL DEFAULT '';";
+    if (sqlite3_exec(db_, columns, nullptr, nullptr, nullptr) != SQLITE_OK)
+        return false;
+    sqlite3_stmt* rows = nullptr;
+    sqlite3_stmt* update = nullptr;
+    bool ok = sqlite3_prepare_v2(db_, "SELECT id, mode, image_before, image_written, image_read"
+                                      " FROM events", -1, &rows, nullptr) == SQLITE_OK &&
+              sqlite3_prepare_v2(db_, "UPDATE events SET image_before = ?2, before_sha256 = ?3,"
+                                      " written_sha256 = ?4, read_sha256 = ?5 WHERE id = ?1",
+                                 -1, &update, nullptr) == SQLITE_OK;
+    auto image = [&](int col) {
+        const auto* p = static_cast<const uint8_t*>(sqlite3_column_blob(rows, col));
+        return p ? std::vector<uint8_t>(p, p + sqlite3_column_bytes(rows, col))
+                 : std::vector<uint8_t>();
+    };
+    int rc = SQLITE_DONE;
+    while (ok && (rc = sqlite3_step(rows)) == SQLITE_ROW) {
+        const unsigned char* mode = sqlite3_column_text(rows, 1);
+        std::vector<uint8_t> before = image(2);
+        if (history_false_before(mode ? reinterpret_cast<const char*>(mode) : "", before))
+            before.clear();
+        sqlite3_reset(update);
+        sqlite3_bind_int64(update, 1, sqlite3_column_int64(rows, 0));
+        bind_image(update, 2, before);
+        bind_text(update, 3, image_sha256(before));
+        bind_text(update, 4, image_sha256(image(3)));
+        bind_text(update, 5, image_sha256(image(4)));
+        ok = sqlite3_step(update) == SQLITE_DONE;
+    }
+    sqlite3_finalize(rows);
+    sqlite3_finalize(update);
+    if (!ok || rc != SQLITE_DONE)
+        return false;
+    version_ = HISTORY_SCHEMA_VERSION;
+    std::string version = "PRAGMA user_version=" + std::to_string(HISTORY_SCHEMA_VERSION);
+    return sqlite3_exec(db_, version.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
 // --- Recording ---------------------------------------------------------------
@@ -238,7 +311,7 @@ constexpr const char* OUTCOME_NAMES[] = {
     "done",           "no answer",     "wrong radio type", "read failed",
     "port lost",      "verify differs", "port not opened", "declined",
     "file not read",  "file not saved", "refused",         "stopped",
-    "unknown",
+    "partly written", "unknown",
 };
 static_assert(std::size(OUTCOME_NAMES) == static_cast<size_t>(TransferOutcome::unknown) + 1);
 

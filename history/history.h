@@ -29,6 +29,7 @@ enum class TransferOutcome {
     file_not_saved,    // read, but its file could not be saved
     refused,           // the connected radio is not the one asked for
     stopped,           // stopped by the user (Ctrl-C)
+    partly_written,    // stopped part-way through the records: program it again
     unknown,           // read back: a name this build does not know
 };
 

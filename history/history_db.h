@@ -4,11 +4,14 @@
 #include <sqlite3.h>
 
 #include <string>
+#include <vector>
 
 #include "history/history.h"
 
-// Schema version kept in PRAGMA user_version.
-constexpr int HISTORY_SCHEMA_VERSION = 1;
+// Schema version kept in PRAGMA user_version. Version 2 keeps a SHA-256 of
+// each image beside it; a version 1 database is upgraded when it is first
+// opened for writing, and read as it is until then.
+constexpr int HISTORY_SCHEMA_VERSION = 2;
 
 // How long a tool waits for another one that is writing, in milliseconds.
 constexpr int HISTORY_BUSY_TIMEOUT_MS = 3000;
@@ -31,6 +34,8 @@ public:
     HistoryStatus::Kind open_for_reading(const std::string& path);
 
     sqlite3* handle() const { return db_; }
+    // The schema version of the database opened.
+    int version() const { return version_; }
     // Why the last step failed: the library's own reason, else SQLite's
     // error text of the connection.
     std::string problem() const;
@@ -39,10 +44,17 @@ public:
 
 private:
     bool check_schema(bool create);
+    bool upgrade_from_1();
     bool refuse(const char* reason);
+    int version_ = 0;
     sqlite3* db_ = nullptr;
     std::string reason_;
 };
+
+// A before image as earlier builds recorded for a batch write: the alignment
+// areas and zeros elsewhere, never what a radio held. Such an image is no
+// before image.
+bool history_false_before(const std::string& mode, const std::vector<uint8_t>& image);
 
 // failed with "History database PATH: REASON", every error text of the library.
 HistoryStatus history_error(const std::string& path, const std::string& reason);

@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include "history/history_db.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -60,6 +61,27 @@ std::string name_part(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The name without its extension.
+std::string stem(const std::string& name)
+{
+    size_t dot = name.rfind('.');
+    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+// Whether a recorded file is the one asked for: by full path when the
+// query names a folder, else by name, with or without the extension; case
+// never counts.
+bool file_matches(const std::string& wanted, const std::string& recorded)
+{
+    auto same = [](const std::string& a, const std::string& b) {
+        return strcasecmp(a.c_str(), b.c_str()) == 0;
+    };
+    if (wanted.find('/') != std::string::npos)
+        return same(wanted, recorded) || same(full_path(wanted), recorded);
+    std::string name = name_part(recorded);
+    return same(wanted, name) || (wanted.find('.') == std::string::npos && same(wanted, stem(name)));
+}
+
 // Opens the database to read: not_found when there is none yet, failed
 // with why it cannot be read.
 HistoryStatus open_to_read(HistoryDb& db, std::string& path)
@@ -87,23 +109,29 @@ HistoryStatus history_list(const HistoryQuery& q, std::vector<HistoryEntry>& out
         return opened;
     std::string sql = std::string(COLUMNS) + FROM +
                       " WHERE e.started_ms >= ?1"
-                      " AND (?2 = '' OR e.fingerprint = ?2 OR e.new_fingerprint = ?2)"
+                      " AND (?2 = '' OR substr(e.fingerprint, 1, length(?2)) = lower(?2)"
+                      "  OR substr(e.new_fingerprint, 1, length(?2)) = lower(?2)"
+                      "  OR l.label = ?2 COLLATE NOCASE OR n.label = ?2 COLLATE NOCASE)"
                       " AND (?3 = 0 OR e.outcome <> 'done')"
                       " ORDER BY e.started_ms DESC, e.id DESC";
-    if (q.limit > 0)
+    // The limit counts the events the file filter lets through.
+    if (q.limit > 0 && q.file_name.empty())
         sql += " LIMIT " + std::to_string(q.limit);
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db.handle(), sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
         return history_error(path, db.problem());
     sqlite3_bind_int64(st, 1, q.since_ms);
-    sqlite3_bind_text(st, 2, q.fingerprint.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 2, q.radio.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_int(st, 3, q.failed_only ? 1 : 0);
-    std::string wanted = name_part(q.file_name);
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         HistoryEntry h = entry_of(st);
-        if (wanted.empty() || strcasecmp(name_part(h.event.file_name).c_str(), wanted.c_str()) == 0)
+        if (q.file_name.empty() || file_matches(q.file_name, h.event.file_name))
             out.push_back(std::move(h));
+        if (q.limit > 0 && out.size() >= static_cast<size_t>(q.limit)) {
+            rc = SQLITE_DONE;
+            break;
+        }
     }
     sqlite3_finalize(st);
     return rc == SQLITE_DONE ? HistoryStatus{} : history_error(path, db.problem());
@@ -116,8 +144,10 @@ HistoryStatus history_find(int64_t id, HistoryEntry& out)
     HistoryStatus opened = open_to_read(db, path);
     if (opened.kind != HistoryStatus::ok)
         return opened;
-    std::string sql = std::string(COLUMNS) +
-                      ", e.image_before, e.image_written, e.image_read" + FROM + " WHERE e.id = ?";
+    const char* hashes = db.version() >= 2 ? ", e.before_sha256, e.written_sha256, e.read_sha256"
+                                           : ", '', '', ''";
+    std::string sql = std::string(COLUMNS) + ", e.image_before, e.image_written, e.image_read" +
+                      hashes + FROM + " WHERE e.id = ?";
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db.handle(), sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
         return history_error(path, db.problem());
@@ -128,6 +158,13 @@ HistoryStatus history_find(int64_t id, HistoryEntry& out)
         out.event.image_before = blob(st, 18);
         out.event.image_written = blob(st, 19);
         out.event.image_read = blob(st, 20);
+        out.before_sha256 = text(st, 21);
+        out.written_sha256 = text(st, 22);
+        out.read_sha256 = text(st, 23);
+        // A database not yet upgraded still holds the false before images
+        // of earlier builds' batch writes.
+        if (history_false_before(out.event.mode, out.event.image_before))
+            out.event.image_before.clear();
     }
     sqlite3_finalize(st);
     if (rc == SQLITE_ROW)

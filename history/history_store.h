@@ -14,11 +14,16 @@ struct HistoryEntry {
     HistoryEvent event;
     std::string label;       // the shop's name for the radio, or empty
     std::string new_label;   // likewise for new_fingerprint
+    // The hashes stored beside the images (history_find only; "" for an
+    // image recorded before they were kept).
+    std::string before_sha256, written_sha256, read_sha256;
 };
 
 struct HistoryQuery {
-    std::string fingerprint{};     // only this radio (before or after the event)
-    std::string file_name{};       // only this file name, ignoring case and folder
+    std::string radio{};           // only this radio (before or after the event): a
+                                   // fingerprint's beginning in any case, or its label
+    std::string file_name{};       // only this file: a full path, or a name with or
+                                   // without its extension, in any case
     int64_t since_ms = INT64_MIN;  // only events started then or later
     bool failed_only = false;      // only events whose outcome is not "done"
     int limit = 0;                 // at most this many (0: all)

@@ -72,6 +72,19 @@ std::string history_shown(std::string text)
     return text;
 }
 
+namespace {
+
+// A file as the listing's column shows it: a long path by its end.
+std::string file_column(const std::string& file)
+{
+    constexpr size_t WIDTH = 32;
+    if (file.empty())
+        return "-";
+    return file.size() <= WIDTH ? file : "..." + file.substr(file.size() - (WIDTH - 3));
+}
+
+}  // namespace
+
 std::string history_event_line(const HistoryEntry& h)
 {
     const HistoryEvent& e = h.event;
@@ -82,7 +95,7 @@ std::string history_event_line(const HistoryEntry& h)
     std::snprintf(line, sizeof line, "%5lld  %s  %-5s %-14s %-6s  %-12s  %s  %s",
                   static_cast<long long>(h.id), history_local_time(e.started_ms).c_str(),
                   e.program.c_str(), e.mode.c_str(), e.unit.empty() ? "-" : e.unit.c_str(),
-                  e.file_name.empty() ? "-" : e.file_name.c_str(),
+                  file_column(e.file_name).c_str(),
                   radio.c_str(), outcome_name(e.outcome));
     return history_shown(line);
 }

@@ -29,5 +29,5 @@ std::string history_outcome_text(const HistoryEvent& event);
 std::string history_shown(std::string text);
 
 // One event on one line: number, local start, program and mode, unit,
-// file, radio, outcome.
+// file (a long path by its last 29 characters after "..."), radio, outcome.
 std::string history_event_line(const HistoryEntry& entry);

@@ -110,7 +110,9 @@ void decode_channel(const uint8_t* b, Personality& p, ChannelEntry& ch)
     ch.tx_tonvex_word = static_cast<uint16_t>((ch.tx_tonvex_word & 0xF000) | tx_tonvex.value);
     ch.tx_tonvex_kind = tx_tonvex.kind;
     ch.ste = static_cast<uint8_t>(get_bits(rx + CHANNEL_TONVEX, TONVEX_STE_BIT));
-    decode_bit_rows(channel_bit_rows, b, ch);
+    for (const ChannelAttribute& a : channel_attributes)
+        if (a.at.width)
+            ch.*a.field = taken_bits(ch.*a.field, get_bits(b, a.at), a.flag, a.inverted);
 
     ch.k7_table = static_cast<uint8_t>(get_bits(b, K7_TABLE_BIT));
     bool not_qj = get_bits(b, K7_NOT_QJ_BIT);
@@ -131,7 +133,8 @@ void decode_header(const RadioImage& image, Personality& p)
 {
     const uint8_t* h = image.bytes;
     p.cct_units = static_cast<int16_t>(get_bits(h, HEADER_CCT_UNITS));
-    decode_bit_rows(header_bit_rows, h, p);
+    for (const Setting& s : settings)
+        p.*s.field = taken_bits(p.*s.field, get_bits(h, s.at), s.flag, false);
 
     if (get_bits(h, HEADER_PRIORITY_CHANNEL) != NO_CHANNEL)
         p.priority_channel = static_cast<uint8_t>(get_bits(h, HEADER_PRIORITY_CHANNEL));
@@ -140,10 +143,6 @@ void decode_header(const RadioImage& image, Personality& p)
     p.ani_delay_units = h[HEADER_ANI_DELAY];
     p.emergency_repeats = h[HEADER_EMERGENCY] & 0x0F;
     p.emergency_gap_s = h[HEADER_EMERGENCY] >> 4;
-
-    // A flag byte: any nonzero value means the button is disabled.
-    if (h[HEADER_POWER_BUTTON] != 0)
-        p.option_bits |= OPT_POWER_BUTTON_DISABLED;
 
     for (int i = 0; i < DIAL_LOCATIONS; ++i)
         decode_dial(image.bytes + IMAGE_DIAL_BASE + IMAGE_DIAL_SIZE * i, p.dial[i]);
@@ -159,8 +158,8 @@ void decode_header(const RadioImage& image, Personality& p)
 void decode_channels(const RadioImage& image, Personality& p)
 {
     int count = static_cast<int>(get_bits(image.bytes, HEADER_CHANNEL_COUNT)) + 1;
-    if (count > IMAGE_CHANNELS)
-        count = IMAGE_CHANNELS;
+    if (count > CHANNEL_COUNT)
+        count = CHANNEL_COUNT;
     for (int n = 1; n <= count; ++n)
         decode_channel(image_channel(image, n), p, p.channels[n - 1]);
 }

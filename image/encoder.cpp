@@ -75,7 +75,9 @@ void encode_channel(const Personality& p, const ChannelEntry& ch, uint8_t* b)
     encode_tonvex(rx + CHANNEL_TONVEX, ch.rx_tonvex_word, ch.rx_tonvex_kind, ch.ste);
     encode_frequency(tx, ch.tx_mhz, 0.0, ch.tx_step_5k, spacing);
     encode_tonvex(tx + CHANNEL_TONVEX, ch.tx_tonvex_word, ch.tx_tonvex_kind, ch.ste);
-    encode_bit_rows(channel_bit_rows, ch, b);
+    for (const ChannelAttribute& a : channel_attributes)
+        if (a.at.width)
+            put_bits(b, a.at, stored_bits(ch.*a.field, a.flag, a.inverted));
 
     uint8_t not_qj = p.k7_not_qj[ch.k7_table != 0 ? 1 : 0];
     put_bit(b, K7_TABLE_BIT, ch.k7_table != 0);
@@ -135,7 +137,8 @@ void encode_header(const Personality& p, int count, RadioImage& image)
     uint8_t* h = image.bytes;
     put_bits(h, HEADER_CHANNEL_COUNT, static_cast<unsigned>(count - 1));
     put_bits(h, HEADER_CCT_UNITS, static_cast<uint16_t>(p.cct_units));
-    encode_bit_rows(header_bit_rows, p, h);
+    for (const Setting& s : settings)
+        put_bits(h, s.at, stored_bits(p.*s.field, s.flag, false));
 
     for (int i : HEADER_BYTES_5_6) {
         put_bits(h, {static_cast<uint8_t>(i), 0, 4}, 0);
@@ -172,7 +175,6 @@ void encode_header(const Personality& p, int count, RadioImage& image)
     h[HEADER_EMERGENCY] =
         static_cast<uint8_t>(((static_cast<uint16_t>(p.emergency_gap_s) << 4) & 0xF0) |
                              (static_cast<uint16_t>(p.emergency_repeats) & 0x0F));
-    h[HEADER_POWER_BUTTON] = (p.option_bits & OPT_POWER_BUTTON_DISABLED) ? 1 : 0;
 
     for (int i = 0; i < DIAL_LOCATIONS; ++i)
         encode_dial(p.dial[i], image.bytes + IMAGE_DIAL_BASE + IMAGE_DIAL_SIZE * i);
@@ -186,12 +188,12 @@ void encode_channels(const Personality& p, int count, RadioImage& image)
     // The radio expects all 16 blocks: those above the count repeat the last
     // channel in use, marked as having neither frequency.
     const uint8_t* last = image_channel(image, count);
-    for (int n = count + 1; n <= IMAGE_CHANNELS; ++n) {
+    for (int n = count + 1; n <= CHANNEL_COUNT; ++n) {
         uint8_t* b = image_channel(image, n);
         std::memcpy(b, last, IMAGE_CHANNEL_SIZE);
         put_bit(b + CHANNEL_RX, FREQ_NONE, true);
         put_bit(b + CHANNEL_TX, FREQ_NONE, true);
-        put_bit(b, CHANNEL_TX_CRYSTAL, false);
+        put_bit(b, channel_attributes[ATTR_TX_CRYSTAL].at, false);
         b[CHANNEL_CHECKSUM] = image_block_checksum(b);
     }
 }

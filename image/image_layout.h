@@ -1,58 +1,20 @@
 // Where the personality's fields sit in the image: the header (bytes 0..31)
 // and the 16-byte channel block. Encoder and decoder both read these
-// positions; a field's place is written here and nowhere else.
+// positions; a field's place is written here or in the catalogue and
+// nowhere else.
 //
-// The fields stored as plain bits are rows of a table (the encoder puts
-// them, the decoder takes them); the others are named positions that the
-// codec's own steps use.
+// The channel attributes and the settings held as plain bits are rows of the
+// catalogue (common/catalogue.h): the encoder puts them, the decoder takes
+// them. The others are named positions here that the codec's own steps use.
 #pragma once
 
+#include "common/catalogue.h"
 #include "common/personality.h"
 
 #include <cstddef>
 #include <cstdint>
 
-// width bits of image byte `byte`, from bit `bit` up.
-struct ImageBits {
-    uint8_t byte;
-    uint8_t bit;
-    uint8_t width;
-};
-
-// A field held as plain bits: a value field (flag 0) stores its low bits; a
-// flag field (flag != 0) stores whether the flag is set in the field, or
-// with inverted whether it is clear.
-template <typename Record>
-struct BitRow {
-    const char* name;
-    ImageBits at;
-    uint8_t Record::*field;
-    uint8_t flag = 0;
-    bool inverted = false;
-};
-
 // --- Header ------------------------------------------------------------------
-
-constexpr BitRow<Personality> header_bit_rows[] = {
-    {"alt_ref_osc", {2, 4, 1}, &Personality::alt_ref_osc},
-    {"backlight", {2, 6, 1}, &Personality::backlight},
-    {"audio_alert_beep", {2, 7, 1}, &Personality::option_bits, OPT_AUDIO_ALERT_BEEP},
-    {"scan_mode", {7, 0, 2}, &Personality::scan_mode},
-    {"scan_tx_on_receive", {7, 2, 1}, &Personality::scan_tx_on_receive},
-    {"hang_after_ptt", {7, 3, 1}, &Personality::hang_after_ptt},
-    {"scan_tonvex", {7, 4, 1}, &Personality::scan_tonvex},
-    {"home_channel", {8, 0, 5}, &Personality::home_channel},
-    {"scan_hang_tenths", {9, 0, 8}, &Personality::scan_hang_tenths},
-    {"band", {10, 0, 4}, &Personality::band},
-    {"ani_at_end", {26, 0, 1}, &Personality::ani_at_end},
-    {"tonvex_auto", {26, 2, 1}, &Personality::tonvex_auto},
-    {"ani_end_beep", {26, 3, 1}, &Personality::ani_end_beep},
-    {"priority_beep", {26, 4, 1}, &Personality::priority_beep},
-    {"powerup_monitor", {26, 5, 1}, &Personality::powerup_monitor},
-    {"emergency_beep", {28, 0, 1}, &Personality::emergency_beep},
-    {"emergency_active", {28, 1, 1}, &Personality::emergency_active},
-    {"home_active", {28, 2, 1}, &Personality::home_active},
-};
 
 constexpr ImageBits HEADER_CHANNEL_COUNT = {0, 0, 5};   // channels in use - 1
 constexpr ImageBits HEADER_CCT_UNITS = {2, 0, 4};
@@ -65,21 +27,8 @@ constexpr int HEADER_DATE_MAX = 10;                      // read (the record's s
 constexpr int HEADER_ANI_WORD = 21;                      // 4 bytes
 constexpr int HEADER_ANI_DELAY = 25;                     // whole byte
 constexpr int HEADER_EMERGENCY = 27;                     // gap in 4..7, repeats in 0..3
-constexpr int HEADER_POWER_BUTTON = 29;                  // nonzero: disabled
 
 // --- Channel block -------------------------------------------------------------
-
-constexpr ImageBits CHANNEL_TX_CRYSTAL = {13, 7, 1};   // cleared in the blocks above the count
-
-constexpr BitRow<ChannelEntry> channel_bit_rows[] = {
-    {"rx_crystal", {5, 7, 1}, &ChannelEntry::channel_bits, CH_RX_CRYSTAL},
-    {"k7_individual", {6, 0, 1}, &ChannelEntry::k7_individual},
-    {"dtmf", {12, 7, 1}, &ChannelEntry::dtmf},
-    {"tx_crystal", CHANNEL_TX_CRYSTAL, &ChannelEntry::channel_bits, CH_TX_CRYSTAL},
-    {"low_power", {13, 0, 1}, &ChannelEntry::channel_bits, CH_LOW_POWER, true},
-    {"ani", {14, 0, 1}, &ChannelEntry::ani},
-    {"busy_lockout", {14, 1, 1}, &ChannelEntry::busy_lockout},
-};
 
 // The receive half (bytes 0..6) and the transmit half (7..13) start with a
 // frequency of 4 bytes and a Tonvex of 2.
@@ -130,28 +79,19 @@ constexpr void put_bits(uint8_t* b, ImageBits at, unsigned v)
     b[at.byte] = static_cast<uint8_t>((b[at.byte] & ~mask) | ((v << at.bit) & mask));
 }
 
-// Puts every row's field of r into the bytes b.
-template <typename Record, size_t N>
-void encode_bit_rows(const BitRow<Record> (&rows)[N], const Record& r, uint8_t* b)
+// The bits the image holds of a field's byte v stored as plain bits: a
+// flag as 0 or 1 (inverted: 1 when clear), a value as it is (put_bits keeps
+// its low bits).
+constexpr unsigned stored_bits(unsigned v, uint8_t flag, bool inverted)
 {
-    for (const BitRow<Record>& row : rows) {
-        unsigned v = r.*row.field;
-        if (row.flag)
-            v = ((v & row.flag) != 0) != row.inverted;
-        put_bits(b, row.at, v);
-    }
+    return flag ? ((v & flag) != 0) != inverted : v;
 }
 
-// Takes every row's field from the bytes b into r; a flag is only ever set,
-// into a record that starts cleared.
-template <typename Record, size_t N>
-void decode_bit_rows(const BitRow<Record> (&rows)[N], const uint8_t* b, Record& r)
+// The field's byte after taking the bits v from the image: a flag is only
+// ever set, into a record that starts cleared.
+constexpr uint8_t taken_bits(uint8_t field, unsigned v, uint8_t flag, bool inverted)
 {
-    for (const BitRow<Record>& row : rows) {
-        unsigned v = get_bits(b, row.at);
-        if (!row.flag)
-            r.*row.field = static_cast<uint8_t>(v);
-        else if ((v != 0) != row.inverted)
-            r.*row.field = static_cast<uint8_t>(r.*row.field | row.flag);
-    }
+    if (!flag)
+        return static_cast<uint8_t>(v);
+    return (v != 0) != inverted ? static_cast<uint8_t>(field | flag) : field;
 }

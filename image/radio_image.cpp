@@ -7,6 +7,28 @@ const AlignmentArea alignment_areas[ALIGNMENT_AREA_COUNT] = {
     {288, 16}, {314, 6}, {330, 6}, {346, 6}, {362, 6}, {378, 6}, {394, 6}, {410, 6},
 };
 
+const uint16_t TRACKING_IMAGE_OFFSET[TRACKING_VALUE_COUNT] = {
+    289, 301, 290, 302,             // squelch closing / opening, wide and narrow
+    394, 395, 396, 397,             // squelch offset tracking, lower and upper end
+    314, 315, 316, 317, 318, 319,   // RF power, lo and hi setting, lower / middle / upper
+    362, 363, 364,                  // Tx deviation, lower / middle / upper
+    333,                            // reference oscillator adjust
+    288,                            // low-voltage cutoff
+    365,                            // adjustable squelch offset
+};
+
+const uint8_t FACTORY_TRACKING[BAND_COUNT][TRACKING_VALUE_COUNT] = {
+    {55, 53, 53, 51, 254, 252, 1, 1, 44, 46, 49, 67, 83, 91, 136, 132, 127, 113, 133, 255},
+    {40, 36, 36, 32, 253, 251, 3, 4, 38, 41, 43, 76, 85, 99, 153, 153, 152, 118, 131, 255},
+    {33, 29, 29, 25, 255, 254, 0, 0, 38, 44, 39, 71, 72, 77, 68, 68, 67, 116, 122, 255},
+    {38, 37, 34, 33, 252, 252, 4, 5, 54, 56, 56, 99, 102, 108, 149, 149, 149, 115, 131, 255},
+    {26, 22, 22, 18, 4, 4, 15, 17, 62, 62, 62, 113, 117, 127, 135, 131, 129, 114, 134, 255},
+};
+
+const ImageRecord tracking_write_records[TRACKING_WRITE_RECORDS] = {
+    {288, 3}, {301, 2}, {314, 6}, {333, 1}, {362, 4}, {394, 4},
+};
+
 void image_clear(RadioImage& image)
 {
     std::memset(image.bytes, 0, sizeof image.bytes);

@@ -1,11 +1,21 @@
-// The radio's 512-byte memory image: channel blocks, Type-K7 timing and tone
-// entries, dialing blocks and the alignment areas that belong to the radio.
-// The image is a plain byte array addressed by offset; the writer's encoder,
-// the reader's decoder and maintenance all use the offsets defined here.
+// The radio's fixed values and its 512-byte memory image: channel blocks,
+// Type-K7 timing and tone entries, dialing blocks and the alignment areas
+// that belong to the radio, with the tracking values in them. The image is a
+// plain byte array addressed by offset; the writer's encoder, the reader's
+// decoder, the link, maintenance and the simulated radio all use the values
+// defined here.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+
+#include "common/tables.h"
+
+// The type code a radio answers when asked to identify itself; one of the
+// older type answers RADIO_TYPE_OLD, which only the writer and the reader
+// accept.
+constexpr int RADIO_TYPE = 0x21;
+constexpr int RADIO_TYPE_OLD = 0x1D;
 
 constexpr size_t IMAGE_SIZE = 512;
 
@@ -20,7 +30,6 @@ static_assert(sizeof(RadioImage) == IMAGE_SIZE);
 constexpr int IMAGE_HEADER_SIZE = 32;
 constexpr int IMAGE_CHANNEL_BASE = 32;      // channel n at 32 + 16 x (n - 1)
 constexpr int IMAGE_CHANNEL_SIZE = 16;
-constexpr int IMAGE_CHANNELS = 16;
 constexpr int IMAGE_DIAL_BASE = 464;        // location i at 464 + 16 x (i - 1)
 constexpr int IMAGE_DIAL_SIZE = 16;
 constexpr int TONE_ENTRY_SIZE = 10;         // in each 16-byte tone slot
@@ -49,6 +58,24 @@ constexpr int ALIGNMENT_AREA_COUNT = 8;
 // The radio's own bytes (factory alignment, tracking data): no personality
 // field maps to them, and the writer sends them back as it read them.
 extern const AlignmentArea alignment_areas[ALIGNMENT_AREA_COUNT];
+
+// The radio's twenty tracking values (maintenance's tracking record, bytes
+// 0..19): where each sits in the image, all inside the alignment areas, and
+// the values a radio of each band leaves the factory with.
+constexpr int TRACKING_VALUE_COUNT = 20;
+extern const uint16_t TRACKING_IMAGE_OFFSET[TRACKING_VALUE_COUNT];
+extern const uint8_t FACTORY_TRACKING[BAND_COUNT][TRACKING_VALUE_COUNT];
+
+// A run of bytes of the image, as one record of the link carries it.
+struct ImageRecord {
+    int address;
+    int count;
+};
+
+// The six records that carry the tracking values into the radio: together
+// they cover exactly the twenty tracking bytes.
+constexpr int TRACKING_WRITE_RECORDS = 6;
+extern const ImageRecord tracking_write_records[TRACKING_WRITE_RECORDS];
 
 // --- Operations ------------------------------------------------------------
 

@@ -52,6 +52,3 @@ int save_tracking_dialog(const char* name, const std::string& dir, const char* e
 // went out.
 int tracking_write_send(void* value, char* buffer, int key, int field_index);
 
-// The six records that carry the tracking values into the radio.
-constexpr int TRACKING_WRITE_RECORDS = 6;
-extern const ImageRecord tracking_write_records[TRACKING_WRITE_RECORDS];

@@ -9,9 +9,7 @@
 
 #include "image/radio_image.h"
 
-constexpr int TRACKING_SIZE = 70;          // bytes of a record and of its file
-constexpr int TRACKING_VALUE_COUNT = 20;   // bytes 0..19; the rest is reserved
-constexpr int TRACKING_BAND_COUNT = 5;
+constexpr int TRACKING_SIZE = 70;   // bytes of a record and of its file
 constexpr const char* TRACKING_EXTENSION = "TRK";
 
 // One tracking file in memory. The reserved bytes are 0 in a new record;
@@ -47,10 +45,6 @@ inline const uint8_t* tracking_bytes(const TrackingRecord& r)
 {
     return reinterpret_cast<const uint8_t*>(&r);
 }
-
-// Offset in the radio image of each tracking value (all inside the
-// alignment areas).
-extern const uint16_t TRACKING_IMAGE_OFFSET[TRACKING_VALUE_COUNT];
 
 // Copies the twenty values out of / into a radio image; nothing else of the
 // image or the record is touched.

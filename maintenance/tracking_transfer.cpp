@@ -11,11 +11,6 @@
 #include "ui/form_parts.h"
 #include "transfer/transfer.h"
 
-// Together the records cover exactly the twenty tracking bytes of the image.
-const ImageRecord tracking_write_records[TRACKING_WRITE_RECORDS] = {
-    {288, 3}, {301, 2}, {314, 6}, {333, 1}, {362, 4}, {394, 4},
-};
-
 namespace {
 
 // The job of a tracking transfer: the port is the tools' rule on qvr.ovr,

@@ -547,3 +547,11 @@ void delay_cs(long n)
     while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
     }
 }
+
+std::string full_path(const std::string& path)
+{
+    if (path.empty() || path[0] == '/')
+        return path;
+    std::string dir = current_directory();
+    return dir.empty() ? path : dir + (dir.back() == '/' ? "" : "/") + path;
+}

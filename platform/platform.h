@@ -98,6 +98,9 @@ bool directory_list(const std::string& dir, const std::string& pattern,
                     std::vector<DirEntry>& entries);
 
 std::string current_directory();
+// path as a full path: a relative one under the current directory; "" stays
+// "".
+std::string full_path(const std::string& path);
 bool change_directory(const std::string& path);
 
 // Creates one directory (its parent must exist). False when it cannot, also

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "common/catalogue.h"
 #include "common/tables.h"
 
 namespace {
@@ -29,11 +30,6 @@ __attribute__((format(printf, 2, 3))) void add(std::string& out, const char* for
     va_end(again);
 }
 
-const char* yes_no(int flag)
-{
-    return flag ? "Yes" : "No ";
-}
-
 // The values the report spells out in words, shared with printed_settings.
 const char* const SCAN_MODES[] = {"Front", "Fixed", "Select"};
 
@@ -41,43 +37,19 @@ const char* scan_mode_text(const Personality& p)
 {
     return p.scan_mode <= 2 ? SCAN_MODES[p.scan_mode] : "";
 }
-const char* scan_transmit_text(const Personality& p)
-{
-    return p.scan_tx_on_receive ? "Rec CH" : "Sel CH";
-}
 const char* monitor_text(const Personality& p)
 {
     return p.monitor_squelch ? "Squelch" : "Tonvex ";
 }
-const char* tonvex_enable_text(const Personality& p)
+// A two-valued setting's text.
+const char* text_of(SettingId id, const Personality& p)
 {
-    return p.tonvex_auto ? "Automatic" : "Manual";
-}
-const char* power_button_text(const Personality& p)
-{
-    return p.option_bits & OPT_POWER_BUTTON_DISABLED ? "Disabled" : "Enabled";
-}
-const char* powerup_text(const Personality& p)
-{
-    return p.powerup_monitor ? "Monitor  " : "Selective";
-}
-const char* power_text(const ChannelEntry& c)
-{
-    return c.channel_bits & CH_LOW_POWER ? "Lo" : "Hi";
-}
-const char* spacing_text(const ChannelEntry& c)
-{
-    return c.channel_bits & CH_SPACING_12K5 ? "12.5" : "25  ";
+    return setting_text(settings[id], p);
 }
 // Tone D of a table is printed only when the table is in QJ format.
 bool tone_printed(const Personality& p, int table, int tone)
 {
     return tone != 3 || p.k7_not_qj[table] == 0;
-}
-// Super group decode is printed for a QJ table, quick call for the others.
-bool channel_qj(const Personality& p, const ChannelEntry& c)
-{
-    return p.k7_not_qj[c.k7_table ? 1 : 0] == 0;
 }
 
 void print_header(std::string& out, const char* path_arg, const Personality& p)
@@ -117,16 +89,16 @@ void print_radio_options(std::string& out, const Personality& p)
     else
         add(out, "\n Carrier Control Timer (sec): No ");
     add(out, "     Scan Hang Time (sec)         : %3.1f", p.scan_hang_tenths * 0.1);
-    add(out, "\n Audio Alert Beep           : %s", yes_no(p.option_bits & OPT_AUDIO_ALERT_BEEP));
-    add(out, "     Hang After PTT Release       : %s", yes_no(p.hang_after_ptt));
-    add(out, "\n Backlight                  : %s", yes_no(p.backlight));
-    add(out, "     Scan For Tonvex       : %s", yes_no(p.scan_tonvex));
-    add(out, "\n Scan Transmit Channel      : %s", scan_transmit_text(p));
-    add(out, "\n Standard Reference OSC     : %s", p.alt_ref_osc ? "No " : "Yes");
-    add(out, "     Beep on receiving Priority 1 : %s", yes_no(p.priority_beep));
+    add(out, "\n Audio Alert Beep           : %-3s", text_of(SET_AUDIO_ALERT_BEEP, p));
+    add(out, "     Hang After PTT Release       : %-3s", text_of(SET_HANG_AFTER_PTT, p));
+    add(out, "\n Backlight                  : %-3s", text_of(SET_BACKLIGHT, p));
+    add(out, "     Scan For Tonvex       : %-3s", text_of(SET_SCAN_TONVEX, p));
+    add(out, "\n Scan Transmit Channel      : %s", text_of(SET_SCAN_TX_ON_RECEIVE, p));
+    add(out, "\n Standard Reference OSC     : %-3s", text_of(SET_ALT_REF_OSC, p));
+    add(out, "     Beep on receiving Priority 1 : %-3s", text_of(SET_PRIORITY_BEEP, p));
     add(out, "\n Monitor Function           : %s", monitor_text(p));
     add(out, " Scan Programming Mode        : %s", scan_mode_text(p));
-    add(out, "\n Tonvex Enable          : %s", tonvex_enable_text(p));
+    add(out, "\n Tonvex Enable          : %s", text_of(SET_TONVEX_AUTO, p));
     if (p.scan_mode == 1) {
         if (p.priority_channel == NO_CHANNEL)
             add(out, "      Priority 1 is Channel   None");
@@ -137,13 +109,14 @@ void print_radio_options(std::string& out, const Personality& p)
         add(out, "\n \n A.N.I Code                 : %-5d", p.ani_code);
     else
         add(out, "\n \n A.N.I Code                 : None ");
-    add(out, "   A.N.I Transmission           :%s", p.ani_at_end ? " End" : " Front");
+    add(out, "   A.N.I Transmission           : %s", text_of(SET_ANI_AT_END, p));
     add(out, "\n A.N.I Delay (msec)         : %4d", p.ani_delay_units * 100);
-    add(out, "    A.N.I End Beep               :%s", p.ani_end_beep ? " Yes" : " No");
+    add(out, "    A.N.I End Beep               : %s", text_of(SET_ANI_END_BEEP, p));
     if (p.emergency_active) {
         add(out, "\n Number of emergency transmission repeats:  %-2d", p.emergency_repeats);
         add(out, "\n Gap btween emergency transmission repeats:  %-2d", p.emergency_gap_s);
-        add(out, "\n Beep after emergency transmission repeats:  %s", p.emergency_beep ? "Yes" : "No");
+        add(out, "\n Beep after emergency transmission repeats:  %s",
+            text_of(SET_EMERGENCY_BEEP, p));
     } else {
         add(out, "\n Emergency Functions turned off");
     }
@@ -151,7 +124,7 @@ void print_radio_options(std::string& out, const Personality& p)
         add(out, "\n\n Home channel is:  %-2d", p.home_channel + 1);
     else
         add(out, "\n\n Home function inactive");
-    add(out, "\n Hi/Low Power Button:  %s", power_button_text(p));
+    add(out, "\n Hi/Low Power Button:  %s", text_of(SET_POWER_BUTTON, p));
 }
 
 // A dialing location: its 13 digit positions (a NUL byte prints as a blank),
@@ -168,7 +141,7 @@ void print_tones_and_dialing(std::string& out, const Personality& p)
     add(out, "\n");
     add(out, "\n\n Type-K7 Tone Table  ");
     add(out, "                 Loc Number        Start  Digit  Gap ");
-    add(out, "\n Power Up Mode : %s", powerup_text(p));
+    add(out, "\n Power Up Mode : %-9s", text_of(SET_POWERUP_MONITOR, p));
     add(out, "                              (msec) (msec) (msec)");
     add(out, "\n            Table 1      Table 2");
     add(out, "       1  ");
@@ -193,13 +166,23 @@ void print_tones_and_dialing(std::string& out, const Personality& p)
         add(out, "\n Tones D                  %7.1f", p.k7_tones[1][3]);
 }
 
+// A channel attribute's column of the report: its text padded to the width
+// it has on the channel screen, or blanks where the report shows nothing.
+std::string cell(const Personality& p, const ChannelEntry& c, ChannelAttributeId id)
+{
+    const ChannelAttribute& a = channel_attributes[id];
+    std::string text = attribute_shown(a, p, c) ? attribute_text(a, c) : "";
+    return text.append(static_cast<size_t>(toggle_width(a)) - text.size(), ' ');
+}
+
 void print_channel_start(std::string& out, const Personality& p, int n)
 {
     const ChannelEntry& c = p.channels[n];
-    add(out, "\n%2d %-9.5f %-9.5f  %-5.5s %-5.5s %2s %3s %3s  %3s %3s ", n + 1, c.tx_mhz, c.rx_mhz,
-        slot_text(c.tx_tonvex_text).c_str(), slot_text(c.rx_tonvex_text).c_str(),
-        power_text(c), yes_no(c.ste), yes_no(c.dtmf), yes_no(c.ani),
-        yes_no(c.busy_lockout));
+    auto at = [&](ChannelAttributeId id) { return cell(p, c, id); };
+    add(out, "\n%2d %-9.5f %-9.5f  %-5.5s %-5.5s ", n + 1, c.tx_mhz, c.rx_mhz,
+        slot_text(c.tx_tonvex_text).c_str(), slot_text(c.rx_tonvex_text).c_str());
+    out += at(ATTR_POWER) + " " + at(ATTR_STE) + " " + at(ATTR_DTMF) + "  " + at(ATTR_ANI) + " " +
+           at(ATTR_BUSY) + " ";
 }
 
 void print_channels(std::string& out, const Personality& p)
@@ -211,10 +194,10 @@ void print_channels(std::string& out, const Personality& p)
     add(out, "\n Ch Frequency Frequency   VX    VX  Pw Ste Dtmf ANI Busy Tb Ind Grp Spr Qck");
     for (int n = 0; n < CHANNEL_COUNT; ++n) {
         const ChannelEntry& c = p.channels[n];
-        bool qj = channel_qj(p, c);
+        auto at = [&](ChannelAttributeId id) { return cell(p, c, id); };
         print_channel_start(out, p, n);
-        add(out, "%3s %3s %3s %3s %3s", c.k7_table ? "2" : "1", yes_no(c.k7_individual),
-            yes_no(c.k7_group), qj ? yes_no(c.k7_super) : "   ", qj ? "   " : yes_no(c.k7_quick));
+        out += "  " + at(ATTR_K7_TABLE) + " " + at(ATTR_INDIVIDUAL) + " " + at(ATTR_GROUP) + " " +
+               at(ATTR_SUPER) + " " + at(ATTR_QUICK);
     }
     add(out, "\n");
     add(out, "\n");
@@ -224,9 +207,9 @@ void print_channels(std::string& out, const Personality& p)
     add(out, "\n Ch Frequency Frequency   VX    VX  Pw Ste Dtmf ANI Busy Xtal Xtal Spac");
     for (int n = 0; n < CHANNEL_COUNT; ++n) {
         const ChannelEntry& c = p.channels[n];
+        auto at = [&](ChannelAttributeId id) { return cell(p, c, id); };
         print_channel_start(out, p, n);
-        add(out, "  %3s  %3s  %4s", yes_no(c.channel_bits & CH_RX_CRYSTAL),
-            yes_no(c.channel_bits & CH_TX_CRYSTAL), spacing_text(c));
+        out += "  " + at(ATTR_RX_CRYSTAL) + "  " + at(ATTR_TX_CRYSTAL) + "  " + at(ATTR_SPACING);
     }
     add(out, "\n  * * * End of Data * * *\f");
 }
@@ -243,17 +226,6 @@ struct Settings {
             value.erase(value.begin());
         out.push_back({name, value.empty() ? "-" : value});
     }
-    __attribute__((format(printf, 3, 4))) void add_format(const std::string& name,
-                                                           const char* format, ...)
-    {
-        va_list args;
-        va_start(args, format);
-        char text[64];
-        std::vsnprintf(text, sizeof text, format, args);
-        va_end(args);
-        add_value(name, text);
-    }
-    void add_flag(const std::string& name, int flag) { add_value(name, yes_no(flag)); }
     // A value the report shows only under a condition: "-" otherwise.
     void add_if(bool shown, const std::string& name, const std::string& value)
     {
@@ -283,40 +255,43 @@ std::vector<PrintedSetting> printed_settings(const Personality& p)
 {
     std::vector<PrintedSetting> out;
     Settings s{out};
-    s.add_value("band", band_labels(p.band).printout);
+    auto label = [](SettingId id) { return std::string(settings[id].printed); };
+    auto setting = [&](SettingId id) { s.add_value(label(id), text_of(id, p)); };
+    s.add_value(label(SET_BAND), band_labels(p.band).printout);
     s.add_value("last programmed", slot_text(p.last_programmed));
     s.add_value("radio software version", slot_text(p.software_revision));
     for (int line = 0; line < TEXT_LINES; ++line)
         s.add_value("radio text line " + number_text(line + 1), slot_text(p.radio_text[line]));
 
     s.add_value("carrier control timer (sec)", p.cct_units ? number_text(p.cct_units * 15) : "No");
-    s.add_format("scan hang time (sec)", "%3.1f", p.scan_hang_tenths * 0.1);
-    s.add_flag("audio alert beep", p.option_bits & OPT_AUDIO_ALERT_BEEP);
-    s.add_flag("hang after PTT release", p.hang_after_ptt);
-    s.add_flag("backlight", p.backlight);
-    s.add_flag("scan for Tonvex", p.scan_tonvex);
-    s.add_value("scan transmit channel", scan_transmit_text(p));
-    s.add_value("standard reference OSC", p.alt_ref_osc ? "No" : "Yes");
-    s.add_flag("beep on receiving priority 1", p.priority_beep);
+    std::string hang;
+    add(hang, "%3.1f", p.scan_hang_tenths * 0.1);
+    s.add_value(label(SET_SCAN_HANG_TENTHS), hang);
+    setting(SET_AUDIO_ALERT_BEEP);
+    setting(SET_HANG_AFTER_PTT);
+    setting(SET_BACKLIGHT);
+    setting(SET_SCAN_TONVEX);
+    setting(SET_SCAN_TX_ON_RECEIVE);
+    setting(SET_ALT_REF_OSC);
+    setting(SET_PRIORITY_BEEP);
     s.add_value("monitor function", monitor_text(p));
-    s.add_value("scan programming mode", scan_mode_text(p));
-    s.add_value("Tonvex enable", tonvex_enable_text(p));
+    s.add_value(label(SET_SCAN_MODE), scan_mode_text(p));
+    setting(SET_TONVEX_AUTO);
     s.add_if(p.scan_mode == 1, "priority 1 channel",
              p.priority_channel == NO_CHANNEL ? "None" : number_text(p.priority_channel + 1));
     s.add_value("ANI code", p.ani_code ? number_text(p.ani_code) : "None");
-    s.add_value("ANI transmission", p.ani_at_end ? "End" : "Front");
+    setting(SET_ANI_AT_END);
     s.add_value("ANI delay (msec)", number_text(p.ani_delay_units * 100));
-    s.add_value("ANI end beep", p.ani_end_beep ? "Yes" : "No");
-    s.add_value("emergency functions", p.emergency_active ? "On" : "Off");
+    setting(SET_ANI_END_BEEP);
+    setting(SET_EMERGENCY_ACTIVE);
     s.add_if(p.emergency_active, "emergency transmission repeats", number_text(p.emergency_repeats));
     s.add_if(p.emergency_active, "gap between emergency transmission repeats",
              number_text(p.emergency_gap_s));
-    s.add_if(p.emergency_active, "beep after emergency transmission repeats",
-             p.emergency_beep ? "Yes" : "No");
-    s.add_if(p.home_active, "home channel", number_text(p.home_channel + 1));
-    s.add_value("hi/low power button", power_button_text(p));
+    s.add_if(p.emergency_active, label(SET_EMERGENCY_BEEP), text_of(SET_EMERGENCY_BEEP, p));
+    s.add_if(p.home_active, label(SET_HOME_CHANNEL), number_text(p.home_channel + 1));
+    setting(SET_POWER_BUTTON);
 
-    s.add_value("power up mode", powerup_text(p));
+    setting(SET_POWERUP_MONITOR);
     for (int t = 0; t < 2; ++t) {
         std::string table = "table " + number_text(t + 1);
         s.add_value(table + " QJ format", p.k7_not_qj[t] ? "No" : "Yes");
@@ -339,24 +314,12 @@ std::vector<PrintedSetting> printed_settings(const Personality& p)
     for (int n = 0; n < CHANNEL_COUNT; ++n) {
         const ChannelEntry& c = p.channels[n];
         std::string ch = "channel " + number_text(n + 1) + " ";
-        bool qj = channel_qj(p, c);
-        s.add_value(ch + "transmit frequency", frequency_text(c.tx_mhz));
-        s.add_value(ch + "receive frequency", frequency_text(c.rx_mhz));
-        s.add_value(ch + "transmit Tonvex", slot_text(c.tx_tonvex_text));
-        s.add_value(ch + "receive Tonvex", slot_text(c.rx_tonvex_text));
-        s.add_value(ch + "power", power_text(c));
-        s.add_flag(ch + "STE", c.ste);
-        s.add_flag(ch + "DTMF", c.dtmf);
-        s.add_flag(ch + "ANI", c.ani);
-        s.add_flag(ch + "busy lock-out", c.busy_lockout);
-        s.add_value(ch + "Type-K7 table", c.k7_table ? "2" : "1");
-        s.add_flag(ch + "individual decode", c.k7_individual);
-        s.add_flag(ch + "group decode", c.k7_group);
-        s.add_if(qj, ch + "super group decode", yes_no(c.k7_super));
-        s.add_if(!qj, ch + "quick call decode", yes_no(c.k7_quick));
-        s.add_flag(ch + "receive crystal", c.channel_bits & CH_RX_CRYSTAL);
-        s.add_flag(ch + "transmit crystal", c.channel_bits & CH_TX_CRYSTAL);
-        s.add_value(ch + "spacing", spacing_text(c));
+        for (const ChannelAttribute& a : channel_attributes) {
+            std::string value = a.mhz      ? frequency_text(a.mhz(c))
+                                : a.tonvex ? slot_text(c.*a.tonvex)
+                                           : attribute_text(a, c);
+            s.add_if(attribute_shown(a, p, c), ch + a.printed, value);
+        }
     }
     return out;
 }

@@ -35,15 +35,16 @@ void print_differences(const std::vector<Difference>& ds, bool json)
 // the history like every transfer. False after the message.
 bool read_radio(RadioImage& image)
 {
-    SessionJob job{.program = "qvrtool", .mode = "read for compare",
+    SessionJob job{.program = "qvrtool", .mode = "compare",
                    .port_index = read_port_config()};
     SessionView view{.failure = [](const char* text, const char* detail) {
         std::fprintf(stderr, "qvrtool: %s\n", detail ? detail : text);
     }};
+    // A blank radio holds no personality to compare with.
     ReadRequest request{.check_connections = false,
                         .taken = [&image](const RadioImage& read, const RadioIdentity&) {
                             image = read;
-                            return static_cast<const char*>(nullptr);
+                            return image_blank(read) ? RADIO_BLANK_MESSAGE : nullptr;
                         }};
     SessionResult result = session_read(job, request, view);
     std::string warning = session_record(result).text;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "common/tool_config.h"
 #include "editor/channel_csv.h"
 #include "editor/option_checks.h"
+#include "history/history_text.h"
 #include "platform/platform.h"
 #include "platform/terminate.h"
 #include "qvrtool/commands.h"
@@ -93,8 +95,8 @@ const char* apply_values(Personality& p, const std::string& ani, const std::stri
 }
 
 // The units of --units FILE.csv: columns unit, ani and optionally text.
-bool units_from_csv(const std::string& path, const Personality& templ, std::vector<Unit>& units,
-                    std::vector<std::string>& problems)
+bool units_from_csv(const std::string& path, const Personality& templ, bool saving,
+                    std::vector<Unit>& units, std::vector<std::string>& problems)
 {
     std::vector<uint8_t> bytes;
     long length = 0;
@@ -127,6 +129,11 @@ bool units_from_csv(const std::string& path, const Personality& templ, std::vect
     for (const char* name : {"unit", "ani"})
         if ((name[0] == 'u' ? unit_col : ani_col) < 0)
             problems.push_back(path + ": row 1, column " + name + ": column missing");
+    // The radio's image holds no text: a unit's text lives only in its saved
+    // personality.
+    if (text_col >= 0 && !saving)
+        problems.push_back(path + ": row 1, column text: the radio holds no text; "
+                                  "--save-units DIR keeps each unit's text in DIR/UNIT.QVR");
     if (!problems.empty())
         return true;
     for (size_t r = 1; r < csv.records.size(); ++r) {
@@ -171,13 +178,25 @@ char ask(const std::string& question)
 struct Batch {
     int port_index;
     bool automatic;
+    bool backup;
+    std::string save_dir;               // --save-units, or empty
     std::string template_path;
     std::string template_sha256;
     std::set<std::string> programmed;   // fingerprints of the radios done
+    std::string last;                   // the last radio done, "" when the next may be it
+    std::string last_unit;
 };
 
-// One radio of the batch, once one answers that (with --auto) was not
-// programmed already. The event is recorded when a radio was reached.
+// The file a unit's personality is saved as with --save-units.
+std::string unit_path(const Batch& b, const Unit& u)
+{
+    return b.save_dir + "/" + u.unit + ".QVR";
+}
+
+// One radio of the batch, once one answers that was not just programmed
+// (with --auto: not programmed in this batch at all). The event is
+// recorded when a radio was reached; with --save-units the unit's
+// personality is saved and named in it.
 SessionResult program_one(Batch& b, const Unit& u, const std::string& label)
 {
     status("waiting for " + label + " (Ctrl-C ends the batch)");
@@ -186,25 +205,59 @@ SessionResult program_one(Batch& b, const Unit& u, const std::string& label)
     SessionJob job{.program = "qvrtool", .mode = "fleet write", .port_index = b.port_index,
                    .file_name = b.template_path, .file_sha256 = b.template_sha256,
                    .unit = u.unit, .stop = &stop_requested};
-    // A batch writes without a backup: its only read is the verify.
+    // Its only reads are the backup and the verify.
+    bool verifying = false;
     SessionView view{.progress = [&](const LinkProgress& pr) {
         if (pr.step != LinkStep::writing && pr.step != LinkStep::reading)
             return;
+        if (pr.step == LinkStep::writing)
+            verifying = true;
         const char* what = pr.step == LinkStep::writing ? "records sent" : "characters read";
         if (pr.done == 0)
-            status(label + (pr.step == LinkStep::writing ? ": writing" : ": verifying"));
+            status(label + (pr.step == LinkStep::writing ? ": writing"
+                            : verifying                  ? ": verifying"
+                                                         : ": reading the radio"));
         else if (terminal)
             status(label + ": " + std::to_string(pr.done) + " of " + std::to_string(pr.total) +
                    " " + what);
     }};
-    SessionResult r = session_fleet_write(
-        job, p,
-        [&](const std::string& fingerprint) {
-            return !b.automatic || !b.programmed.count(fingerprint);
+    FleetRequest request{
+        .personality = &p,
+        .backup = b.backup,
+        .wait_past_failures = b.automatic,
+        .is_new = [&](const std::string& fingerprint) {
+            return b.automatic ? !b.programmed.count(fingerprint) : fingerprint != b.last;
         },
-        view);
-    if (r.outcome == TransferOutcome::done)
+        .still_there = [&](const std::string&) {
+            end_status();
+            std::fprintf(stderr, "unit %s is still connected: connect the next radio\n",
+                         history_shown(b.last_unit).c_str());
+            status("waiting for " + label + " (Ctrl-C ends the batch)");
+        },
+        .passed = [&](LinkResult r) {
+            end_status();
+            std::fprintf(stderr, "a radio answered but was not programmed (%s): waiting\n",
+                         link_result_text(r));
+            status("waiting for " + label + " (Ctrl-C ends the batch)");
+        },
+    };
+    SessionResult r = session_fleet_write(job, request, view);
+    if (r.outcome == TransferOutcome::done) {
         b.programmed.insert(r.event.fingerprint);
+        b.last = r.event.fingerprint;
+        b.last_unit = u.unit;
+        if (!b.save_dir.empty()) {
+            std::string path = unit_path(b, u);
+            if (personality_save(path, p)) {
+                r.event.file_name = path;
+                r.event.file_sha256 = history_file_sha256(path);
+            } else {
+                end_status();
+                std::fprintf(stderr, "qvrtool: %s: could not save the unit's personality: %s\n",
+                             path.c_str(), std::strerror(errno));
+            }
+        }
+    }
     if (r.reached) {
         std::string warning = session_record(r).text;
         if (!warning.empty()) {
@@ -223,20 +276,19 @@ std::string join(const std::vector<std::string>& units)
     return out.empty() ? "-" : out;
 }
 
-int run_batch(const std::string& template_path, std::vector<Unit>& units, bool automatic)
+int run_batch(Batch& b, std::vector<Unit>& units)
 {
+    bool automatic = b.automatic;
     terminal = ::isatty(2);
     catch_interrupt();
-    int port_index = read_port_config();
     // A port that cannot be opened at all is named before anything starts.
-    std::string problem = session_port_problem(port_index);
+    std::string problem = session_port_problem(b.port_index);
     if (!problem.empty()) {
         std::fprintf(stderr, "qvrtool: %s\n", problem.c_str());
         return 2;
     }
-    Batch b{port_index, automatic, template_path, history_file_sha256(template_path), {}};
 
-    std::vector<std::string> done, failed, skipped;
+    std::vector<std::string> done, failed, partly, skipped;
     size_t i = 0;
     for (; i < units.size() && !stop_requested; ++i) {
         const Unit& u = units[i];
@@ -246,13 +298,24 @@ int run_batch(const std::string& template_path, std::vector<Unit>& units, bool a
         end_status();
         if (r.outcome == TransferOutcome::stopped)
             break;
+        if (r.outcome == TransferOutcome::partly_written) {
+            partly.push_back(u.unit);
+            std::printf("%s partly written - program it again\n", label.c_str());
+            ++i;
+            break;
+        }
         if (r.outcome == TransferOutcome::done) {
             done.push_back(u.unit);
             std::printf("%s programmed and verified\n", label.c_str());
             std::fflush(stdout);
-            if (!automatic && i + 1 < units.size() &&
-                !ask("connect the next radio and press Enter (Ctrl-C ends the batch): "))
-                stop_requested = 1;
+            if (!automatic && i + 1 < units.size()) {
+                char answer = ask("connect the next radio and press Enter (a and Enter: this "
+                                  "radio again; Ctrl-C ends the batch): ");
+                if (!answer)
+                    stop_requested = 1;
+                else if (answer == 'a' || answer == 'A')
+                    b.last.clear();
+            }
             continue;
         }
         std::printf("%s failed: %s\n", label.c_str(), link_result_text(r.link));
@@ -269,23 +332,79 @@ int run_batch(const std::string& template_path, std::vector<Unit>& units, bool a
     for (; i < units.size(); ++i)
         skipped.push_back(units[i].unit);
     end_status();
-    std::printf("done: %zu (%s), failed: %zu (%s), not programmed: %zu (%s)\n", done.size(),
-                join(done).c_str(), failed.size(), join(failed).c_str(), skipped.size(),
-                join(skipped).c_str());
+    std::printf("done: %zu (%s), failed: %zu (%s), ", done.size(), join(done).c_str(),
+                failed.size(), join(failed).c_str());
+    if (!partly.empty())
+        std::printf("partly written: %zu (%s), ", partly.size(), join(partly).c_str());
+    std::printf("not programmed: %zu (%s)\n", skipped.size(), join(skipped).c_str());
     return done.size() == units.size() ? 0 : 1;
 }
 
 struct FleetOptions {
-    std::string templ, units_file;
-    long ani_from = -1;
+    std::string templ, units_file, ani_from, save_dir;
     int count = 0;
-    bool automatic = false, confirm = false;
+    bool automatic = false, confirm = false, backup = false;
 };
+
+// The units of --ani-from N --count C: decimal ANI codes, as the ANI screen
+// reads them; the range is checked at its ends.
+void units_from_range(const FleetOptions& o, const Personality& templ, std::vector<Unit>& list,
+                      std::vector<std::string>& problems)
+{
+    long long from = 0;
+    const char* end = o.ani_from.data() + o.ani_from.size();
+    auto [at, ec] = std::from_chars(o.ani_from.data(), end, from, 10);
+    if (o.ani_from.empty() || ec != std::errc() || at != end || from < 0) {
+        problems.push_back("ANI code " + history_shown(o.ani_from) +
+                           ": Invalid data. Please enter numeric data.");
+        return;
+    }
+    // The first code is checked before the last is counted, so that the
+    // sum cannot overflow.
+    for (int end = 0; end < 2; ++end) {
+        Personality p = templ;
+        std::string text = std::to_string(end == 0 ? from : from + o.count - 1);
+        if (const char* problem = apply_values(p, text, nullptr)) {
+            problems.push_back("ANI code " + text + ": " + problem);
+            return;
+        }
+    }
+    for (int k = 0; k < o.count; ++k) {
+        Unit u{std::to_string(from + k), templ};
+        apply_values(u.personality, u.unit, nullptr);
+        list.push_back(u);
+    }
+}
+
+// Two units of one name or one ANI code would be one radio to the shop.
+void refuse_duplicates(const std::vector<Unit>& list, std::vector<std::string>& problems)
+{
+    std::set<std::string> names;
+    std::set<uint16_t> codes;
+    for (const Unit& u : list) {
+        if (!names.insert(u.unit).second)
+            problems.push_back("unit " + history_shown(u.unit) + " given twice");
+        if (!codes.insert(u.personality.ani_code).second)
+            problems.push_back("ANI code " + std::to_string(u.personality.ani_code) +
+                               " given twice (unit " + history_shown(u.unit) + ")");
+    }
+}
+
+// A unit saved as DIR/UNIT.QVR names a file: 1 to 8 letters, digits, - or _.
+void refuse_unit_names(const std::vector<Unit>& list, std::vector<std::string>& problems)
+{
+    for (const Unit& u : list)
+        if (u.unit.empty() || u.unit.size() > 8 ||
+            u.unit.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                     "0123456789-_") != std::string::npos)
+            problems.push_back("unit " + history_shown(u.unit) +
+                               ": not a file name for --save-units (1 to 8 letters, digits, - or _)");
+}
 
 // The fleet command once its options are read: its exit code.
 int run_fleet(const FleetOptions& o)
 {
-    if (o.ani_from < 0 && o.units_file.empty()) {
+    if (o.ani_from.empty() && o.units_file.empty()) {
         std::fprintf(stderr, "qvrtool fleet: give --ani-from N --count C or --units FILE.csv\n");
         return 2;
     }
@@ -295,18 +414,18 @@ int run_fleet(const FleetOptions& o)
     std::vector<Unit> list;
     std::vector<std::string> problems;
     if (!o.units_file.empty()) {
-        if (!units_from_csv(o.units_file, templ, list, problems)) {
+        if (!units_from_csv(o.units_file, templ, !o.save_dir.empty(), list, problems)) {
             std::fprintf(stderr, "qvrtool: %s: %s\n", problems[0].c_str(), std::strerror(errno));
             return 2;
         }
     } else {
-        for (int k = 0; k < o.count; ++k) {
-            Unit u{std::to_string(o.ani_from + k), templ};
-            if (const char* problem = apply_values(u.personality, u.unit, nullptr))
-                problems.push_back("ANI code " + u.unit + ": " + problem);
-            else
-                list.push_back(u);
-        }
+        units_from_range(o, templ, list, problems);
+    }
+    refuse_duplicates(list, problems);
+    if (!o.save_dir.empty()) {
+        refuse_unit_names(list, problems);
+        if (!is_directory(o.save_dir))
+            problems.push_back(history_shown(o.save_dir) + ": no such folder for --save-units");
     }
     if (!problems.empty()) {
         for (const std::string& p : problems)
@@ -322,7 +441,9 @@ int run_fleet(const FleetOptions& o)
             return 1;
         }
     }
-    return run_batch(o.templ, list, o.automatic);
+    Batch b{read_port_config(), o.automatic, o.backup, full_path(o.save_dir), full_path(o.templ),
+            history_file_sha256(o.templ), {}, "", ""};
+    return run_batch(b, list);
 }
 
 }  // namespace
@@ -333,7 +454,8 @@ void add_fleet_command(CLI::App& app, int& exit_code)
     CLI::App* cmd = app.add_subcommand(
         "fleet", "Program radio after radio from one personality, each with its own ANI code");
     cmd->add_option("TEMPLATE", o->templ, "personality file every radio gets")->required();
-    CLI::Option* from = cmd->add_option("--ani-from", o->ani_from, "ANI code of the first radio");
+    CLI::Option* from =
+        cmd->add_option("--ani-from", o->ani_from, "ANI code of the first radio (decimal)");
     CLI::Option* count =
         cmd->add_option("--count", o->count, "number of radios (with --ani-from)")
             ->check(CLI::Range(1, 10000));
@@ -347,5 +469,9 @@ void add_fleet_command(CLI::App& app, int& exit_code)
                       "program each radio as soon as one not programmed yet answers");
     cmd->add_flag("--confirm", o->confirm, "wait for Enter between radios (the default)")
         ->excludes(automatic);
+    cmd->add_flag("--backup", o->backup,
+                  "read each radio's whole image first and keep it in the history");
+    cmd->add_option("--save-units", o->save_dir,
+                    "save each unit's personality (with its ANI code and text) as DIR/UNIT.QVR");
     cmd->callback([o, &exit_code] { exit_code = run_fleet(*o); });
 }

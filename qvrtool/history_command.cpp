@@ -53,10 +53,13 @@ void add_history_command(CLI::App& app, int& exit_code)
     };
     auto options = std::make_shared<Options>();
     CLI::App* cmd = app.add_subcommand("history", "List the recorded radio transfers, newest first");
-    cmd->add_option("--radio", options->query.fingerprint, "Only the radio with this fingerprint")
-        ->option_text("FINGERPRINT");
-    cmd->add_option("--file", options->query.file_name, "Only transfers of this file name")
-        ->option_text("NAME");
+    cmd->add_option("--radio", options->query.radio,
+                    "Only the radio whose fingerprint begins so (any case), or of this label")
+        ->option_text("FINGERPRINT|LABEL");
+    cmd->add_option("--file", options->query.file_name,
+                    "Only transfers of this file: a full path, or a name with or without its "
+                    "extension, in any case")
+        ->option_text("FILE");
     cmd->add_option("--since", options->since,
                     "Only transfers from this local date on (YYYY-MM-DD [HH:MM])")
         ->option_text("DATE");
@@ -76,6 +79,8 @@ void add_history_command(CLI::App& app, int& exit_code)
             exit_code = 2;
             return;
         }
+        if (entries.empty())
+            std::cerr << "No events match.\n";
         if (options->csv) {
             print_csv(entries);
             return;

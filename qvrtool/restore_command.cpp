@@ -1,17 +1,24 @@
 // qvrtool restore: an event's image (before writing, or with --written the
 // one written) back into the connected radio as a raw write with verify,
-// only into the radio the event was made with unless --force.
+// only into the radio the event was made with unless --force, and then with
+// that radio's own alignment areas kept. Only what the event's images show
+// is trusted: their lengths, their stored hashes, the fingerprints computed
+// from them.
 #include <CLI/CLI.hpp>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <string>
 
 #include "common/tool_config.h"
+#include "compare/compare.h"
 #include "history/history_store.h"
 #include "history/history_text.h"
 #include "qvrtool/commands.h"
+#include "image/decoder.h"
 #include "session/session.h"
 
 namespace {
@@ -50,59 +57,155 @@ bool confirmed(const std::string& question)
     return !answer.empty() && (answer[0] == 'y' || answer[0] == 'Y');
 }
 
+// What the stored event can be trusted with: the image asked for, checked
+// against its length and stored hash, and the fingerprints of the radio it
+// was made with, computed from the images themselves. Every image the radio
+// held carries the radio's fingerprint (the one recorded, of the image read
+// before when there is one); only a tracking write changes it, to the new
+// one it records. "" when the row holds together, else why not.
+struct Checked {
+    std::vector<uint8_t> image;
+    std::vector<std::string> fingerprints;
+};
+
+std::string check_event(const HistoryEntry& entry, bool written, Checked& out)
+{
+    const HistoryEvent& e = entry.event;
+    bool done = e.outcome == TransferOutcome::done;
+    const struct {
+        const std::vector<uint8_t>& image;
+        const std::string& sha256;
+        bool in_radio;   // the radio held it: read before, written and verified, read
+    } images[] = {
+        {e.image_before, entry.before_sha256, true},
+        {e.image_written, entry.written_sha256, done},
+        {e.image_read, entry.read_sha256, done},
+    };
+    std::string first;   // the fingerprint of the first image the radio held
+    for (const auto& i : images) {
+        if (i.image.empty())
+            continue;
+        if (i.image.size() != IMAGE_SIZE)
+            return "an image of " + std::to_string(i.image.size()) + " bytes";
+        if (i.sha256 != history_sha256(i.image.data(), i.image.size()))
+            return "an image does not match its stored hash";
+        if (!i.in_radio)
+            continue;
+        std::string f = history_fingerprint(i.image.data());
+        bool changed = e.mode == "tracking write" && &i.image != &e.image_before;
+        const std::string& expected = first.empty() ? e.fingerprint
+                                      : changed    ? e.new_fingerprint
+                                                   : first;
+        if (f != expected)
+            return "its radio fingerprint " + history_shown(e.fingerprint) +
+                   " is not that of any image it holds";
+        if (first.empty())
+            first = f;
+        out.fingerprints.push_back(f);
+    }
+    if (first.empty())
+        return "no image the radio held";
+    out.image = written ? e.image_written : e.image_before;
+    return "";
+}
+
+// The radio on the cable and what the restore will change, in the
+// printout's terms; then the question.
+bool confirm_on_terminal(const std::string& question, const RadioImage& now,
+                         const std::vector<uint8_t>& image, bool same_radio)
+{
+    std::string fingerprint = history_fingerprint(now.bytes);
+    std::vector<HistoryEntry> labelled;
+    std::string label;
+    if (history_list({.radio = fingerprint, .limit = 1}, labelled).kind ==
+            HistoryStatus::ok &&
+        !labelled.empty())
+        label = labelled[0].event.fingerprint == fingerprint ? labelled[0].label
+                                                             : labelled[0].new_label;
+    std::cerr << "The radio on the cable: " << history_shown(history_radio_text(fingerprint, label))
+              << (same_radio ? "" : " (another radio: its own alignment areas are kept)") << "\n";
+    static Personality held, restored;
+    RadioImage to_write{};
+    std::memcpy(to_write.bytes, image.data(), IMAGE_SIZE);
+    personality_clear(held);
+    personality_clear(restored);
+    decode_image(now, held);
+    decode_image(to_write, restored);
+    std::vector<Difference> ds = personality_differences(held, restored);
+    if (ds.empty())
+        std::cerr << "It holds the settings of this image already.\n";
+    for (const Difference& d : ds)
+        std::cerr << "  " << history_shown(difference_line(d)) << "\n";
+    return confirmed(question);
+}
+
 int run_restore(const Options& o)
 {
     HistoryEntry entry;
     HistoryStatus found = history_find(o.event, entry);
-    std::string err = found.text;
-    if (found.kind == HistoryStatus::not_found)
-        err = "no event " + std::to_string(o.event);
-    const char* which = o.written ? "written" : "before";
-    const std::vector<uint8_t>& image =
-        o.written ? entry.event.image_written : entry.event.image_before;
-    if (err.empty() && image.size() != IMAGE_SIZE)
-        err = "event " + std::to_string(o.event) + " holds no " + which + " image" +
-              (o.written ? "" : " (qvrwt --backup or QVR_BACKUP=1 keeps one)");
-    if (!err.empty()) {
-        std::cerr << "qvrtool restore: " << err << "\n";
+    if (found.kind != HistoryStatus::ok) {
+        std::cerr << "qvrtool restore: "
+                  << (found.kind == HistoryStatus::not_found ? "no event " + std::to_string(o.event)
+                                                             : found.text)
+                  << "\n";
         return 2;
     }
-    // The radio the image belongs to: a tracking write changed it.
+    const char* which = o.written ? "written" : "before";
+    const std::string event_name = "event " + std::to_string(o.event);
+    if ((o.written ? entry.event.image_written : entry.event.image_before).empty()) {
+        std::cerr << "qvrtool restore: " << event_name << " holds no " << which << " image"
+                  << (o.written ? ": nothing was written"
+                                : ": the radio was not read whole before it was written"
+                                  " (qvrwt --backup, qvrtool fleet --backup or QVR_BACKUP=1"
+                                  " keep one); --written writes the image it wrote")
+                  << "\n";
+        return 1;
+    }
+    Checked checked;
+    std::string damage = check_event(entry, o.written, checked);
+    if (!damage.empty()) {
+        std::cerr << "qvrtool restore: " << event_name << " is damaged: " << damage
+                  << "; nothing written\n";
+        return 1;
+    }
     const HistoryEvent& e = entry.event;
-    std::string expected =
-        o.written && !e.new_fingerprint.empty() ? e.new_fingerprint : e.fingerprint;
-
     int port_index = read_port_config();
-    std::string question = "Write the " + std::string(which) + " image of event " +
-                           std::to_string(o.event) + " (" +
-                           history_radio_text(expected, entry.label) + ", " +
+    std::string question = "Write the " + std::string(which) + " image of " + event_name + " (" +
+                           history_shown(history_radio_text(e.fingerprint, entry.label)) + ", " +
                            history_local_time(e.started_ms) + ") to the radio on COM" +
                            std::to_string(port_index + 1) + "?";
-    if (!o.yes) {
-        if (!::isatty(0)) {
-            std::cerr << "qvrtool restore: not written: no terminal to ask; --yes writes\n";
-            return 1;
-        }
-        if (!confirmed(question)) {
-            std::cerr << "qvrtool restore: not written.\n";
-            return 1;
-        }
+    if (!o.yes && !::isatty(0)) {
+        std::cerr << "qvrtool restore: not written: no terminal to ask; --yes writes\n";
+        return 1;
     }
 
     SessionJob job{.program = "qvrtool", .mode = "restore", .port_index = port_index,
-                   .file_name = "event " + std::to_string(o.event) + " " + which};
+                   .file_name = event_name + " " + which};
     SessionView view{.progress = show_progress, .failure = [](const char* text, const char* detail) {
                          std::cerr << "qvrtool restore: " << (detail ? detail : text) << "\n";
                      }};
-    SessionResult result = session_restore(job, image, expected, o.force, view);
+    RestoreRequest request{.image = checked.image, .fingerprints = checked.fingerprints,
+                           .force = o.force};
+    if (!o.yes)
+        request.confirm = [&](const RadioImage& now, bool same) {
+            return confirm_on_terminal(question, now, checked.image, same);
+        };
+    SessionResult result = session_restore(job, request, view);
     int code = 2;
     if (result.outcome == TransferOutcome::done) {
-        std::cerr << "qvrtool restore: radio written and verified.\n";
+        bool same = std::find(checked.fingerprints.begin(), checked.fingerprints.end(),
+                              result.event.fingerprint) != checked.fingerprints.end();
+        std::cerr << "qvrtool restore: radio written and verified"
+                  << (same ? "" : " (its own alignment areas kept)") << ".\n";
         code = 0;
     } else if (result.outcome == TransferOutcome::refused) {
         std::cerr << "qvrtool restore: this radio (" << result.event.fingerprint
-                  << ") is not the one of event " << o.event << " (" << expected
-                  << "): not written; --force writes it anyway\n";
+                  << ") is not the one of " << event_name << " ("
+                  << history_shown(e.fingerprint)
+                  << "): not written; --force writes it with this radio's own alignment areas\n";
+        code = 1;
+    } else if (result.outcome == TransferOutcome::declined) {
+        std::cerr << "qvrtool restore: not written.\n";
         code = 1;
     }
     std::string warning = session_record(result).text;

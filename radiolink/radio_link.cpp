@@ -10,9 +10,6 @@ constexpr long READ_TIMEOUT_CS = 200;
 constexpr long IDENTIFY_TIMEOUT_CS = 40;
 constexpr int SYNC_ATTEMPTS = 2000;
 
-constexpr int RADIO_TYPE = 0x21;
-constexpr int RADIO_TYPE_OLD = 0x1D;   // accepted by the writer and the reader only
-
 void report(const ProgressFn& progress, LinkStep step, int done, int total)
 {
     if (progress)
@@ -99,8 +96,13 @@ LinkResult link_identify(Line& line, RadioTypes types, RadioIdentity& radio)
     // An answer cut after the type has no level: the radio is not taken
     // either, rather than with a level made of time-outs.
     int type = hex_byte(c[0], c[1]);
-    if (type != RADIO_TYPE && !(types == RADIO_TYPES_TOOLS && type == RADIO_TYPE_OLD))
+    if (type != RADIO_TYPE && !(types == RADIO_TYPES_TOOLS && type == RADIO_TYPE_OLD)) {
+        // A type code that arrived whole is kept: the radio answered, but is
+        // not one of these.
+        if (c[0] >= 0 && c[1] >= 0)
+            radio.type = type;
         return LinkResult::wrong_radio_type;
+    }
     if (c[2] < 0 || c[3] < 0)
         return LinkResult::wrong_radio_type;
     radio.type = type;

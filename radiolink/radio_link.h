@@ -42,7 +42,7 @@ struct LinkProgress {
 using ProgressFn = std::function<void(const LinkProgress&)>;
 
 // Which radio type codes identify accepts: the writer and the reader take
-// 0x21 and 0x1D, the main program only 0x21.
+// RADIO_TYPE and RADIO_TYPE_OLD, the main program only RADIO_TYPE.
 enum RadioTypes { RADIO_TYPES_TOOLS, RADIO_TYPES_MAIN_PROGRAM };
 
 // The four hex digits of an address, most significant first ("01E0").
@@ -64,7 +64,9 @@ struct RadioIdentity {
 };
 
 // "G2"; done when the radio's type code is accepted and its level arrived,
-// and radio then holds both; else wrong_radio_type, radio untouched.
+// and radio then holds both; else wrong_radio_type, with radio.type the
+// code answered when one arrived whole (a silent radio leaves radio as it
+// was).
 LinkResult link_identify(Line& line, RadioTypes types, RadioIdentity& radio);
 // "G4" + count + address; stores the count bytes of the answer at
 // image[address..]. no_answer when a character did not arrive within

@@ -60,7 +60,8 @@ int reader_run(const char* path, bool raw_mode)
     }
 
     SessionJob job{.program = "qvrrd", .mode = raw_mode ? "raw read" : "read",
-                   .port_index = read_port_config(), .file_name = path, .file_path = path};
+                   .port_index = read_port_config(), .file_name = full_path(path),
+                   .file_path = path};
     ReadRequest request{.taken = [&](const RadioImage& image, const RadioIdentity& radio) {
         return save_read(path, raw_mode, image, radio.level);
     }};

@@ -13,13 +13,16 @@
 # ".\" /capture" lines inside .nf/.fi, the text escaped for roff. A capture
 # is "$ COMMAND" followed by what the command printed on standard output and
 # standard error, in the order it came; a few are a file the programs wrote
-# (a trace). Trailing blanks and blank lines at the end are left out.
+# (a trace), and the screens are cut from the golden screens of
+# tests/golden/screens. Trailing blanks and blank lines at the end are left
+# out.
 #
 # Made the same way each time: TZ=UTC and the C locale; each group of
 # captures runs in a folder of its own under the temporary folder, shown
 # without it ($TMP/fleet/home/shop/radios as /home/shop/radios); the history
-# database is the group's, and its events' user and host are set to "ann"
-# and "bench1" before it is listed. What still differs from run to run (the
+# database is the group's, and before it is listed its events' user and
+# host are set to "ann" and "bench1" and their files shown without the
+# temporary folder there too. What still differs from run to run (the
 # time of day, durations, SHA-256 sums of images that hold the day's date,
 # pseudo-terminal numbers, process ids, the milliseconds of a trace) is
 # masked when a block is compared: a block whose masked text is unchanged
@@ -107,9 +110,12 @@ cap() {
   { printf '$ %s\n' "$*"; eval "$*" </dev/null 2>&1 || true; } | shown >>"$out/$name"
 }
 
-# The events' user and host as the documents show them.
-pin_history_user() {
-  sqlite3 "$QVR_HISTORY" "UPDATE events SET user = 'ann', host = 'bench1'"
+# The events' user and host as the documents show them, and their files
+# without the group's root (so that the listing cuts a long path as it
+# would cut the one shown).
+pin_history() {
+  sqlite3 "$QVR_HISTORY" "UPDATE events SET user = 'ann', host = 'bench1',
+                                             file_name = replace(file_name, '$root', '')"
 }
 
 # A personality of band 0 with three channels (channel 3 receives on
@@ -130,7 +136,7 @@ write_from_editor_and_read() {
   rm temp.QVR
   qvrrd COPY1.QVR >/dev/null 2>&1 </dev/null || true
   radio_off
-  pin_history_user
+  pin_history
 }
 
 # README: the walkthrough after ./demo.sh, in the folder demo/ of a clone.
@@ -175,6 +181,7 @@ fleet() {
   wait "$batch" || true
   exec 3>&-
   shown <fleet.out >>"$out/fleet"
+  pin_history
   cap fleet-history qvrtool history
   cap fleet-diff-radio qvrtool diff FIRE.QVR --radio
   radio_off
@@ -285,6 +292,78 @@ terminal() {
   } | shown >"$out/qvr-terminal-type"
 }
 
+# Screens of qvr and the tools, cut from the golden files of tests/golden,
+# which the golden tests compare whole with what the programs show: the
+# capture screen-NAME, its golden file, the first row and column and the
+# number of rows and columns shown.
+screens=(
+  "qvr-directory            qvr-directory             0  0 25 80"
+  "qvr-utility-keys         qvr-utility              22  0  3 80"
+  "qvr-port                 qvr-port                  9 20 12 41"
+  "qvr-change-dir           qvr-change-dir            9 20 10 41"
+  "qvr-delete               qvr-delete                9 20 10 41"
+  "qvr-print                qvr-print                 5 20 17 41"
+  "qvr-print-file           qvr-print-file            5 20 17 41"
+  "qvr-printout             qvr-printout              0  0 25 80"
+  "qvr-ext                  qvr-ext                   9 20 10 41"
+  "qvr-history-backup       qvr-history-backup        5  1 16 78"
+  "editor-rich-decode       editor-rich-decode        0  0 25 80"
+  "editor-rich-crystal      editor-rich-crystal       5  0 16 80"
+  "editor-rich-text         editor-rich-text          5 20 17 39"
+  "editor-rich-tone         editor-rich-tone          5 20 17 41"
+  "editor-rich-options      editor-rich-options       5 17 17 46"
+  "editor-rich-scan         editor-rich-scan          7 17 12 46"
+  "editor-rich-ani          editor-rich-ani           5 14 17 52"
+  "editor-rich-dial         editor-rich-dial          5 15 14 52"
+  "editor-rich-save         editor-rich-save          7 15 14 51"
+  "qvr-program              qvr-program               9 20 12 41"
+  "editor-new-program       editor-new-program        9 20 12 41"
+  "qvr-read                 qvr-read                  9 20 12 41"
+  "maintenance-files-count  maintenance-files-count   0  0 25 80"
+  "maintenance-data-changed maintenance-data-changed  0  0 25 80"
+  "maintenance-save-read    maintenance-save-read     8 20 11 41"
+  "qvrwt-wrong-radio        qvrwt-wrong-radio        10 10  7 61"
+  "qvr-help-field           qvr-help-field            5 20 17 41"
+  "qvr-help-window          qvr-help-window           0  0 25 80"
+  "qvr-program-no-port      qvr-program-no-port      10 10  8 61"
+)
+# The golden tests' folders (their random part masked), as the guide names
+# them. The blanks a shorter name leaves go to the last run of blanks in its
+# row, as a shorter text would leave them.
+golden_folders=(
+  "/tmp/qvr-test-~~~~~~/work /home/shop/radios"
+  "/tmp/qvr-test-~~~~~~/prog /home/shop/qvr"
+)
+
+golden_screens() {
+  group=screens
+  local LC_ALL=C.UTF-8
+  local spec name golden first column rows columns text line part pair from to head
+  for spec in "${screens[@]}"; do
+    read -r name golden first column rows columns <<<"$spec"
+    text=()
+    while IFS= read -r line; do
+      line=${line#*|}
+      text+=("${line%|}")
+    done < <(sed -n '/^text$/,/^foreground/p' "$src/tests/golden/screens/$golden.screen" | sed '1d;$d')
+    [ "${#text[@]}" -eq 25 ] || die "$golden.screen: not 25 rows of text"
+    for ((row = first; row < first + rows; row++)); do
+      part=${text[row]:column:columns}
+      for pair in "${golden_folders[@]}"; do
+        read -r from to <<<"$pair"
+        if [[ $part == *"$from"* ]]; then
+          part=${part/"$from"/"$to"}
+          head=${part%  *}
+          printf -v to '%*s' $((${#from} - ${#to})) ''
+          part=$head$to${part:${#head}}
+        fi
+      done
+      [[ $part != *"~"* ]] || die "$golden.screen: row $row is masked where screen-$name shows it"
+      printf '%s\n' "$part"
+    done >"$out/screen-$name"
+  done
+}
+
 groups=(
   walkthrough
   guide_history
@@ -298,6 +377,7 @@ groups=(
   "fault verify qvrwt-verify-error --corrupt-byte 0x28"
   verify_trace
   terminal
+  golden_screens
 )
 pids=()
 for g in "${groups[@]}"; do

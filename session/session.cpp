@@ -109,6 +109,8 @@ public:
     }
 
     Line& line() { return *line_; }
+    // The line that carries a record to its end also after a stop.
+    Line& whole_line() { return *traced_; }
     bool stopped() const { return line_ && line_->stopped(); }
     HistoryEvent& event() { return result_.event; }
     int number() const { return job_.port_index + 1; }
@@ -162,11 +164,19 @@ public:
         result_.event.fingerprint = history_fingerprint(image);
     }
 
-    // The boxes of a failed start; a failed read has its own.
-    void start_failed(LinkResult r)
+    // The boxes of a failed start. A radio that did not answer identify at
+    // all gets the box of a wrong type, as the tools always showed it, but is
+    // recorded as not answering; a wrong type code is kept in the event.
+    void start_failed(LinkResult r, const RadioIdentity& radio)
     {
-        if (r != LinkResult::done)
-            fail(link_result_text(r));
+        if (r == LinkResult::done)
+            return;
+        fail(link_result_text(r));
+        if (r == LinkResult::wrong_radio_type) {
+            result_.event.radio_type = radio.type;
+            if (radio.type < 0)
+                set(TransferOutcome::no_answer);
+        }
     }
 
     // Reads the radio back and compares with what was written. The read's
@@ -254,7 +264,7 @@ LinkResult begin_write(Session& s, uint8_t* image, bool backup)
         });
     }
     s.set(r);
-    s.start_failed(r);
+    s.start_failed(r, radio);
     if (r == LinkResult::done)
         s.identified(radio, image);
     return r;
@@ -262,6 +272,32 @@ LinkResult begin_write(Session& s, uint8_t* image, bool backup)
 
 // The personality over the alignment areas in image, written and verified.
 // A write that did not go out whole is told (the radio holds part of it).
+// The image as its records, each one carried to its end: a stop takes
+// effect between records. A stop after some records leaves the radio partly
+// written.
+LinkResult write_records(Session& s, const uint8_t* image)
+{
+    constexpr int RECORD_BYTES = LINK_IMAGE_SIZE / IMAGE_RECORDS;
+    ProgressFn progress = s.progress();
+    progress({LinkStep::writing, 0, IMAGE_RECORDS});
+    for (int record = 0; record < IMAGE_RECORDS; ++record) {
+        if (s.stopped()) {
+            if (record > 0)
+                s.set(TransferOutcome::partly_written);
+            return LinkResult::port_lost;
+        }
+        int address = record * RECORD_BYTES;
+        LinkResult sent =
+            link_write_record(s.whole_line(), image + address, RECORD_BYTES, address);
+        if (sent != LinkResult::done)
+            return sent;
+        progress({LinkStep::writing, record + 1, IMAGE_RECORDS});
+        // A record cut short would make the radio take the next one as its data.
+        s.line().pause(2);
+    }
+    return LinkResult::done;
+}
+
 bool write_and_verify(Session& s, const Personality& p, RadioImage& image, const char* writing,
                       const std::function<void()>& written)
 {
@@ -269,8 +305,10 @@ bool write_and_verify(Session& s, const Personality& p, RadioImage& image, const
     encode_personality(p, image);
     s.step(writing);
     s.event().image_written = image_bytes(image.bytes);
-    if (s.set(link_write_image(s.line(), image.bytes, IMAGE_SIZE, s.progress())) !=
-        LinkResult::done) {
+    LinkResult sent = write_records(s, image.bytes);
+    if (s.outcome() == TransferOutcome::partly_written)
+        return false;
+    if (s.set(sent) != LinkResult::done) {
         if (!s.stopped())
             s.fail(CHECK_CONNECTIONS);
         return false;
@@ -398,7 +436,7 @@ LinkResult read_whole(Session& s, RadioImage& image, RadioTypes types, const cha
                                                  s.step(purpose);
                                              s.progress()(p);
                                          }));
-    s.start_failed(r);
+    s.start_failed(r, radio);
     if (r == LinkResult::done)
         s.identified(radio, image.bytes);
     return r;
@@ -474,42 +512,57 @@ SessionResult session_write_records(const SessionJob& job, const RecordWriteRequ
     return s.finish();
 }
 
-SessionResult session_restore(const SessionJob& job, const std::vector<uint8_t>& image,
-                              const std::string& expected, bool force, const SessionView& view)
+SessionResult session_restore(const SessionJob& job, const RestoreRequest& request,
+                              const SessionView& view)
 {
     Session s(job, view);
     if (!s.open())
         return s.finish();
     static RadioImage current;
     static uint8_t read_back[IMAGE_SIZE];
+    static uint8_t image[IMAGE_SIZE];
     RadioIdentity radio;
     if (read_whole(s, current, RADIO_TYPES_TOOLS, "", "", radio) == LinkResult::done) {
         HistoryEvent& e = s.event();
         e.image_before = image_bytes(current.bytes);
-        if (e.fingerprint != expected && !force) {
+        bool same = false;
+        for (const std::string& f : request.fingerprints)
+            same = same || f == e.fingerprint;
+        std::memcpy(image, request.image.data(), IMAGE_SIZE);
+        if (!same && !request.force) {
             s.set(TransferOutcome::refused);
-            s.note("radio " + e.fingerprint + " is not the event's " + expected);
+            s.note("radio " + e.fingerprint + " is not the event's");
         } else {
-            e.image_written = image;
-            if (s.set(link_write_image(s.line(), image.data(), IMAGE_SIZE, s.progress())) !=
-                LinkResult::done)
-                s.fail(link_result_text(s.result().link));
-            else if (s.verify(image.data(), read_back))
-                e.new_fingerprint = history_fingerprint(read_back);
+            // Another radio keeps its own calibration, as the writer keeps it.
+            if (!same) {
+                for (const AlignmentArea& area : alignment_areas)
+                    std::memcpy(image + area.offset, current.bytes + area.offset, area.length);
+                s.note("another radio: its own alignment areas kept");
+            }
+            if (request.confirm && !request.confirm(current, same)) {
+                s.set(TransferOutcome::declined);
+            } else {
+                e.image_written = image_bytes(image);
+                LinkResult sent = write_records(s, image);
+                if (s.outcome() != TransferOutcome::partly_written && s.set(sent) != LinkResult::done)
+                    s.fail(link_result_text(sent));
+                else if (sent == LinkResult::done && s.verify(image, read_back))
+                    e.new_fingerprint = history_fingerprint(read_back);
+            }
         }
     }
     s.end_after_write();
     return s.finish();
 }
 
-SessionResult session_fleet_write(const SessionJob& job, const Personality& personality,
-                                  const std::function<bool(const std::string&)>& is_new,
+SessionResult session_fleet_write(const SessionJob& job, const FleetRequest& request,
                                   const SessionView& view)
 {
     Session s(job, view);
     s.attach();
     static RadioImage image;
     LinkResult begun = LinkResult::port_lost;
+    std::string told;   // the radio still there, told once
     for (;;) {
         if (s.stopped())
             break;
@@ -523,17 +576,30 @@ SessionResult session_fleet_write(const SessionJob& job, const Personality& pers
             continue;
         }
         image_clear(image);
-        begun = begin_write(s, image.bytes, false);
-        if (begun != LinkResult::done || is_new(s.event().fingerprint))
+        s.event().message.clear();
+        begun = begin_write(s, image.bytes, request.backup);
+        if (begun == LinkResult::done && request.is_new(s.event().fingerprint))
             break;
-        // The radio just programmed is still there.
+        if (begun != LinkResult::done && !request.wait_past_failures)
+            break;
+        if (begun == LinkResult::done) {
+            if (told != s.event().fingerprint && request.still_there)
+                request.still_there(s.event().fingerprint);
+            told = s.event().fingerprint;
+        } else if (!s.stopped() && request.passed) {
+            request.passed(begun);
+        }
+        // Not this unit's radio: left, and the wait goes on.
+        s.event().image_before.clear();
         s.end_after_write();
         delay_cs(100);
     }
     bool reached = begun == LinkResult::done;
-    bool verified =
-        reached && write_and_verify(s, personality, image, "Writing radio personality.", {});
-    if (s.stopped() && !verified) {
+    bool verified = reached && write_and_verify(s, *request.personality, image,
+                                                "Writing radio personality.", {});
+    if (s.outcome() == TransferOutcome::partly_written)
+        s.note("partly written - program it again");
+    else if (s.stopped() && !verified) {
         s.set(TransferOutcome::stopped);
         s.note("stopped by the user");
     }

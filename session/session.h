@@ -120,10 +120,6 @@ SessionResult session_read(const SessionJob& job, const ReadRequest& request,
 // A few records of the radio's image: read whole first (under first, then
 // purpose), change applied to the image read, then the records written.
 // failed_text: shown (as a step) and recorded when a record did not go out.
-struct ImageRecord {
-    int address;
-    int count;
-};
 struct RecordWriteRequest {
     const char* first = "";
     const char* purpose = "";
@@ -135,17 +131,36 @@ SessionResult session_write_records(const SessionJob& job, const RecordWriteRequ
                                     const SessionView& view);
 
 // An image recorded in the history back into the radio as a raw write with
-// verify, after a read of what the radio holds: only into the radio of the
-// fingerprint expected unless force (refused, nothing written). image holds
-// IMAGE_SIZE bytes.
-SessionResult session_restore(const SessionJob& job, const std::vector<uint8_t>& image,
-                              const std::string& expected, bool force, const SessionView& view);
+// verify, after a read of what the radio holds. The radio is the event's
+// when its fingerprint is one of fingerprints (those of the images the
+// event holds); another radio is refused, nothing written, unless force,
+// and then gets the image with its own alignment areas kept. confirm runs
+// on what the radio holds now, before anything is written (false: declined).
+struct RestoreRequest {
+    std::vector<uint8_t> image{};              // IMAGE_SIZE bytes, checked by the caller
+    std::vector<std::string> fingerprints{};
+    bool force = false;
+    std::function<bool(const RadioImage& now, bool same_radio)> confirm{};
+};
+SessionResult session_restore(const SessionJob& job, const RestoreRequest& request,
+                              const SessionView& view);
 
 // One radio of a batch: waits (knocking quietly, the port closed between
-// tries) until a radio answers and is_new accepts its fingerprint (a radio
-// just programmed is left and waited past), then writes and verifies the
-// personality as session_write does. Ended by job.stop while waiting: no
-// event (reached false).
-SessionResult session_fleet_write(const SessionJob& job, const Personality& personality,
-                                  const std::function<bool(const std::string&)>& is_new,
+// tries) until a radio answers and is_new accepts its fingerprint, then
+// writes and verifies the personality as session_write does (with backup,
+// the whole image read first). A radio is_new refuses is left, still_there
+// is told once, and the wait goes on. With wait_past_failures a radio whose
+// start fails is waited past too (passed is told why): nothing was written
+// to it. Ended by job.stop while waiting: no event (reached false); a stop
+// lets the record being sent finish, and a radio stopped part-way is
+// partly written.
+struct FleetRequest {
+    const Personality* personality = nullptr;
+    bool backup = false;
+    bool wait_past_failures = false;
+    std::function<bool(const std::string& fingerprint)> is_new{};
+    std::function<void(const std::string& fingerprint)> still_there{};
+    std::function<void(LinkResult result)> passed{};
+};
+SessionResult session_fleet_write(const SessionJob& job, const FleetRequest& request,
                                   const SessionView& view);

@@ -65,18 +65,6 @@ const char help_text[] =
     "given in decimal or as 0x...\n"
     "Stops on SIGTERM, SIGINT or SIGHUP and removes its link.\n";
 
-// Record bytes 0..19 of the tracking values and their places in memory.
-const int tracking_offsets[20] = {289, 301, 290, 302, 394, 395, 396, 397, 314, 315,
-                                  316, 317, 318, 319, 362, 363, 364, 333, 288, 365};
-
-const uint8_t tracking_defaults[5][20] = {
-    {55, 53, 53, 51, 254, 252, 1, 1, 44, 46, 49, 67, 83, 91, 136, 132, 127, 113, 133, 255},
-    {40, 36, 36, 32, 253, 251, 3, 4, 38, 41, 43, 76, 85, 99, 153, 153, 152, 118, 131, 255},
-    {33, 29, 29, 25, 255, 254, 0, 0, 38, 44, 39, 71, 72, 77, 68, 68, 67, 116, 122, 255},
-    {38, 37, 34, 33, 252, 252, 4, 5, 54, 56, 56, 99, 102, 108, 149, 149, 149, 115, 131, 255},
-    {26, 22, 22, 18, 4, 4, 15, 17, 62, 62, 62, 113, 117, 127, 135, 131, 129, 114, 134, 255},
-};
-
 // A command left incomplete this long is dropped.
 constexpr long COMMAND_GAP_CS = 300;
 // 1200 baud, 10 bits a character.
@@ -117,7 +105,7 @@ const OptionRule option_rules[] = {
     {"--link", &SimOptions::link},
     {"--memory", &SimOptions::memory},
     {"--log", &SimOptions::log},
-    {"--band", &SimOptions::band, 0, 4},
+    {"--band", &SimOptions::band, 0, BAND_COUNT - 1},
     {"--type-code", &SimOptions::type_code, 0, 255},
     {"--level", &SimOptions::level, 0, 255},
     {"--sync-zeros", &SimOptions::sync_zeros, 0, 1000000},
@@ -841,10 +829,10 @@ int sim_parse_args(int argc, char** argv, SimOptions& o, std::string& message)
 void sim_factory_memory(int band, uint8_t memory[SIM_MEMORY_SIZE])
 {
     std::memset(memory, 0xFF, SIM_MEMORY_SIZE);
-    if (band < 0 || band > 4)
+    if (band < 0 || band >= BAND_COUNT)
         band = 0;
-    for (int i = 0; i < 20; ++i)
-        memory[tracking_offsets[i]] = tracking_defaults[band][i];
+    for (int i = 0; i < TRACKING_VALUE_COUNT; ++i)
+        memory[TRACKING_IMAGE_OFFSET[i]] = FACTORY_TRACKING[band][i];
 }
 
 int sim_run(const SimOptions& options)

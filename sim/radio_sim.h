@@ -8,14 +8,16 @@
 #include <cstdint>
 #include <string>
 
-constexpr int SIM_MEMORY_SIZE = 512;
+#include "image/radio_image.h"
+
+constexpr int SIM_MEMORY_SIZE = static_cast<int>(IMAGE_SIZE);
 
 struct SimOptions {
     std::string link;         // path linked to the pty slave (required)
     std::string memory;       // memory file; empty: memory lives only in the run
     std::string log;          // log file; empty: no log
     int band = 0;             // band of the factory alignment values of a new memory
-    int type_code = 0x21;     // radio type code answered to identify
+    int type_code = RADIO_TYPE;   // radio type code answered to identify
     int level = 16;           // software level answered to identify
     bool once = false;        // end after the first end-of-programming command
     bool line_rate = false;   // pace answers at 1200 baud

@@ -16,8 +16,10 @@ namespace testutil {
 
 class QvrProgram {
 public:
-    // with_printer: qvrpt is copied beside qvr too.
-    explicit QvrProgram(bool with_printer = true)
+    // with_printer: qvrpt is copied beside qvr too. The folders are made in
+    // temp_folder, or the temporary one.
+    explicit QvrProgram(bool with_printer = true, const std::string& temp_folder = "")
+        : root_dir_(temp_folder)
     {
         namespace fs = std::filesystem;
         fs::create_directories(program_dir());

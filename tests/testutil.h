@@ -21,12 +21,16 @@
 
 namespace testutil {
 
-// A fresh directory, removed with everything in it at the end of the test.
+// A fresh directory, removed with everything in it at the end of the test:
+// "qvr-test-" and six random characters, in the given folder or the
+// temporary one.
 class TempDir {
 public:
-    TempDir()
+    explicit TempDir(const std::string& in = "")
     {
-        std::string base = (std::filesystem::temp_directory_path() / "qvr-test-XXXXXX").string();
+        std::filesystem::path folder = in.empty() ? std::filesystem::temp_directory_path()
+                                                  : std::filesystem::path(in);
+        std::string base = (folder / "qvr-test-XXXXXX").string();
         std::vector<char> buf(base.begin(), base.end());
         buf.push_back('\0');
         if (!::mkdtemp(buf.data()))

@@ -77,7 +77,7 @@ int write_personality(const char* path, bool backup)
     stamp_for_programming(personality, today_mmddyy());
 
     SessionJob job{.program = "qvrwt", .mode = "write", .port_index = port_index,
-                   .file_name = path, .file_path = path};
+                   .file_name = full_path(path), .file_path = path};
     // Once the radio holds this record, the file gets the date of
     // programming and the tone copy too; what stops that is told once the
     // radio is done with.
@@ -103,7 +103,7 @@ int write_raw_image(const char* path)
         return refuse_wrong_type();
 
     SessionJob job{.program = "qvrwt", .mode = "raw write", .port_index = read_port_config(),
-                   .file_name = path, .file_path = path};
+                   .file_name = full_path(path), .file_path = path};
     SessionResult result =
         session_raw_write(job, readable ? bytes.data() : nullptr, box_view());
     screen_stop();

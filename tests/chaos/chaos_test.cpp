@@ -115,7 +115,8 @@ Bytes bytes_of(const Personality& p)
 }
 
 // The personality file qvrwt is given, and what it becomes once the radio
-// took it: the date of programming, and tone D copied from tone B.
+// took it on the given date: the date of programming, and tone D copied
+// from tone B.
 Personality writer_input()
 {
     Personality p = sample_personality();
@@ -123,10 +124,10 @@ Personality writer_input()
     return p;
 }
 
-Bytes writer_output()
+Bytes writer_output(const std::string& date)
 {
     Personality p = writer_input();
-    stamp_for_programming(p, today());
+    stamp_for_programming(p, date);
     return bytes_of(p);
 }
 
@@ -162,6 +163,7 @@ Bytes old_reader_file(Tool tool)
 }
 
 struct RunRecord {
+    RunDays days;   // made as the run begins
     ToolRun run;
     Bytes before;
     Bytes after;
@@ -254,19 +256,20 @@ void check_run(Tool tool, const Fault& fault, const RunRecord& r, const std::str
     const Bytes memory = radio_memory();
     bool writes = tool == Tool::write || tool == Tool::write_raw;
     bool raw = tool == Tool::write_raw || tool == Tool::read_raw;
-    Bytes fresh;   // the file as a successful run leaves it
-    if (tool == Tool::write)
-        fresh = writer_output();
-    else if (tool == Tool::write_raw)
-        fresh = r.before;   // the raw writer only reads its file
-    else {
+    std::vector<Bytes> fresh;   // the file as a successful run may leave it
+    if (tool == Tool::write) {
+        for (const std::string& date : r.days.dates())
+            fresh.push_back(writer_output(date));
+    } else if (tool == Tool::write_raw) {
+        fresh = {r.before};   // the raw writer only reads its file
+    } else {
         Bytes m = memory;
         if (fault.kind == FaultKind::corrupt_byte)
             m[static_cast<size_t>(fault.value)] ^= 0x01;   // no reader can tell
-        fresh = raw ? m : reader_output(m);
+        fresh = {raw ? m : reader_output(m)};
     }
     bool unchanged = r.after == r.before;
-    bool renewed = r.after == fresh;
+    bool renewed = std::find(fresh.begin(), fresh.end(), r.after) != fresh.end();
     EXPECT_TRUE(unchanged || renewed) << "the file is neither the old one nor the new one ("
                                       << r.after.size() << " bytes)";
 

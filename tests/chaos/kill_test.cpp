@@ -113,6 +113,7 @@ TEST_P(KilledWhileSaving, TheOldFileSurvivesOrTheNewOneIsWhole)
     set_slot_text(old.last_programmed, "01/02/03");
     folder.write_personality("UNIT.QVR", old);
 
+    RunDays days;
     pid_t pid = spawn_tool(folder, tool, {"UNIT.QVR"});
     ASSERT_GT(pid, 0);
     bool killed = kill_at_save(pid, folder, ".UNIT.QVR.");
@@ -124,7 +125,7 @@ TEST_P(KilledWhileSaving, TheOldFileSurvivesOrTheNewOneIsWhole)
     // Replaced: then by a whole record of the run.
     EXPECT_TRUE(killed) << "the tool ended before it was killed";
     if (tool == "qvrwt") {
-        EXPECT_EQ(slot_text(p.last_programmed), today());
+        EXPECT_TRUE(days.holds(slot_text(p.last_programmed))) << slot_text(p.last_programmed);
         EXPECT_EQ(slot_text(p.radio_text[0]), "Fleet 7, unit 12");
     } else {
         RadioImage image;

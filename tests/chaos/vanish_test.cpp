@@ -49,6 +49,7 @@ TEST_P(RadioVanishes, EveryStepEndsWithTheConnectionMessage)
     // The tool runs in a thread of its own; the radio is killed as soon
     // as its log shows the command.
     ToolRun run;
+    RunDays days;
     std::thread tool([&] { run = folder.run(c.tool, {c.file}, "y\n"); });
     bool seen = testutil::wait_for(
         [&] {
@@ -66,7 +67,8 @@ TEST_P(RadioVanishes, EveryStepEndsWithTheConnectionMessage)
     std::vector<uint8_t> after = folder.read_file(c.file);
     if (c.file_renewed) {
         ASSERT_EQ(after.size(), PERSONALITY_SIZE);
-        EXPECT_EQ(slot_text(personality_of(after).last_programmed), today());
+        std::string date = slot_text(personality_of(after).last_programmed);
+        EXPECT_TRUE(days.holds(date)) << date;
     } else {
         EXPECT_EQ(after, before);
     }

@@ -1,5 +1,5 @@
-// The layout table: a field moved onto bits another field already uses
-// would make the encoder overwrite one with the other.
+// The layout: a field moved onto bits another field already uses would make
+// the encoder overwrite one with the other.
 #include <gtest/gtest.h>
 
 #include "image/image_layout.h"
@@ -15,12 +15,6 @@ struct Placed {
     ImageBits at;
 };
 
-template <typename Record, size_t N>
-void add_rows(std::vector<Placed>& out, const BitRow<Record> (&rows)[N])
-{
-    for (const BitRow<Record>& row : rows)
-        out.push_back({row.name, row.at});
-}
 
 // Pairs of fields that share a bit; bytes (at.width 8 whole) count as all
 // their bits.
@@ -52,7 +46,8 @@ ImageBits whole(int byte)
 TEST(ImageLayout, HeaderFieldsUseTheirOwnBits)
 {
     std::vector<Placed> fields;
-    add_rows(fields, header_bit_rows);
+    for (const Setting& s : settings)
+        fields.push_back({s.name, s.at});
     fields.push_back({"channel_count", HEADER_CHANNEL_COUNT});
     fields.push_back({"cct_units", HEADER_CCT_UNITS});
     fields.push_back({"priority_mask_1_8", whole(HEADER_PRIORITY_MASK)});
@@ -64,14 +59,15 @@ TEST(ImageLayout, HeaderFieldsUseTheirOwnBits)
         fields.push_back({"ani_word", whole(HEADER_ANI_WORD + k)});
     fields.push_back({"ani_delay", whole(HEADER_ANI_DELAY)});
     fields.push_back({"emergency", whole(HEADER_EMERGENCY)});
-    fields.push_back({"power_button", whole(HEADER_POWER_BUTTON)});
     EXPECT_EQ(overlaps(fields, IMAGE_HEADER_SIZE), std::vector<std::string>{});
 }
 
 TEST(ImageLayout, ChannelFieldsUseTheirOwnBits)
 {
     std::vector<Placed> fields;
-    add_rows(fields, channel_bit_rows);
+    for (const ChannelAttribute& a : channel_attributes)
+        if (a.at.width)
+            fields.push_back({a.column, a.at});
     for (int half : {CHANNEL_RX, CHANNEL_TX}) {
         auto at = [half](ImageBits bits, int base = 0) {
             return ImageBits{static_cast<uint8_t>(half + base + bits.byte), bits.bit, bits.width};

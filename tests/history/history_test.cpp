@@ -130,7 +130,7 @@ TEST_F(HistoryTest, RecordsEventsAndListsThemNewestFirst)
     ASSERT_EQ(history_set_label("cccccccccccc", "Unit 7").text, "");
 
     // A new database, in WAL mode, of the current schema.
-    EXPECT_EQ(query_one(db_path, "PRAGMA user_version"), "1");
+    EXPECT_EQ(query_one(db_path, "PRAGMA user_version"), "2");
     EXPECT_EQ(query_one(db_path, "PRAGMA journal_mode"), "wal");
 
     std::vector<HistoryEntry> all;
@@ -147,8 +147,8 @@ TEST_F(HistoryTest, RecordsEventsAndListsThemNewestFirst)
         HistoryQuery query;
         std::vector<int64_t> started;
     } filters[] = {
-        {{.fingerprint = "aaaaaaaaaaaa"}, {3000, 1000}},
-        {{.fingerprint = "cccccccccccc"}, {3000}},
+        {{.radio = "aaaaaaaaaaaa"}, {3000, 1000}},
+        {{.radio = "cccccccccccc"}, {3000}},
         {{.file_name = "OTHER.QVR"}, {2000}},
         {{.since_ms = 2000}, {3000, 2000}},
         {{.failed_only = true}, {2000}},
@@ -308,7 +308,7 @@ TEST_F(HistoryTest, TwoWritersAtOnceBothRecord)
     }
     for (const char* writer : {"0", "1"}) {
         std::vector<HistoryEntry> got;
-        ASSERT_EQ(history_list({.fingerprint = writer}, got).text, "");
+        ASSERT_EQ(history_list({.radio = writer}, got).text, "");
         EXPECT_EQ(got.size(), static_cast<size_t>(EVENTS)) << writer;
     }
 }

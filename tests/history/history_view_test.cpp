@@ -29,6 +29,16 @@ TEST(HistoryView, ShowsTheSelectedFilesTransfersAndSwitchesBackups)
         {"OTHER.QVR", "write", 1766617200000, "done"},
         {"fleet.qvr", "read", 1766620800000, "read failed"},            // 2025-12-25 00:00
     };
+    // Newer events of another file do not push the file's own out of the
+    // view's eight rows.
+    for (int i = 0; i < 9; ++i) {
+        HistoryEvent event;
+        event.program = "qvrwt";
+        event.mode = "write";
+        event.file_name = "NEWER.QVR";
+        event.started_ms = 1766700000000 + i;
+        ASSERT_EQ(history_record(event).text, "");
+    }
     for (const auto& e : events) {
         HistoryEvent event;
         event.program = "qvrwt";

@@ -71,12 +71,17 @@ TEST_F(QvrtoolHistory, ListsNewestFirstWithFiltersAndCsv)
     } cases[] = {
         {{"history", "--failed"}, "    2"},
         {{"history", "--file", "fleet.qvr"}, "    1"},
+        {{"history", "--file", "FLEET"}, "    1"},              // without the extension
+        {{"history", "--file", "other, \"b\""}, "    2"},       // in a folder, any case
+        {{"history", "--file", "dir/other, \"b\".qvr"}, "    2"},
+        {{"history", "--file", "FLEET.Q"}, ""},
         {{"history", "--since", "2025-12-24 22:30"}, "    2"},
         {{"history", "--radio", "ffffffffffff"}, ""},
     };
     for (const Case& c : cases) {
         auto r = tool(c.args);
         EXPECT_EQ(r.status, 0) << c.args.back();
+        EXPECT_EQ(r.err, c.first_column.empty() ? "No events match.\n" : "") << c.args.back();
         EXPECT_EQ(r.out.substr(0, 5), c.first_column) << c.args.back();
         EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), c.first_column.empty() ? 0 : 1)
             << c.args.back();
@@ -96,6 +101,12 @@ TEST_F(QvrtoolHistory, LabelIsShownBesideTheFingerprint)
 {
     auto r = tool({"label", "0123456789AB", "Unit 7"});
     ASSERT_EQ(r.status, 0) << r.err;
+    // The radio is found by its fingerprint's beginning in any case, or by
+    // its label.
+    for (const char* radio : {"0123", "0123456789AB", "unit 7"}) {
+        std::string listed = tool({"history", "--radio", radio}).out;
+        EXPECT_EQ(std::count(listed.begin(), listed.end(), '\n'), 2) << radio;
+    }
     EXPECT_NE(tool({"history"}).out.find("0123456789ab (Unit 7)  done"), std::string::npos);
     auto show = tool({"show", "1"});
     EXPECT_NE(show.out.find("Radio:          0123456789ab (Unit 7)\n"), std::string::npos)

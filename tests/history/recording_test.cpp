@@ -68,7 +68,7 @@ TEST_F(Recording, WriteAndReadEachLeaveOneEvent)
         const HistoryEvent& e = got[0].event;
         EXPECT_EQ(e.program, "qvrwt");
         EXPECT_EQ(e.mode, "write");
-        EXPECT_EQ(e.file_name, "FLEET.QVR");
+        EXPECT_EQ(e.file_name, folder.path("FLEET.QVR"));   // the full path
         EXPECT_EQ(e.file_sha256, sha_of(file_sha_input(folder, "FLEET.QVR")));
         EXPECT_EQ(e.radio_type, 0x21);
         EXPECT_EQ(e.radio_level, "16");
@@ -88,7 +88,7 @@ TEST_F(Recording, WriteAndReadEachLeaveOneEvent)
     ASSERT_EQ(got.size(), 2u);
     const HistoryEvent& e = got[0].event;
     EXPECT_EQ(e.program + " " + e.mode, "qvrrd read");
-    EXPECT_EQ(e.file_name, "BACK.QVR");
+    EXPECT_EQ(e.file_name, folder.path("BACK.QVR"));
     EXPECT_EQ(e.file_sha256, sha_of(folder.read_file("BACK.QVR")));
     EXPECT_EQ(e.radio_type, 0x21);
     EXPECT_EQ(e.fingerprint, fingerprint);
@@ -106,7 +106,9 @@ TEST_F(Recording, FailedTransfersLeaveTheirFailure)
         const char* outcome;
         const char* message;
     } cases[] = {
-        {{"--silent"}, "qvrwt", {"FLEET.QVR"}, "wrong radio type", "Incorrect radio type."},
+        // A silent radio gets the box of a wrong type, but did not answer.
+        {{"--silent"}, "qvrwt", {"FLEET.QVR"}, "no answer", "Incorrect radio type."},
+        {{"--wrong-type"}, "qvrwt", {"FLEET.QVR"}, "wrong radio type", "Incorrect radio type."},
         {{"--corrupt-byte", "40"}, "qvrwt", {"FLEET.QVR"}, "verify differs", "Error in verify."},
         {{"--unplug-after", "3"}, "qvrwt", {"FLEET.QVR"}, "port lost",
          "Error - Check Connections. Recycle power on radio."},

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,17 @@ TEST(TrackingImage, EveryValueIsAnAlignmentByte)
             inside = inside || (offset >= a.offset && offset < a.offset + a.length);
         EXPECT_TRUE(inside) << "value " << i << " at " << offset;
     }
+}
+
+TEST(TrackingImage, TheWriteRecordsCarryExactlyTheValues)
+{
+    std::set<int> values(TRACKING_IMAGE_OFFSET, TRACKING_IMAGE_OFFSET + TRACKING_VALUE_COUNT);
+    std::multiset<int> written;
+    for (const ImageRecord& r : tracking_write_records)
+        for (int k = 0; k < r.count; ++k)
+            written.insert(r.address + k);
+    EXPECT_EQ(std::set<int>(written.begin(), written.end()), values);
+    EXPECT_EQ(written.size(), values.size()) << "a byte is written twice";
 }
 
 TEST(TrackingFile, AcceptsExactlySeventyReadableBytes)

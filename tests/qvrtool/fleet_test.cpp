@@ -3,7 +3,12 @@
 // folder.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <future>
@@ -133,7 +138,7 @@ TEST_F(Fleet, ThreeRadiosWithAFailureRetriedEachHoldsWhatTheWriterWrites)
     std::string events = history_list();
     for (const char* unit : {"1001", "1002", "1003"})
         EXPECT_TRUE(std::regex_search(events, std::regex(std::string(",qvrtool,fleet write,") +
-                                                         unit + ",T\\.QVR,[0-9a-f]{64},33,16,"
+                                                         unit + ",/[^,]*/T\\.QVR,[0-9a-f]{64},33,16,"
                                                          "[0-9a-f]{12},,,,done,\r?\n")))
             << unit << "\n" << events;
     // The failed try is recorded with what the link came to (the radio
@@ -190,7 +195,8 @@ TEST_F(Fleet, ARefusedUnitStopsBeforeAnyRadioIsTouched)
         return std::vector<uint8_t>(t.begin(), t.end());
     }());
     connect(1);
-    ToolRun r = folder.run("qvrtool", {"fleet", "T.QVR", "--units", "units.csv"});
+    ToolRun r = folder.run("qvrtool",
+                           {"fleet", "T.QVR", "--units", "units.csv", "--save-units", "."});
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.err, "units.csv: row 3, column ani: Maximum value is 16383\n"
                      "units.csv: row 4, column ani: Invalid data. Please enter numeric data.\n"
@@ -204,3 +210,147 @@ TEST_F(Fleet, ARefusedUnitStopsBeforeAnyRadioIsTouched)
 }
 
 }  // namespace
+
+// A batch that cannot be programmed as given is refused before any radio
+// traffic: ANI codes are decimal and must fit, no unit or code twice, and a
+// text has nowhere to go but a saved personality.
+TEST_F(Fleet, BatchesThatCannotBeProgrammedAreRefusedBeforeTheRadioIsTouched)
+{
+    folder.write_file("dup.csv", [] {
+        std::string t = "unit,ani\r\nA-1,1001\r\nA-2,1001\r\nA-1,1003\r\n";
+        return std::vector<uint8_t>(t.begin(), t.end());
+    }());
+    folder.write_file("text.csv", [] {
+        std::string t = "unit,ani,text\r\nA-1,1001,FIRE 1\r\n";
+        return std::vector<uint8_t>(t.begin(), t.end());
+    }());
+    const struct {
+        std::vector<std::string> args;
+        const char* said;
+    } cases[] = {
+        {{"--ani-from", "9223372036854775807", "--count", "2"}, "Maximum value is 16383"},
+        {{"--ani-from", "99999999999999999999999", "--count", "2"}, "Invalid data"},
+        {{"--ani-from", "16383", "--count", "2"}, "ANI code 16384: Maximum value is 16383"},
+        {{"--ani-from", "0x10", "--count", "1"}, "Invalid data. Please enter numeric data."},
+        {{"--ani-from", "-5", "--count", "1"}, "Invalid data. Please enter numeric data."},
+        {{"--units", "dup.csv"}, "ANI code 1001 given twice (unit A-2)"},
+        {{"--units", "dup.csv"}, "unit A-1 given twice"},
+        {{"--units", "text.csv"}, "the radio holds no text; --save-units DIR"},
+        {{"--units", "dup.csv", "--save-units", "missing"}, "no such folder for --save-units"},
+    };
+    connect(1);
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"fleet", "T.QVR"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        SCOPED_TRACE(args[2] + " " + args[3]);
+        ToolRun r = folder.run("qvrtool", args);
+        EXPECT_EQ(r.exit_code, 1) << r.err;
+        EXPECT_TRUE(has(r.err, c.said)) << r.err;
+        EXPECT_TRUE(has(r.err, "qvrtool: no radio was programmed")) << r.err;
+    }
+    std::string log = radio->log();
+    EXPECT_FALSE(radio_contacted(log)) << log;
+}
+
+// In --confirm mode the radio left on the cable is not programmed again as
+// the next unit: the batch says so and waits for another one. ANI codes are
+// decimal (0100 is 100); with --backup each unit's event keeps the radio's
+// image before, and restoring it gives the radio its memory back.
+TEST_F(Fleet, ConfirmWaitsPastTheRadioJustProgrammedAndBackupsRestoreEachRadio)
+{
+    connect(1);
+    std::future<ToolRun> run =
+        start({"fleet", "T.QVR", "--ani-from", "0100", "--count", "2", "--backup"}, "\n");
+    // Radio 1 is programmed, then found again after Enter (and let go).
+    ASSERT_TRUE(testutil::wait_for(
+        [&] {
+            std::vector<uint8_t> log = folder.read_file("com1.log");
+            std::string text(log.begin(), log.end());
+            size_t first = text.find("end of programming mode");
+            return first != std::string::npos &&
+                   text.find("end of programming mode", first + 1) != std::string::npos;
+        },
+        120000));
+    std::vector<uint8_t> first = radio->memory();
+    radio.reset();
+    connect(2, {"--once"});
+    std::vector<uint8_t> second = gone();
+    ToolRun r = run.get();
+
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, "radio 1 of 2 (unit 100) programmed and verified\n"
+                     "radio 2 of 2 (unit 101) programmed and verified\n"
+                     "done: 2 (100 101), failed: 0 (-), not programmed: 0 (-)\n");
+    EXPECT_TRUE(has(r.err, "unit 100 is still connected: connect the next radio")) << r.err;
+    EXPECT_EQ(ani_held(first), 100u);
+    EXPECT_EQ(ani_held(second), 101u);
+
+    // Unit 100's event holds radio 1's memory as it was; restored, radio 1
+    // has it again byte for byte.
+    folder.write_file("com1.memory", first);
+    radio = std::make_unique<Radio>(folder, folder.com1());
+    ToolRun restored = folder.run("qvrtool", {"restore", "1", "--yes"});
+    EXPECT_EQ(restored.exit_code, 0) << restored.err;
+    EXPECT_EQ(radio->memory(), memory_of_radio(1));
+}
+
+// Ctrl-C in the middle of the records lets the record being sent finish and
+// ends programming: the radio holds part of the image, and the unit is told
+// and recorded as partly written.
+TEST_F(Fleet, CtrlCInTheRecordsLeavesAPartlyWrittenRadioOutOfProgrammingMode)
+{
+    connect(1);
+    int in[2];
+    ASSERT_EQ(::pipe(in), 0);
+    std::string out_path = folder.path("fleet.out");
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(in[0], 0);
+        int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(out, 1);
+        int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 2);
+        ::close(in[1]);
+        if (::chdir(folder.dir().c_str()) != 0)
+            ::_exit(126);
+        std::string path = std::string(QVR_BIN_DIR) + "/qvrtool";
+        ::execl(path.c_str(), path.c_str(), "fleet", "T.QVR", "--ani-from", "5", "--count", "1",
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(in[0]);
+    // Once the third record has arrived, Ctrl-C.
+    ASSERT_TRUE(testutil::wait_for(
+        [&] {
+            std::vector<uint8_t> log = folder.read_file("com1.log");
+            std::string sent = radio_traffic(std::string(log.begin(), log.end()));
+            size_t records = 0;
+            for (size_t at = sent.find("G1"); at != std::string::npos; at = sent.find("G1", at + 1))
+                ++records;
+            return records >= 3;
+        },
+        120000));
+    ::kill(pid, SIGINT);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::close(in[1]);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    std::vector<uint8_t> out = folder.read_file("fleet.out");
+    EXPECT_EQ(std::string(out.begin(), out.end()),
+              "radio 1 of 1 (unit 5) partly written - program it again\n"
+              "done: 0 (-), failed: 0 (-), partly written: 1 (5), not programmed: 0 (-)\n");
+    std::string sent = radio_traffic(radio->log());
+    // Every record that began went out whole (a record is "G1" and 72 more
+    // characters), then the end of programming.
+    size_t records = 0;
+    for (size_t at = sent.find("G1"); at != std::string::npos; at = sent.find("G1", at + 1))
+        ++records;
+    EXPECT_GE(records, 3u);
+    EXPECT_LT(records, 16u);
+    size_t last = sent.rfind("G1");
+    ASSERT_NE(last, std::string::npos);
+    EXPECT_EQ(sent.substr(last).size(), 72u + 2u) << sent;
+    EXPECT_EQ(sent.substr(sent.size() - 2), "G9") << sent;
+    EXPECT_TRUE(std::regex_search(history_list(), std::regex(",fleet write,5,.*,partly written,")))
+        << history_list();
+}

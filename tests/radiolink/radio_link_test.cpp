@@ -208,7 +208,7 @@ TEST_F(RadioLinkTest, TypeCodesOfToolsAndMainProgram)
         EXPECT_EQ(link_identify(line, c.types, radio),
                   c.accepted ? LinkResult::done : LinkResult::wrong_radio_type);
         EXPECT_EQ(radio.level, c.accepted ? 3 : -1);
-        EXPECT_EQ(radio.type, c.accepted ? std::stoi(c.type, nullptr, 16) : -1);
+        EXPECT_EQ(radio.type, std::stoi(c.type, nullptr, 16));   // also when refused
         comm_close(1);
     }
 }

@@ -81,14 +81,17 @@ TEST(ReaderNormalMode, PrintoutOfTheReadFileNamesTheRadiosSoftware)
     ToolFolder folder;
     folder.write_personality("FLEET.QVR", sample_personality());
     Radio radio(folder, folder.com1(), {"--level", "16"});
+    RunDays days;
     ASSERT_EQ(folder.run("qvrwt", {"FLEET.QVR"}).exit_code, 1);
     ToolRun read = folder.run("qvrrd", {"COPY.QVR"});
     ASSERT_EQ(folder.read_file("COPY.QVR").size(), 1288u) << read.err;
     ToolRun print = folder.run("qvrpt", {"COPY.QVR"});
     EXPECT_EQ(print.exit_code, 0) << print.err;
-    EXPECT_TRUE(has(print.out, "\nLast programmed:     " + today() +
-                                   "     Radio Software Version: 5.8A\n"))
-        << print.out;
+    bool shown = false;
+    for (const std::string& date : days.dates())
+        shown = shown || has(print.out, "\nLast programmed:     " + date +
+                                            "     Radio Software Version: 5.8A\n");
+    EXPECT_TRUE(shown) << print.out;
 }
 
 // A radio fresh from the factory (the simulator's new memory is all 0xFF)

@@ -38,6 +38,7 @@ TEST(WriterOnTerminal, AsksAboutTheOscillatorThenProgramsTheRadio)
     folder.write_personality("FLEET.QVR", p);
 
     term::Terminal t;
+    RunDays days;
     ASSERT_TRUE(start_tool(t, folder, "qvrwt", {"FLEET.QVR"}));
     const std::string question = "Is Alt. REF.OSC installed? Press 'Y' if yes or 'N' to abort";
     ASSERT_TRUE(t.wait_text(12, text_column(question), question)) << t.screen_dump();
@@ -52,10 +53,11 @@ TEST(WriterOnTerminal, AsksAboutTheOscillatorThenProgramsTheRadio)
     EXPECT_TRUE(t.tty_sane());
 
     Personality saved = personality_of(folder.read_file("FLEET.QVR"));
-    EXPECT_EQ(slot_text(saved.last_programmed), today());
+    std::string date = slot_text(saved.last_programmed);
+    EXPECT_TRUE(days.holds(date)) << date;
     std::vector<uint8_t> memory = radio.memory();
     ASSERT_EQ(memory.size(), 512u);
-    EXPECT_EQ(std::string(memory.begin() + 11, memory.begin() + 19), today());
+    EXPECT_EQ(std::string(memory.begin() + 11, memory.begin() + 19), date);
 }
 
 TEST(WriterOnTerminal, WrongRadioWaitsForAKeyAndChangesNothing)

@@ -241,9 +241,20 @@ Personality sample_personality()
     return p;
 }
 
-std::string today()
+RunDays::RunDays() : began_(today_mmddyy()) {}
+
+std::vector<std::string> RunDays::dates() const
 {
-    return today_mmddyy();
+    std::string ended = today_mmddyy();
+    if (ended == began_)
+        return {began_};
+    return {began_, ended};
+}
+
+bool RunDays::holds(const std::string& date) const
+{
+    std::vector<std::string> all = dates();
+    return std::find(all.begin(), all.end(), date) != all.end();
 }
 
 std::string personality_differences(const Personality& a, const Personality& b)

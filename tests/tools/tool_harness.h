@@ -83,8 +83,19 @@ std::vector<int> alignment_offsets();
 // kinds, tones, Type-K7 tables and dialing locations.
 Personality sample_personality();
 
-// Today's date as the writer stamps it.
-std::string today();
+// The dates a run may stamp on what it programs, as the writer stamps them:
+// the day it began and the day it ended, one and the same unless the run
+// crossed midnight. Made as the run begins, asked once it has ended.
+class RunDays {
+public:
+    RunDays();
+    // The day the run began, then today when that is another day.
+    std::vector<std::string> dates() const;
+    bool holds(const std::string& date) const;
+
+private:
+    std::string began_;
+};
 
 // The fields in which two personalities differ, one a line ("" when none).
 // Frequencies count as equal within 1e-7 MHz and tones within 1e-3 Hz: the

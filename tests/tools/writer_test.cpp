@@ -34,6 +34,7 @@ TEST(WriterNormalMode, ProgramsOverTheAlignmentBytesAndReadsBackTheSamePersonali
     p.alt_ref_osc = 1;   // asks first; any other key than Y/N is ignored
     folder.write_personality("FLEET.QVR", p);
 
+    RunDays days;
     ToolRun w = folder.run("qvrwt", {"FLEET.QVR"}, "x\ny\n");
     EXPECT_EQ(w.exit_code, 1) << w.err;
     for (const char* m : {"Is Alt. REF.OSC installed? Press 'Y' if yes or 'N' to abort",
@@ -50,9 +51,8 @@ TEST(WriterNormalMode, ProgramsOverTheAlignmentBytesAndReadsBackTheSamePersonali
     // table 2 (not in QJ format), tone D copied from tone B. Nothing else.
     std::vector<uint8_t> saved = folder.read_file("FLEET.QVR");
     ASSERT_EQ(saved.size(), 1288u);
-    std::string date = today();
-    ASSERT_EQ(date.size(), 8u);
-    EXPECT_EQ(std::string(saved.begin() + 926, saved.begin() + 934), date);
+    std::string date(saved.begin() + 926, saved.begin() + 934);
+    EXPECT_TRUE(days.holds(date)) << date;
     EXPECT_EQ(saved[934], 0);
     Personality expected = p;
     set_slot_text(expected.last_programmed, date);
@@ -98,6 +98,7 @@ TEST(WriterNormalMode, VerifyFailureIsReportedAfterTheFileGotItsDate)
     set_slot_text(p.last_programmed, "01/02/03");
     folder.write_personality("FLEET.QVR", p);
 
+    RunDays days;
     ToolRun w = folder.run("qvrwt", {"FLEET.QVR"});
     EXPECT_EQ(w.exit_code, 0);
     EXPECT_TRUE(has(w.err, "verifying the write.")) << w.err;
@@ -106,7 +107,7 @@ TEST(WriterNormalMode, VerifyFailureIsReportedAfterTheFileGotItsDate)
     EXPECT_FALSE(has(w.err, "Error - Check Connections")) << w.err;
     // The image went out, so the file was saved before the read-back.
     Personality saved = personality_of(folder.read_file("FLEET.QVR"));
-    EXPECT_EQ(slot_text(saved.last_programmed), today());
+    EXPECT_TRUE(days.holds(slot_text(saved.last_programmed))) << slot_text(saved.last_programmed);
     EXPECT_TRUE(end_sent(radio.log()));
 }
 
