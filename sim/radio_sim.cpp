@@ -7,13 +7,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <climits>
+#include <cstddef>
 #include <ctime>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <sys/un.h>
 #include <termios.h>
 #include <type_traits>
 #include <unistd.h>
@@ -29,8 +33,7 @@ const char help_text[] =
     "\n"
     "  --link PATH         path to link to the pseudo-terminal (required); a link\n"
     "                      left there by a qvrsim that is gone is replaced, that\n"
-    "                      of one still running is not, nor any other file; a\n"
-    "                      running qvrsim holds the lock file PATH.lock\n"
+    "                      of one still running is not, nor any other file\n"
     "  --memory FILE       the radio's 512-byte memory, read at start and written\n"
     "                      back (atomically) whenever programming mode ends; a new\n"
     "                      file starts as a radio fresh from the factory: tracking\n"
@@ -207,7 +210,7 @@ private:
     int slave = -1;
     std::string slave_name;
     bool link_made = false;
-    int link_lock = -1;     // held while this radio owns its link (see lock_link)
+    int link_claim = -1;    // held while this radio owns its link (see claim_link)
     sigset_t wait_mask{};   // signal mask while waiting: stop signals let through
 
     bool awake = false;
@@ -231,7 +234,7 @@ private:
     bool load_memory();
     bool save_memory();
     bool open_pty();
-    bool lock_link();
+    bool claim_link();
     void remove_link();
     void catch_stop_signals();
     int serve();
@@ -360,7 +363,7 @@ bool Radio::open_pty()
                      opt.link.c_str());
         return false;
     }
-    if (!lock_link())
+    if (!claim_link())
         return false;
     std::string tmp = opt.link + ".new" + std::to_string(::getpid());
     ::unlink(tmp.c_str());
@@ -375,42 +378,49 @@ bool Radio::open_pty()
     return true;
 }
 
-// A running radio holds an exclusive lock on the file PATH.lock beside its
-// link for as long as it runs, so that a second one refuses the link of a
-// live radio while it still replaces one left by a radio that is gone (the
-// system drops the lock of a process however it ends). The lock file is
-// removed at the end while still locked; a radio that opened it just before
-// sees that the file it locked is no longer the one at the path, and tries
-// again.
-bool Radio::lock_link()
+// A running radio claims its link's path by binding an abstract socket named
+// after the path's absolute form, for as long as it runs: a second radio on
+// that path finds the name taken and refuses it, while the link of a radio
+// that is gone is replaced, since the system releases the name however a
+// process ends (and no file is left behind).
+bool Radio::claim_link()
 {
-    std::string path = opt.link + ".lock";
-    for (;;) {
-        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (fd < 0) {
-            std::fprintf(stderr, "qvrsim: cannot open the lock file %s: %s\n", path.c_str(),
-                         std::strerror(errno));
-            return false;
-        }
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            int error = errno;
-            ::close(fd);
-            if (error == EWOULDBLOCK)
-                std::fprintf(stderr, "qvrsim: %s is the link of a qvrsim that is running; "
-                                     "not replacing it\n", opt.link.c_str());
-            else
-                std::fprintf(stderr, "qvrsim: cannot lock %s: %s\n", path.c_str(),
-                             std::strerror(error));
-            return false;
-        }
-        struct stat locked, named;
-        if (::fstat(fd, &locked) == 0 && ::stat(path.c_str(), &named) == 0 &&
-            locked.st_dev == named.st_dev && locked.st_ino == named.st_ino) {
-            link_lock = fd;
-            return true;
-        }
-        ::close(fd);
+    std::string::size_type slash = opt.link.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : opt.link.substr(0, slash + 1);
+    char real[PATH_MAX];
+    if (!::realpath(folder.c_str(), real)) {
+        std::fprintf(stderr, "qvrsim: cannot find the folder of %s: %s\n", opt.link.c_str(),
+                     std::strerror(errno));
+        return false;
     }
+    std::string name = std::string("qvrsim ") + real + "/" + opt.link.substr(slash + 1);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (name.size() > sizeof address.sun_path - 1) {   // too long: its FNV-1a hash
+        uint64_t hash = 14695981039346656037ull;
+        for (unsigned char c : name)
+            hash = (hash ^ c) * 1099511628211ull;
+        char hex[32];
+        std::snprintf(hex, sizeof hex, "qvrsim %016llx", static_cast<unsigned long long>(hash));
+        name = hex;
+    }
+    std::memcpy(address.sun_path + 1, name.data(), name.size());   // sun_path[0] 0: abstract
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    socklen_t length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0) {
+        int error = errno;
+        if (fd >= 0)
+            ::close(fd);
+        if (error == EADDRINUSE)
+            std::fprintf(stderr, "qvrsim: %s is the link of a qvrsim that is running; "
+                                 "not replacing it\n", opt.link.c_str());
+        else
+            std::fprintf(stderr, "qvrsim: cannot claim %s: %s\n", opt.link.c_str(),
+                         std::strerror(error));
+        return false;
+    }
+    link_claim = fd;
+    return true;
 }
 
 void Radio::remove_link()
@@ -425,10 +435,9 @@ void Radio::remove_link()
         }
         link_made = false;
     }
-    if (link_lock >= 0) {
-        ::unlink((opt.link + ".lock").c_str());
-        ::close(link_lock);
-        link_lock = -1;
+    if (link_claim >= 0) {
+        ::close(link_claim);
+        link_claim = -1;
     }
 }
 

@@ -426,7 +426,7 @@ TEST_F(Sim, RefusesTheLinkOfARunningRadioAndReplacesOneLeftByARadioThatIsGone)
     }
 
     // Killed outright, a radio leaves its link behind; the next one takes
-    // the path, and removes the link and its lock file when it stops.
+    // the path, and removes the link when it stops.
     ::kill(sim.pid, SIGKILL);
     sim.wait_exit();
     struct stat st;
@@ -436,7 +436,6 @@ TEST_F(Sim, RefusesTheLinkOfARunningRadioAndReplacesOneLeftByARadioThatIsGone)
         << read_file((dir / "third.out"));
     EXPECT_EQ(third.stop(), 0);
     EXPECT_NE(::lstat(link.c_str(), &st), 0);
-    EXPECT_NE(::lstat((link + ".lock").c_str(), &st), 0);
 }
 
 TEST_F(Sim, StopSignalsEndItCleanlyEvenMidAnswer)
