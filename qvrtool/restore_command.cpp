@@ -13,6 +13,7 @@
 #include <iostream>
 #include <string>
 
+#include "common/text.h"
 #include "common/tool_config.h"
 #include "compare/compare.h"
 #include "history/history_store.h"
@@ -97,7 +98,7 @@ std::string check_event(const HistoryEntry& entry, bool written, Checked& out)
                                       : changed    ? e.new_fingerprint
                                                    : first;
         if (f != expected)
-            return "its radio fingerprint " + history_shown(e.fingerprint) +
+            return "its radio fingerprint " + shown_utf8(e.fingerprint) +
                    " is not that of any image it holds";
         if (first.empty())
             first = f;
@@ -122,7 +123,7 @@ bool confirm_on_terminal(const std::string& question, const RadioImage& now,
         !labelled.empty())
         label = labelled[0].event.fingerprint == fingerprint ? labelled[0].label
                                                              : labelled[0].new_label;
-    std::cerr << "The radio on the cable: " << history_shown(history_radio_text(fingerprint, label))
+    std::cerr << "The radio on the cable: " << shown_utf8(history_radio_text(fingerprint, label))
               << (same_radio ? "" : " (another radio: its own alignment areas are kept)") << "\n";
     static Personality held, restored;
     RadioImage to_write{};
@@ -135,7 +136,7 @@ bool confirm_on_terminal(const std::string& question, const RadioImage& now,
     if (ds.empty())
         std::cerr << "It holds the settings of this image already.\n";
     for (const Difference& d : ds)
-        std::cerr << "  " << history_shown(difference_line(d)) << "\n";
+        std::cerr << "  " << shown_cp437(difference_line(d)) << "\n";
     return confirmed(question);
 }
 
@@ -171,7 +172,7 @@ int run_restore(const Options& o)
     const HistoryEvent& e = entry.event;
     int port_index = read_port_config();
     std::string question = "Write the " + std::string(which) + " image of " + event_name + " (" +
-                           history_shown(history_radio_text(e.fingerprint, entry.label)) + ", " +
+                           shown_utf8(history_radio_text(e.fingerprint, entry.label)) + ", " +
                            history_local_time(e.started_ms) + ") to the radio on COM" +
                            std::to_string(port_index + 1) + "?";
     if (!o.yes && !::isatty(0)) {
@@ -201,7 +202,7 @@ int run_restore(const Options& o)
     } else if (result.outcome == TransferOutcome::refused) {
         std::cerr << "qvrtool restore: this radio (" << result.event.fingerprint
                   << ") is not the one of " << event_name << " ("
-                  << history_shown(e.fingerprint)
+                  << shown_utf8(e.fingerprint)
                   << "): not written; --force writes it with this radio's own alignment areas\n";
         code = 1;
     } else if (result.outcome == TransferOutcome::declined) {

@@ -116,7 +116,7 @@ TEST_F(QvrtoolHistory, LabelIsShownBesideTheFingerprint)
     ASSERT_EQ(tool({"label", "0123456789AB", "Unit\x1b[2J\n7"}).status, 0);
     for (const auto& args : {std::vector<std::string>{"history"}, {"show", "1"}}) {
         std::string out = tool(args).out;
-        EXPECT_NE(out.find("0123456789ab (Unit?[2J?7)"), std::string::npos) << out;
+        EXPECT_NE(out.find("0123456789ab (Unit\\x1b[2J\\x0a7)"), std::string::npos) << out;
         EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
     }
 }
