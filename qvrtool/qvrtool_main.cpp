@@ -11,14 +11,6 @@ int main(int argc, char** argv) {
   app.set_version_flag("--version", std::string("qvrtool ") + QVR_VERSION);
   app.require_subcommand(1);
   int exit_code = 0;
-  // The trace of the serial line, for the commands that talk to a radio
-  // (QVR_TRACE when not given).
-  std::string trace;
-  app.add_option("--trace", trace, "Append what goes over the serial line to this file")
-      ->type_name("FILE");
-  app.parse_complete_callback([&trace] {
-    if (!trace.empty()) trace_start(trace);
-  });
   // Subcommands, one line each.
   add_history_command(app, exit_code);
   add_show_command(app, exit_code);
@@ -29,6 +21,16 @@ int main(int argc, char** argv) {
   add_export_csv_command(app, exit_code);
   add_import_csv_command(app, exit_code);
   add_fleet_command(app, exit_code);
+  // The trace of the serial line, for the commands that talk to a radio
+  // (QVR_TRACE when not given): before the command or after it.
+  std::string trace;
+  const char* trace_help = "Append what goes over the serial line to this file";
+  app.add_option("--trace", trace, trace_help)->type_name("FILE");
+  for (CLI::App* command : app.get_subcommands([](CLI::App*) { return true; }))
+    command->add_option("--trace", trace, trace_help)->type_name("FILE");
+  app.parse_complete_callback([&trace] {
+    if (!trace.empty()) trace_start(trace);
+  });
   try {
     app.parse(argc, argv);
   } catch (const CLI::Success& e) {  // --help, --version

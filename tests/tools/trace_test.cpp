@@ -159,6 +159,25 @@ TEST(LineTrace, TraceThatCannotBeWrittenCostsOneWarningAndNothingElse)
     }
 }
 
+TEST(LineTrace, QvrtoolTakesTheTraceBeforeOrAfterItsCommand)
+{
+    ToolFolder folder;
+    folder.write_file("com1.memory", patterned_memory());
+    Radio radio(folder, folder.com1());
+    folder.write_personality("FLEET.QVR", sample_personality());
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"--trace", "before.trace", "diff", "FLEET.QVR", "--radio"},
+             {"diff", "--trace", "after.trace", "FLEET.QVR", "--radio"}}) {
+        const std::string& trace_file = args[0] == "--trace" ? args[1] : args[2];
+        SCOPED_TRACE(trace_file);
+        ToolRun r = folder.run("qvrtool", args);
+        EXPECT_NE(r.exit_code, 2) << r.err;
+        std::string trace = testutil::read_file(folder.path(trace_file));
+        EXPECT_EQ(trace.rfind(std::string("# qvrtool ") + QVR_VERSION + ", COM1 = ", 0), 0u) << trace;
+        EXPECT_NE(trace.find("|" + hex_of(patterned_memory())), std::string::npos);
+    }
+}
+
 // A trace is only ever a new file, a trace, a device or a pipe: a file of
 // another kind (a personality named by mistake), also through a link, is
 // left byte for byte, and a pipe without a reader never holds up the
