@@ -422,7 +422,8 @@ int run_fleet(const FleetOptions& o)
     std::vector<std::string> problems;
     if (!o.units_file.empty()) {
         if (!units_from_csv(o.units_file, templ, !o.save_dir.empty(), list, problems)) {
-            std::fprintf(stderr, "qvrtool: %s: %s\n", problems[0].c_str(), std::strerror(errno));
+            std::fprintf(stderr, "qvrtool: %s: %s\n", shown_utf8(problems[0]).c_str(),
+                         errno ? std::strerror(errno) : "larger than 1 MiB, or not a regular file");
             return 2;
         }
     } else {

@@ -243,7 +243,7 @@ void add_restore_command(CLI::App& app, int& exit_code)
         "restore", "Write an event's image back to the connected radio, with verify");
     cmd->add_option("EVENT", options->event, "The event number")
         ->required()
-        ->check(CLI::PositiveNumber);
+        ->check(CLI::Range(int64_t{1}, INT64_MAX));
     cmd->add_flag("--written", options->written,
                   "The image the event wrote, instead of the radio's image before it");
     cmd->add_flag("--force", options->force, "Also into a radio with another fingerprint");
