@@ -97,7 +97,10 @@ bool tracking_page_first(int& first, int total, int page_size, PageMove move)
 
 void turn_directory_page(DirectoryPage& p, PageMove move, NameSlot* slots)
 {
-    p.first = personality_page_first(p.first, p.count, p.page_size, move);
+    int first = personality_page_first(p.first, p.count, p.page_size, move);
+    if (move != PAGE_STAY && first == p.first)
+        p.entries = list_directory_entries(p.pattern);
+    p.first = first;
     p.count = directory_page(slots, p.first, p.page_size, p.entries);
 }
 

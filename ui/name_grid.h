@@ -62,7 +62,9 @@ PageMove page_move_of(int key);
 
 // One page turn of the personality directory: p.first moved by move (see
 // personality_page_first), then the page from p.entries into slots (at
-// least p.page_size of them); p.count is the number placed.
+// least p.page_size of them); p.count is the number placed. A page key with
+// no page to go to (PgUp on the first page, PgDn on a short last one) lists
+// p.pattern again first: the way to see files made meanwhile.
 void turn_directory_page(DirectoryPage& p, PageMove move, NameSlot* slots);
 
 // Marks the slots from..to (field indexes) of a grid's form as never

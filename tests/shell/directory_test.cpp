@@ -105,7 +105,8 @@ TEST_F(DirectoryTest, ThirtyThreeThousandFilesPagedToTheLastAndBack)
         ::close(fd);
     }
     DirectoryPage p;
-    p.entries = list_directory_entries(pattern());
+    p.pattern = pattern();
+    p.entries = list_directory_entries(p.pattern);
     std::vector<std::string> listed;
     for (const DirEntry& e : p.entries)
         listed.push_back(e.name.substr(0, e.name.find('.')));
@@ -135,6 +136,28 @@ TEST_F(DirectoryTest, ThirtyThreeThousandFilesPagedToTheLastAndBack)
     for (size_t i = up_pages.size() - 1; i-- > 0;)
         up.insert(up.end(), up_pages[i].begin() + 1, up_pages[i].end());
     EXPECT_EQ(up, listed);
+}
+
+// Pages come from the listing; a page key that cannot move lists the folder
+// again.
+TEST_F(DirectoryTest, AKeyWithNoPageToGoToListsTheFolderAgain)
+{
+    make_units(139);
+    DirectoryPage p;
+    p.pattern = pattern();
+    p.entries = list_directory_entries(p.pattern);
+    EXPECT_EQ(turn_page(p, PAGE_UP).size(), 70u);
+    write_sized("LATE1.QVR", 1288);
+    EXPECT_EQ(turn_page(p, PAGE_DOWN).size(), 70u);   // from the listing: 139 files
+    EXPECT_EQ(turn_page(p, PAGE_DOWN).size(), 1u);
+    EXPECT_EQ(turn_page(p, PAGE_DOWN).size(), 2u) << "PgDn on the short last page";
+    EXPECT_EQ(p.first, 139);
+    write_sized("LATE2.QVR", 1288);
+    EXPECT_EQ(turn_page(p, PAGE_UP).size(), 70u);
+    EXPECT_EQ(turn_page(p, PAGE_UP).size(), 70u);
+    EXPECT_EQ(p.entries.size(), 140u) << "PgUp that moved: the listing as it was";
+    EXPECT_EQ(turn_page(p, PAGE_UP).size(), 70u);
+    EXPECT_EQ(p.entries.size(), 141u) << "PgUp on the first page";
 }
 
 TEST_F(DirectoryTest, NamesWithoutExtensionMatchingIgnoringCase)
