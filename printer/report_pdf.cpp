@@ -60,7 +60,8 @@ std::vector<std::vector<std::string>> pages_of(const std::string& report)
         if (c == '\n') {
             end_line();
         } else if (c == '\f') {
-            end_line();
+            if (!line.empty())
+                end_line();
             pages.emplace_back();
         } else {
             line += c;
