@@ -194,6 +194,21 @@ std::string unit_path(const Batch& b, const Unit& u)
     return b.save_dir + "/" + u.unit + ".QVR";
 }
 
+// With --save-units: the unit's personality as programmed, saved and named
+// in its event.
+void save_unit(const Batch& b, const Unit& u, const Personality& p, HistoryEvent& event)
+{
+    std::string path = unit_path(b, u);
+    if (personality_save(path, p)) {
+        event.file_name = path;
+        event.file_sha256 = history_file_sha256(path);
+        return;
+    }
+    end_status();
+    std::fprintf(stderr, "qvrtool: %s: could not save the unit's personality: %s\n",
+                 shown_utf8(path).c_str(), std::strerror(errno));
+}
+
 // One radio of the batch, once one answers that was not just programmed
 // (with --auto: not programmed in this batch at all). The event is
 // recorded when a radio was reached; with --save-units the unit's
@@ -247,17 +262,8 @@ SessionResult program_one(Batch& b, const Unit& u, const std::string& label)
         b.programmed.insert(r.event.fingerprint);
         b.last = r.event.fingerprint;
         b.last_unit = u.unit;
-        if (!b.save_dir.empty()) {
-            std::string path = unit_path(b, u);
-            if (personality_save(path, p)) {
-                r.event.file_name = path;
-                r.event.file_sha256 = history_file_sha256(path);
-            } else {
-                end_status();
-                std::fprintf(stderr, "qvrtool: %s: could not save the unit's personality: %s\n",
-                             path.c_str(), std::strerror(errno));
-            }
-        }
+        if (!b.save_dir.empty())
+            save_unit(b, u, p, r.event);
     }
     if (r.reached) {
         std::string warning = session_record(r).text;
@@ -416,7 +422,8 @@ int run_fleet(const FleetOptions& o)
     std::vector<std::string> problems;
     if (!o.units_file.empty()) {
         if (!units_from_csv(o.units_file, templ, !o.save_dir.empty(), list, problems)) {
-            std::fprintf(stderr, "qvrtool: %s: %s\n", problems[0].c_str(), std::strerror(errno));
+            std::fprintf(stderr, "qvrtool: %s: %s\n", shown_utf8(problems[0]).c_str(),
+                         errno ? std::strerror(errno) : "larger than 1 MiB, or not a regular file");
             return 2;
         }
     } else {

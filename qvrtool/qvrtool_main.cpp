@@ -3,6 +3,11 @@
 // difference or a refused action, 2 bad usage or an error.
 #include <CLI/CLI.hpp>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+
 #include "qvrtool/commands.h"
 #include "radiolink/line_trace.h"
 
@@ -37,6 +42,15 @@ int main(int argc, char** argv) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
     app.exit(e);
+    return 2;
+  }
+  // Output that could not be written is an error, never a success (a
+  // closed pipe has ended the program quietly already, by SIGPIPE).
+  std::cout.flush();
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) || !std::cout) {
+    int err = errno;
+    std::fprintf(stderr, "qvrtool: cannot write the output: %s\n",
+                 err ? std::strerror(err) : "write error");
     return 2;
   }
   return exit_code;

@@ -83,7 +83,7 @@ void add_show_command(CLI::App& app, int& exit_code)
     CLI::App* cmd = app.add_subcommand("show", "Show one recorded transfer in full");
     cmd->add_option("EVENT", *id, "The event number (first column of qvrtool history)")
         ->required()
-        ->check(CLI::PositiveNumber);
+        ->check(CLI::Range(int64_t{1}, INT64_MAX));
     cmd->callback([id, &exit_code] {
         HistoryEntry entry;
         HistoryStatus found = history_find(*id, entry);

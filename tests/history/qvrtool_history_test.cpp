@@ -170,12 +170,22 @@ TEST_F(QvrtoolHistory, BadUsageAndErrorsExitTwo)
         {{"show", "x"}, "EVENT"},
         {{"history", "--since", "24.12.2025"}, "not a date"},
         {{"label", "12345", "x"}, "not a fingerprint"},
+        {{"show", "0"}, "not in range 1 to 9223372036854775807"},
     };
     for (const Case& c : cases) {
         auto r = tool(c.args);
         EXPECT_EQ(r.status, 2) << c.message;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_EQ(r.out, "") << c.message;
+    }
+    // Output that cannot be written is an error, never a success.
+    for (const char* command : {"history", "history --csv", "show 1"}) {
+        auto full = testutil::run_program(
+            "/bin/sh", {"-c", std::string("exec \"$0\" ") + command + " > /dev/full", QVRTOOL});
+        EXPECT_EQ(full.status, 2) << command;
+        EXPECT_NE(full.err.find("qvrtool: cannot write the output: No space left on device"),
+                  std::string::npos)
+            << full.err;
     }
     setenv("QVR_HISTORY", "off", 1);
     auto off = tool({"history"});
