@@ -3,7 +3,6 @@
 
 #include "tests/print/cups_server.h"
 #include "tests/testutil.h"
-#include "platform/printer_port.h"
 #include "printqueue/print_queue.h"
 #include "shell/printing.h"
 
