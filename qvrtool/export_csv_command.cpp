@@ -1,5 +1,5 @@
-// qvrtool export-csv FILE.QVR [OUT.csv]: the channels in use as CSV, on
-// standard output or into OUT.csv (replaced atomically).
+// qvrtool export-csv FILE.QVR [OUT.csv] [--format qvr|chirp]: the channels
+// in use as CSV, on standard output or into OUT.csv (replaced atomically).
 #include <CLI/CLI.hpp>
 
 #include <cerrno>
@@ -17,19 +17,22 @@ void add_export_csv_command(CLI::App& app, int& exit_code)
 {
     struct Options {
         std::string file, out;
+        std::string format = "qvr";
     };
     auto options = std::make_shared<Options>();
     CLI::App* cmd = app.add_subcommand(
         "export-csv", "Write the channels of a personality file as CSV, one channel a row");
     cmd->add_option("FILE", options->file, "personality file")->required();
     cmd->add_option("OUT", options->out, "CSV file to write (default: standard output)");
+    cmd->add_option("--format", options->format, "qvr (the default) or chirp")
+        ->check(CLI::IsMember(CSV_FORMATS));
     cmd->callback([options, &exit_code] {
         static Personality p;
         if (!load_personality_file(options->file, p)) {
             exit_code = 2;
             return;
         }
-        std::string csv = channels_csv(p);
+        std::string csv = channels_csv(p, CSV_FORMATS.at(options->format));
         if (options->out.empty()) {
             if (std::fwrite(csv.data(), 1, csv.size(), stdout) != csv.size() ||
                 std::fflush(stdout) != 0) {

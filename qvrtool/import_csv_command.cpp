@@ -1,6 +1,7 @@
-// qvrtool import-csv FILE.QVR IN.csv: the channels of FILE.QVR replaced by
-// those of IN.csv, every row checked as the channel data screen checks it;
-// the file is saved (atomically) only when every row passes.
+// qvrtool import-csv FILE.QVR IN.csv [--format qvr|chirp]: the channels of
+// FILE.QVR replaced by those of IN.csv (in the format its header shows when
+// none is given), every changed row checked as the channel data screen
+// checks it; the file is saved (atomically) only when every row passes.
 #include <CLI/CLI.hpp>
 
 #include <cerrno>
@@ -18,10 +19,16 @@ constexpr size_t CSV_LIMIT = 1 << 20;   // far above 16 channels of any spreadsh
 
 }  // namespace
 
+const std::map<std::string, CsvFormat> CSV_FORMATS = {
+    {"qvr", CsvFormat::QVR},
+    {"chirp", CsvFormat::CHIRP},
+};
+
 void add_import_csv_command(CLI::App& app, int& exit_code)
 {
     struct Options {
         std::string file, csv;
+        std::string format;   // empty: the header row tells
     };
     auto options = std::make_shared<Options>();
     CLI::App* cmd = app.add_subcommand(
@@ -29,6 +36,9 @@ void add_import_csv_command(CLI::App& app, int& exit_code)
     cmd->add_option("FILE", options->file, "personality file to change")->required();
     cmd->add_option("IN", options->csv, "CSV file, a header row then one channel a row")
         ->required();
+    cmd->add_option("--format", options->format,
+                    "qvr or chirp (default: the format the header row shows)")
+        ->check(CLI::IsMember(CSV_FORMATS));
     cmd->callback([options, &exit_code] {
         static Personality p;
         if (!load_personality_file(options->file, p)) {
@@ -51,7 +61,10 @@ void add_import_csv_command(CLI::App& app, int& exit_code)
             return;
         }
         ChannelCsvResult result =
-            import_channels_csv(p, std::string(bytes.begin(), bytes.end()));
+            import_channels_csv(p, std::string(bytes.begin(), bytes.end()),
+                                options->format.empty()
+                                    ? std::nullopt
+                                    : std::optional(CSV_FORMATS.at(options->format)));
         for (const std::string& w : result.warnings)
             std::fprintf(stderr, "%s: warning: %s\n", options->csv.c_str(), w.c_str());
         if (!result.problems.empty()) {
