@@ -179,11 +179,6 @@ ChannelList::ChannelList(const Personality& p, ChannelCsvResult& result)
     band_known_ = band_limits(work_.band, edit_.band_low, edit_.band_high);
 }
 
-const ChannelEntry& ChannelList::channel(int c) const
-{
-    return typed_[c] ? work_.channels[c] : before_.channels[c];
-}
-
 void ChannelList::keep(int c)
 {
     named_[c] = true;

@@ -50,7 +50,7 @@ struct ChirpColumnRow {
     const char* dropped = nullptr;
 };
 
-const char* const NO_D_STAR = "dropped, the radio holds no D-STAR settings";
+constexpr const char* NO_D_STAR = "dropped, the radio holds no D-STAR settings";
 
 constexpr ChirpColumnRow chirp_columns[CHIRP_COLUMN_COUNT] = {
     {LOCATION, "Location"},
@@ -66,7 +66,7 @@ constexpr ChirpColumnRow chirp_columns[CHIRP_COLUMN_COUNT] = {
     {RX_DTCS_CODE, "RxDtcsCode"},
     {CROSS_MODE, "CrossMode"},
     {MODE, "Mode", "the radio holds FM and NFM only, other modes are taken as FM"},
-    {TSTEP, "TStep", "dropped, the radio's step follows each frequency (5 or 6.25 kHz)"},
+    {TSTEP, "TStep", "dropped, the radio's steps are 5 and 6.25 kHz"},
     {SKIP, "Skip", "dropped, the radio has no scan skip per channel"},
     {POWER, "Power"},
     {COMMENT, "Comment", "dropped, the radio holds no comments"},
@@ -125,11 +125,10 @@ constexpr PowerName power_names[] = {
 const char* const POWER_HIGH = power_names[0].name;   // what export writes
 const char* const POWER_LOW = power_names[1].name;
 
-// The tuning step the format gives with the raster of the receive frequency.
-const char* step_cell(const ChannelEntry& ch)
-{
-    return ch.rx_step_5k ? "5.00" : "6.25";
-}
+// The radio's two rasters as the format's tuning steps (kHz); export gives
+// the one of the receive frequency.
+const char* const STEP_5K = "5.00";
+const char* const STEP_6K25 = "6.25";
 
 // Digits with at most one point, as the editor's fields take a number.
 bool decimal(const std::string& text)
@@ -340,7 +339,7 @@ std::vector<std::string> chirp_cells(int c, const ChannelEntry& entry)
     put_transmit(ch, cells);
     put_tones(ch, cells);
     cells[MODE] = ch.narrow ? "NFM" : "FM";
-    cells[TSTEP] = step_cell(entry);
+    cells[TSTEP] = entry.rx_step_5k ? STEP_5K : STEP_6K25;
     cells[POWER] = ch.low_power ? POWER_LOW : POWER_HIGH;
     return cells;
 }
@@ -562,10 +561,12 @@ void type_row(ChannelEdit& e, int c, const ChirpChannel& plan, const CsvRow& row
     // A transmit frequency that is the receive one is refused with it.
     if (plan.tx_column && (receives || plan.tx_column != name_of(FREQUENCY)))
         type_frequency(e, c, false, plan.tx, row, plan.tx_column);
-    for (bool receive : {false, true}) {
-        const Side& side = receive ? plan.rx_side : plan.tx_side;
-        type_tonvex(e, c, receive, screen_text(side), row, side.column ? side.column : name_of(TONE));
-    }
+    const char* tx_column = plan.tx_side.column ? plan.tx_side.column : name_of(TONE);
+    const char* rx_column = plan.rx_side.column ? plan.rx_side.column : name_of(TONE);
+    bool tx_taken = type_tonvex(e, c, false, screen_text(plan.tx_side), row, tx_column);
+    // A value both directions take from one cell is refused once.
+    if (tx_taken || rx_column != tx_column)
+        type_tonvex(e, c, true, screen_text(plan.rx_side), row, rx_column);
     ChannelEntry& ch = e.personality->channels[c];
     set_attribute(channel_attributes[ATTR_SPACING], ch, plan.narrow);
     set_attribute(channel_attributes[ATTR_POWER], ch, plan.low_power);
@@ -684,10 +685,11 @@ void import_chirp_rows(const CsvRecords& parsed, ChannelList& list, ChannelCsvRe
                 list.keep(c);
             else if (ChannelEdit* e = list.type_into(c))
                 type_row(*e, c, plan, row);
-            std::string step = cell_or_empty(row, TSTEP);
-            if (!step.empty() && !(decimal(step) && number(step) == number(step_cell(list.channel(c)))))
-                dropped[column_of.at(name_of(TSTEP))] = chirp_columns[TSTEP].dropped;
         }
+        std::string step = cell_or_empty(row, TSTEP);
+        if (!step.empty() && !(decimal(step) && (number(step) == number(STEP_5K) ||
+                                                 number(step) == number(STEP_6K25))))
+            dropped[column_of.at(name_of(TSTEP))] = chirp_columns[TSTEP].dropped;
         if (mode_dropped)
             dropped[column_of.at(name_of(MODE))] = chirp_columns[MODE].dropped;
         for (const ChirpColumnRow& col : chirp_columns)

@@ -60,8 +60,6 @@ public:
     ChannelList(const Personality& p, ChannelCsvResult& result);
 
     const Personality& before() const { return before_; }
-    // Channel c as the list leaves it, when nothing is refused.
-    const ChannelEntry& channel(int c) const;
     bool named(int c) const { return named_[c]; }
 
     // Channel c as the personality has it.
