@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <set>
 
 #include "common/catalogue.h"
 #include "common/tables.h"
@@ -102,8 +104,19 @@ const char* const UNUSED_CODE = "023";
 const char* const UNUSED_POLARITY = "NN";
 const char* const UNUSED_CROSS = "Tone->Tone";
 
-const char* const MODE_TONE = "Tone";   // a direction's kind, as CrossMode names it
+// The Tone column's modes; "Tone" and "DTCS" also name a direction's kind
+// in CrossMode.
+const char* const MODE_TONE = "Tone";
+const char* const MODE_TSQL = "TSQL";
 const char* const MODE_DTCS = "DTCS";
+const char* const MODE_CROSS = "Cross";
+const char* const CROSS_ARROW = "->";
+
+const char* const DUPLEX_SPLIT = "split";   // Offset is the transmit frequency
+const char* const DUPLEX_OFF = "off";       // the channel does not transmit
+
+const char* const MODE_FM = "FM";
+const char* const MODE_NFM = "NFM";         // the narrow spacing, 12.5 kHz
 
 // The standard tone that the radio's table holds as 69.4 Hz is 69.3 Hz in
 // the format's list.
@@ -277,20 +290,23 @@ void put_transmit(const ChirpChannel& ch, std::vector<std::string>& cells)
     cells[DUPLEX] = "";
     cells[OFFSET] = mhz_text(0);
     if (ch.tx.empty()) {
-        cells[DUPLEX] = "off";
+        cells[DUPLEX] = DUPLEX_OFF;
         return;
     }
     if (same_frequency(ch.tx, ch.rx))
         return;
     // An offset when it gives back this very transmit frequency, else split.
-    long long by = std::llround(number(ch.tx) * HZ_PER_MHZ) - std::llround(number(ch.rx) * HZ_PER_MHZ);
+    double tx_mhz = number(ch.tx), rx_mhz = number(ch.rx);
+    bool counted = tx_mhz > 0.0 && tx_mhz < HIGHEST_MHZ && rx_mhz < HIGHEST_MHZ;
+    long long by =
+        counted ? std::llround(tx_mhz * HZ_PER_MHZ) - std::llround(rx_mhz * HZ_PER_MHZ) : 0;
     char duplex = by > 0 ? '+' : '-';
     std::string offset = mhz_text(by > 0 ? by : -by), tx;
-    if (offset_transmit(ch.rx, duplex, offset, tx) && number(tx) == number(ch.tx)) {
+    if (counted && offset_transmit(ch.rx, duplex, offset, tx) && number(tx) == tx_mhz) {
         cells[DUPLEX] = std::string(1, duplex);
         cells[OFFSET] = offset;
     } else {
-        cells[DUPLEX] = "split";
+        cells[DUPLEX] = DUPLEX_SPLIT;
         cells[OFFSET] = ch.tx;
     }
 }
@@ -306,18 +322,18 @@ void put_tones(const ChirpChannel& ch, std::vector<std::string>& cells)
     if (t.mode.empty() && r.mode.empty()) {
         cells[TONE] = "";
     } else if (t.mode == MODE_TONE && r.mode.empty()) {
-        cells[TONE] = "Tone";
+        cells[TONE] = MODE_TONE;
         cells[R_TONE_FREQ] = t.value;
     } else if (t.mode == MODE_TONE && same_side(t, r)) {
-        cells[TONE] = "TSQL";
+        cells[TONE] = MODE_TSQL;
         cells[R_TONE_FREQ] = cells[C_TONE_FREQ] = t.value;
     } else if (t.mode == MODE_DTCS && r.mode == MODE_DTCS && t.value == r.value) {
-        cells[TONE] = "DTCS";
+        cells[TONE] = MODE_DTCS;
         cells[DTCS_CODE] = cells[RX_DTCS_CODE] = t.value;
         cells[DTCS_POLARITY] = {t.polarity, r.polarity};
     } else {
-        cells[TONE] = "Cross";
-        cells[CROSS_MODE] = t.mode + "->" + r.mode;
+        cells[TONE] = MODE_CROSS;
+        cells[CROSS_MODE] = t.mode + CROSS_ARROW + r.mode;
         if (t.mode == MODE_TONE)
             cells[R_TONE_FREQ] = t.value;
         if (t.mode == MODE_DTCS)
@@ -338,7 +354,7 @@ std::vector<std::string> chirp_cells(int c, const ChannelEntry& entry)
     cells[FREQUENCY] = ch.rx;
     put_transmit(ch, cells);
     put_tones(ch, cells);
-    cells[MODE] = ch.narrow ? "NFM" : "FM";
+    cells[MODE] = ch.narrow ? MODE_NFM : MODE_FM;
     cells[TSTEP] = entry.rx_step_5k ? STEP_5K : STEP_6K25;
     cells[POWER] = ch.low_power ? POWER_LOW : POWER_HIGH;
     return cells;
@@ -421,9 +437,9 @@ bool read_transmit(const CsvRow& row, ChirpChannel& ch)
         ch.tx_column = name_of(FREQUENCY);
         return true;
     }
-    if (duplex == "off")
+    if (duplex == DUPLEX_OFF)
         return true;
-    if (duplex != "+" && duplex != "-" && duplex != "split") {
+    if (duplex != "+" && duplex != "-" && duplex != DUPLEX_SPLIT) {
         row.problem(name_of(DUPLEX), "+, -, split, off or nothing expected");
         return false;
     }
@@ -432,7 +448,7 @@ bool read_transmit(const CsvRow& row, ChirpChannel& ch)
         return false;
     }
     ch.tx_column = name_of(OFFSET);
-    if (duplex == "split") {
+    if (duplex == DUPLEX_SPLIT) {
         ch.tx = offset;
         return true;
     }
@@ -502,14 +518,14 @@ bool read_tonvex(const CsvRow& row, ChirpChannel& ch)
     char tx_polarity = 'N', rx_polarity = 'N';
     if (mode.empty())
         return true;
-    if (mode == "Tone")
+    if (mode == MODE_TONE)
         return read_tone(row, R_TONE_FREQ, ch.tx_side);
-    if (mode == "TSQL") {
+    if (mode == MODE_TSQL) {
         bool ok = read_tone(row, C_TONE_FREQ, ch.tx_side);
         ch.rx_side = ch.tx_side;
         return ok;
     }
-    if (mode == "DTCS")
+    if (mode == MODE_DTCS)
         return read_polarity(row, tx_polarity, rx_polarity) &&
                read_code(row, DTCS_CODE, tx_polarity, ch.tx_side) &&
                read_code(row, DTCS_CODE, rx_polarity, ch.rx_side);
@@ -517,16 +533,17 @@ bool read_tonvex(const CsvRow& row, ChirpChannel& ch)
         row.problem(name_of(TONE), "the radio has no reverse tone squelch");
         return false;
     }
-    if (mode != "Cross") {
+    if (mode != MODE_CROSS) {
         row.problem(name_of(TONE), "nothing, Tone, TSQL, DTCS or Cross expected");
         return false;
     }
     std::string cross = cell_or_empty(row, CROSS_MODE);
-    size_t arrow = cross.find("->");
-    std::string tx = arrow == std::string::npos ? "" : cross.substr(0, arrow);
-    std::string rx = arrow == std::string::npos ? "" : cross.substr(arrow + 2);
+    size_t arrow = cross.find(CROSS_ARROW);
+    bool arrowed = arrow != std::string::npos;
+    std::string tx = arrowed ? cross.substr(0, arrow) : "";
+    std::string rx = arrowed ? cross.substr(arrow + std::strlen(CROSS_ARROW)) : "";
     auto kind = [](const std::string& k) { return k.empty() || k == MODE_TONE || k == MODE_DTCS; };
-    if (arrow == std::string::npos || !kind(tx) || !kind(rx) || (tx.empty() && rx.empty())) {
+    if (!arrowed || !kind(tx) || !kind(rx) || (tx.empty() && rx.empty())) {
         row.problem(name_of(CROSS_MODE),
                     "Tone->Tone, Tone->DTCS, DTCS->Tone, DTCS->DTCS, ->Tone, ->DTCS, Tone-> or "
                     "DTCS-> expected");
@@ -539,18 +556,30 @@ bool read_tonvex(const CsvRow& row, ChirpChannel& ch)
     return tx_ok && rx_ok;
 }
 
-// What a row gives, its format's problems going to the result; `mode_dropped`
-// is set for a mode the radio does not have.
-bool read_row(const CsvRow& row, const PowerScale& scale, ChirpChannel& ch, bool& mode_dropped)
+// What a row gives, its format's problems going to the result.
+bool read_row(const CsvRow& row, const PowerScale& scale, ChirpChannel& ch)
 {
     ch.rx = cell_or_empty(row, FREQUENCY);
     bool transmit = read_transmit(row, ch);
     bool tonvex = read_tonvex(row, ch);
     bool power = read_power(row, scale, ch.low_power);
-    std::string mode = cell_or_empty(row, MODE);
-    ch.narrow = mode == "NFM";
-    mode_dropped = !mode.empty() && mode != "FM" && mode != "NFM";
+    ch.narrow = cell_or_empty(row, MODE) == MODE_NFM;
     return transmit && tonvex && power;
+}
+
+// Whether a cell of a column with a `dropped` warning holds what the radio
+// does not keep: a mode other than FM and NFM, a step the radio has not,
+// any value of the other columns.
+bool value_dropped(ChirpColumn column, const std::string& cell)
+{
+    if (cell.empty())
+        return false;
+    if (column == MODE)
+        return cell != MODE_FM && cell != MODE_NFM;
+    if (column == TSTEP)
+        return !(decimal(cell) &&
+                 (number(cell) == number(STEP_5K) || number(cell) == number(STEP_6K25)));
+    return true;
 }
 
 // A changed row typed into channel c as the screen takes it.
@@ -593,6 +622,7 @@ bool place_rows(const CsvRecords& parsed, const ColumnMap& column_of, ChannelCsv
 {
     const std::vector<std::string>& header = parsed.records[0];
     bool placed = true;
+    std::set<long> locations;
     for (size_t r = 1; r < parsed.records.size(); ++r) {
         CsvRow row{parsed.records[r], column_of, static_cast<int>(r) + 1, result};
         if (blank_record(row.record))
@@ -611,10 +641,7 @@ bool place_rows(const CsvRecords& parsed, const ColumnMap& column_of, ChannelCsv
             placed = false;
             continue;
         }
-        bool twice = false;
-        for (const ListRow& other : rows)
-            twice = twice || other.location == location;
-        if (twice) {
+        if (!locations.insert(location).second) {
             row.problem(name_of(LOCATION), "Location given twice.");
             placed = false;
             continue;
@@ -635,7 +662,8 @@ bool place_rows(const CsvRecords& parsed, const ColumnMap& column_of, ChannelCsv
     std::sort(order.begin(), order.end(),
               [](const ListRow* a, const ListRow* b) { return a->location < b->location; });
     for (size_t i = 0; i < order.size(); ++i)
-        order[i]->channel = numbered ? static_cast<int>(order[i]->location) - 1 : static_cast<int>(i);
+        order[i]->channel =
+            numbered ? static_cast<int>(order[i]->location) - 1 : static_cast<int>(i);
     return placed;
 }
 
@@ -677,8 +705,7 @@ void import_chirp_rows(const CsvRecords& parsed, ChannelList& list, ChannelCsvRe
     for (const ListRow& l : rows) {
         CsvRow row{parsed.records[l.record], column_of, static_cast<int>(l.record) + 1, result};
         ChirpChannel plan;
-        bool mode_dropped = false;
-        if (read_row(row, scale, plan, mode_dropped)) {
+        if (read_row(row, scale, plan)) {
             int c = l.channel;
             if (channel_used(list.before(), c) &&
                 same_channel(plan, chirp_channel_of(list.before().channels[c])))
@@ -686,14 +713,8 @@ void import_chirp_rows(const CsvRecords& parsed, ChannelList& list, ChannelCsvRe
             else if (ChannelEdit* e = list.type_into(c))
                 type_row(*e, c, plan, row);
         }
-        std::string step = cell_or_empty(row, TSTEP);
-        if (!step.empty() && !(decimal(step) && (number(step) == number(STEP_5K) ||
-                                                 number(step) == number(STEP_6K25))))
-            dropped[column_of.at(name_of(TSTEP))] = chirp_columns[TSTEP].dropped;
-        if (mode_dropped)
-            dropped[column_of.at(name_of(MODE))] = chirp_columns[MODE].dropped;
         for (const ChirpColumnRow& col : chirp_columns)
-            if (col.id != MODE && col.id != TSTEP && col.dropped && !cell_or_empty(row, col.id).empty())
+            if (col.dropped && value_dropped(col.id, cell_or_empty(row, col.id)))
                 dropped[column_of.at(col.name)] = col.dropped;
         for (size_t i : unknown)
             if (!row.record[i].empty())
