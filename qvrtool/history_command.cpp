@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "common/text.h"
 #include "history/history_store.h"
 #include "history/history_text.h"
 #include "qvrtool/commands.h"
@@ -35,7 +36,7 @@ void print_csv(const std::vector<HistoryEntry>& entries)
             h.label, e.new_fingerprint, h.new_label, outcome_name(e.outcome), e.message};
         const char* sep = "";
         for (const std::string& f : fields) {
-            std::cout << sep << csv(f);
+            std::cout << sep << csv(shown_utf8(f));
             sep = ",";
         }
         std::cout << '\n';
