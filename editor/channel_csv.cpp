@@ -8,6 +8,7 @@
 
 #include "common/catalogue.h"
 #include "common/tables.h"
+#include "common/text.h"
 #include "editor/csv_import.h"
 
 namespace {
@@ -108,15 +109,6 @@ std::string csv_at(int row, const std::string& column)
     return "row " + std::to_string(row) + ", column " + column + ": ";
 }
 
-std::string csv_shown(const std::string& text)
-{
-    std::string out = text;
-    for (char& c : out)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-            c = '?';
-    return out;
-}
-
 bool blank_record(const std::vector<std::string>& record)
 {
     for (const std::string& f : record)
@@ -138,7 +130,7 @@ ColumnMap map_columns(const std::vector<std::string>& header,
         if (!is_known && unknown)
             unknown->push_back(i);
         else if (!is_known)
-            result.problems.push_back(csv_at(1, csv_shown(name)) + "unknown column");
+            result.problems.push_back(csv_at(1, shown_utf8(name)) + "unknown column");
         else if (!column_of.emplace(name, i).second)
             result.problems.push_back(csv_at(1, name) + "column given twice");
     }

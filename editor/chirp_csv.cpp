@@ -15,6 +15,7 @@
 
 #include "common/catalogue.h"
 #include "common/tables.h"
+#include "common/text.h"
 #include "editor/csv_import.h"
 
 namespace {
@@ -722,5 +723,6 @@ void import_chirp_rows(const CsvRecords& parsed, ChannelList& list, ChannelCsvRe
     }
     for (size_t i = 0; i < header.size(); ++i)
         if (dropped[i])
-            result.warnings.push_back("column " + csv_shown(header[i]) + ": " + dropped[i]);
+            result.warnings.push_back("column " + shown_utf8(header[i]) + ": " +
+                                      dropped[i]);
 }

@@ -20,9 +20,6 @@ std::string frequency_cell(double mhz, int decimals);
 // "row 3, column rx_mhz: "
 std::string csv_at(int row, const std::string& column);
 
-// A text of the file as a message shows it: control bytes as '?'.
-std::string csv_shown(const std::string& text);
-
 // True when every field of the record is empty.
 bool blank_record(const std::vector<std::string>& record);
 

@@ -8,6 +8,7 @@
 
 #include <sys/stat.h>
 
+#include "common/text.h"
 #include "editor/channel_csv.h"
 #include "platform/platform.h"
 #include "qvrtool/commands.h"
@@ -47,13 +48,13 @@ void add_export_csv_command(CLI::App& app, int& exit_code)
         if (stat(options->file.c_str(), &in) == 0 && stat(options->out.c_str(), &out) == 0 &&
             in.st_dev == out.st_dev && in.st_ino == out.st_ino) {
             std::fprintf(stderr, "qvrtool: %s is the personality file itself: not written\n",
-                         options->out.c_str());
+                         shown_utf8(options->out).c_str());
             exit_code = 2;
             return;
         }
         if (!file_write_output(options->out, csv.data(), csv.size())) {
-            std::fprintf(stderr, "qvrtool: cannot write %s: %s\n", options->out.c_str(),
-                         std::strerror(errno));
+            std::fprintf(stderr, "qvrtool: cannot write %s: %s\n",
+                         shown_utf8(options->out).c_str(), std::strerror(errno));
             exit_code = 2;
         }
     });

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/text.h"
 #include "editor/channel_csv.h"
 #include "platform/platform.h"
 #include "qvrtool/commands.h"
@@ -45,18 +46,19 @@ void add_import_csv_command(CLI::App& app, int& exit_code)
             exit_code = 2;
             return;
         }
+        std::string csv = shown_utf8(options->csv);   // the file as messages name it
         std::vector<uint8_t> bytes;
         long length = 0;
         errno = 0;
         if (!file_read(options->csv, bytes, CSV_LIMIT, &length)) {
-            std::fprintf(stderr, "qvrtool: cannot read %s: %s\n", options->csv.c_str(),
+            std::fprintf(stderr, "qvrtool: cannot read %s: %s\n", csv.c_str(),
                          errno ? std::strerror(errno) : "not a regular file");
             exit_code = 2;
             return;
         }
         if (length > static_cast<long>(CSV_LIMIT)) {
             std::fprintf(stderr, "qvrtool: %s is too large for a channel list (%ld bytes)\n",
-                         options->csv.c_str(), length);
+                         csv.c_str(), length);
             exit_code = 2;
             return;
         }
@@ -66,17 +68,18 @@ void add_import_csv_command(CLI::App& app, int& exit_code)
                                     ? std::nullopt
                                     : std::optional(CSV_FORMATS.at(options->format)));
         for (const std::string& w : result.warnings)
-            std::fprintf(stderr, "%s: warning: %s\n", options->csv.c_str(), w.c_str());
+            std::fprintf(stderr, "%s: warning: %s\n", csv.c_str(), w.c_str());
         if (!result.problems.empty()) {
             for (const std::string& problem : result.problems)
-                std::fprintf(stderr, "%s: %s\n", options->csv.c_str(), problem.c_str());
-            std::fprintf(stderr, "qvrtool: %s left unchanged\n", options->file.c_str());
+                std::fprintf(stderr, "%s: %s\n", csv.c_str(), problem.c_str());
+            std::fprintf(stderr, "qvrtool: %s left unchanged\n",
+                         shown_utf8(options->file).c_str());
             exit_code = 1;
             return;
         }
         if (!personality_save(options->file, p)) {
-            std::fprintf(stderr, "qvrtool: cannot save %s: %s\n", options->file.c_str(),
-                         std::strerror(errno));
+            std::fprintf(stderr, "qvrtool: cannot save %s: %s\n",
+                         shown_utf8(options->file).c_str(), std::strerror(errno));
             exit_code = 2;
         }
     });

@@ -228,10 +228,11 @@ TEST(QvrtoolCsv, ChirpRowsTheRadioRefusesAreListedAndTheFileIsKept)
     EXPECT_EQ(folder.mtime_ns("PLAN.QVR"), mtime);
 
     // A column of no format's is dropped with a warning that shows its
-    // name's control bytes as '?'.
+    // name's control bytes as escapes.
     ToolRun extra = folder.run("qvrtool", {"import-csv", "PLAN.QVR", "extra.csv"});
     EXPECT_EQ(extra.exit_code, 0) << extra.err;
-    EXPECT_EQ(extra.err, "extra.csv: warning: column ?[31m: dropped, not a column of the format\n");
+    EXPECT_EQ(extra.err,
+              "extra.csv: warning: column \\x1b[31m: dropped, not a column of the format\n");
 }
 
 }  // namespace
