@@ -1,5 +1,8 @@
 #include "editor/channel_csv.h"
 
+#include <algorithm>
+#include <string_view>
+
 #include <csv.h>
 
 #include <cstdio>
@@ -71,15 +74,31 @@ void on_record(int, void* ctx)
 
 CsvRecords read_csv_records(const std::string& text)
 {
+    // Spreadsheets begin a UTF-8 file with a byte-order mark.
+    const std::string_view bom = "\xEF\xBB\xBF";
+    std::string_view body = text;
+    if (body.substr(0, bom.size()) == bom)
+        body.remove_prefix(bom.size());
     CsvRecords r;
     csv_parser parser;
     csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI);
     csv_set_space_func(&parser, no_space);
-    size_t used = csv_parse(&parser, text.data(), text.size(), on_field, on_record, &r);
-    if (used != text.size() || csv_fini(&parser, on_field, on_record, &r) != 0)
+    size_t used = csv_parse(&parser, body.data(), body.size(), on_field, on_record, &r);
+    if (used != body.size() || csv_fini(&parser, on_field, on_record, &r) != 0)
         r.error = "row " + std::to_string(r.records.size() + 1) + ": " +
                   csv_strerror(csv_error(&parser));
     csv_free(&parser);
+    // A NUL byte would cut the cell where it stands: refused, not read.
+    for (size_t row = 0; row < r.records.size() && r.error.empty(); ++row)
+        for (size_t col = 0; col < r.records[row].size(); ++col)
+            if (r.records[row][col].find('\0') != std::string::npos) {
+                const std::vector<std::string>& header = r.records[0];
+                std::string column = row > 0 && col < header.size() ? header[col]
+                                                                    : std::to_string(col + 1);
+                r.error = "row " + std::to_string(row + 1) + ", column " + column +
+                          ": a NUL byte";
+                break;
+            }
     return r;
 }
 
@@ -429,6 +448,17 @@ ChannelCsvResult import_channels_csv(Personality& p, const std::string& csv,
     }
     if (parsed.records.empty()) {
         result.problems.push_back("row 1: no header row");
+        return result;
+    }
+    // A header alone would empty every channel in use: refused. (A
+    // personality without channels exports just the header, and takes it
+    // back unchanged.)
+    bool no_rows = std::all_of(parsed.records.begin() + 1, parsed.records.end(), blank_record);
+    bool any_used = false;
+    for (int c = 0; c < CHANNEL_COUNT; ++c)
+        any_used = any_used || channel_used(p, c);
+    if (no_rows && any_used) {
+        result.problems.push_back("no channel rows: nothing imported");
         return result;
     }
     const std::vector<std::string>& header = parsed.records[0];

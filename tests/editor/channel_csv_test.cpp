@@ -168,6 +168,16 @@ TEST(ChannelCsv, ColumnsInAnyOrderAndOnlySome)
     EXPECT_FALSE(channel_used(p, 0));
 }
 
+// As a spreadsheet saves UTF-8: a byte-order mark before the header.
+TEST(ChannelCsv, AByteOrderMarkBeforeTheHeaderIsTaken)
+{
+    Personality p;
+    personality_new(p, 1);
+    ChannelCsvResult r = import_channels_csv(p, "\xEF\xBB\xBF" "channel,rx_mhz\r\n2,152.5\r\n");
+    ASSERT_EQ(r.problems, std::vector<std::string>{});
+    EXPECT_EQ(+p.channels[1].rx_mhz, 152.5);
+}
+
 TEST(ChannelCsv, RefusedRowsNameRowAndColumnAndChangeNothing)
 {
     struct Case {
@@ -208,6 +218,10 @@ TEST(ChannelCsv, RefusedRowsNameRowAndColumnAndChangeNothing)
         {"a quote inside an unquoted field", "channel,rx_mhz\n1,15\"0\n",
          {"row 2: error parsing data while strict checking enabled"}},
         {"no channel column", "rx_mhz\n152.0\n", {"row 1, column channel: column missing"}},
+        {"a NUL byte, which would cut the cell", std::string("channel,rx_mhz\n1,152.0\0 junk\n", 29),
+         {"row 2, column rx_mhz: a NUL byte"}},
+        {"a header and no channel rows", "channel,rx_mhz\r\n\r\n",
+         {"no channel rows: nothing imported"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
