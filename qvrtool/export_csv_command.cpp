@@ -45,7 +45,9 @@ void add_export_csv_command(CLI::App& app, int& exit_code)
         }
         // The list never replaces the personality it comes from.
         struct stat in {}, out {};
-        if (stat(options->file.c_str(), &in) == 0 && stat(options->out.c_str(), &out) == 0 &&
+        // Both by the file they name under the case rule, which the save uses.
+        if (stat(resolve_path(options->file).c_str(), &in) == 0 &&
+            stat(resolve_path(options->out).c_str(), &out) == 0 &&
             in.st_dev == out.st_dev && in.st_ino == out.st_ino) {
             std::fprintf(stderr, "qvrtool: %s is the personality file itself: not written\n",
                          shown_utf8(options->out).c_str());

@@ -105,8 +105,11 @@ TEST(QvrtoolCsv, ExportThenImportIntoANewPersonality)
     std::vector<uint8_t> csv = folder.read_file("plan.csv");
     EXPECT_EQ(std::string(csv.begin(), csv.end()), out.out);
     std::vector<uint8_t> plan = folder.read_file("PLAN.QVR");
-    EXPECT_EQ(folder.run("qvrtool", {"export-csv", "PLAN.QVR", "./PLAN.QVR"}).exit_code, 2);
-    EXPECT_EQ(folder.read_file("PLAN.QVR"), plan) << "the personality is never replaced";
+    // Not by another path, nor by another case the save would resolve to it.
+    for (const char* same : {"./PLAN.QVR", "plan.qvr"}) {
+        EXPECT_EQ(folder.run("qvrtool", {"export-csv", "PLAN.QVR", same}).exit_code, 2) << same;
+        EXPECT_EQ(folder.read_file("PLAN.QVR"), plan) << "the personality is never replaced";
+    }
 
     ToolRun import = folder.run("qvrtool", {"import-csv", "NEW.QVR", "plan.csv"});
     ASSERT_EQ(import.exit_code, 0) << import.err;
