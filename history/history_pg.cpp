@@ -62,6 +62,8 @@ bool PgLink::connect(const std::string& spec, int64_t deadline_ms)
         return fail("out of memory");
     if (PQstatus(conn_) == CONNECTION_BAD)
         return fail(PQerrorMessage(conn_));
+    // The server's notices ("already exists, skipping") are not for people.
+    PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
     PostgresPollingStatusType state = PGRES_POLLING_WRITING;
     for (;;) {
         if (state == PGRES_POLLING_OK)
@@ -133,8 +135,8 @@ std::string history_server_open(PgLink& link, const std::string& spec, int64_t d
     if (!r)
         return link.problem();
     std::string_view text = PQntuples(r.get()) == 1 ? PQgetvalue(r.get(), 0, 0) : "";
-    int version = -1;
-    if (std::from_chars(text.data(), text.data() + text.size(), version).ptr !=
+    int version = text.empty() ? 0 : -1;
+    if (!text.empty() && std::from_chars(text.data(), text.data() + text.size(), version).ptr !=
         text.data() + text.size())
         version = -1;
     if (version == HISTORY_SERVER_SCHEMA_VERSION)

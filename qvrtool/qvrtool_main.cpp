@@ -29,6 +29,8 @@ int main(int argc, char** argv) {
   add_export_csv_command(app, exit_code);
   add_import_csv_command(app, exit_code);
   add_fleet_command(app, exit_code);
+  add_sync_command(app, exit_code);
+  add_server_command(app, exit_code);
   try {
     app.parse(argc, argv);
   } catch (const CLI::Success& e) {  // --help, --version

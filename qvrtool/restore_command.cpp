@@ -150,6 +150,8 @@ int run_restore(const Options& o)
                   << "\n";
         return 2;
     }
+    if (!found.text.empty())
+        std::cerr << "qvrtool restore: " << found.text << "\n";
     const char* which = o.written ? "written" : "before";
     const std::string event_name = "event " + std::to_string(o.event);
     if ((o.written ? entry.event.image_written : entry.event.image_before).empty()) {
