@@ -26,7 +26,10 @@ qvr_need_packages() {
 QVR_BUILD_PACKAGES=(g++ make cmake pkg-config libncurses-dev libcli11-dev)
 # The history database: SQLite, and SHA-256 from nettle.
 QVR_BUILD_PACKAGES+=(libsqlite3-dev nettle-dev)
+# The shop's history server: PostgreSQL's client library, and its server for
+# the tests, which start a cluster of their own.
+QVR_BUILD_PACKAGES+=(libpq-dev)
 QVR_BUILD_PACKAGES+=(libserialport-dev)
 # Channel lists exchanged with spreadsheets: the RFC 4180 reader.
 QVR_BUILD_PACKAGES+=(libcsv-dev)
-QVR_TEST_PACKAGES=(libgtest-dev libgmock-dev libvterm-dev clang libclang-rt-14-dev)
+QVR_TEST_PACKAGES=(libgtest-dev libgmock-dev libvterm-dev clang libclang-rt-14-dev postgresql)
