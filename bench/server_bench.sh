@@ -10,7 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-bench}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQVR_TESTS=ON >/dev/null
-cmake --build "$build" -j"$(nproc)" --target history_server_benchmark qvrwt qvrsim >/dev/null
+cmake --build "$build" -j"$(nproc)" --target history_server_benchmark qvrwt qvrsim qvrtool >/dev/null
 bin=$(cd "$build/bin" && pwd)
 benchmark=$(cd "$build/tests" && pwd)/history_server_benchmark
 pg=$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -1)
