@@ -45,7 +45,7 @@ psql -c "INSERT INTO qvr_events (uuid, bench, seq, prev_hash, hash, started_ms, 
   \"user\", host, program, mode, unit, file_name, file_sha256, radio_type, radio_level,
   fingerprint, new_fingerprint, image_before, image_written, image_read, outcome, message,
   before_sha256, written_sha256, read_sha256)
-  SELECT gen_random_uuid(), 'filled', i, '', '', $(date +%s)000 - i * 60000, 23330, 'ann',
+  SELECT gen_random_uuid(), 'filled', i, '', '', $(date +%s)000 - i::bigint * 60000, 23330, 'ann',
   'pc', 'qvrwt', 'write', '', 'UNIT' || (i % 1000) || '.QVR', '', 33, '16',
   lpad(to_hex(i % 5000), 12, '0'), '', NULL, decode(repeat('ab', 512), 'hex'),
   decode(repeat('ab', 512), 'hex'), CASE WHEN i % 50 = 0 THEN 'verify differs' ELSE 'done' END,
