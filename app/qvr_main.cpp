@@ -4,6 +4,9 @@
 
 int main(int argc, char** argv)
 {
-    screen_entries = {show_band, band_screen, channel_screen, maintenance};
-    return shell_main(argc, argv);
+    // The state the screens share, for the whole run: the directory screen
+    // hands it to the editor and maintenance.
+    ShellState state;
+    const ScreenEntries entries = {band_screen, channel_screen, maintenance};
+    return shell_main(state, entries, argc, argv);
 }

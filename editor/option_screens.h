@@ -1,7 +1,7 @@
 // The editor's option screens: the Type-K7 tone tables (F6 of the channel
 // data screen) and the radio options (F7), from which the scan options (F6),
 // the ANI, emergency and home options (F7) and the automatic dialing table
-// (F8) are reached. All of them edit the shell's personality in place.
+// (F8) are reached. All of them edit the personality being edited in place.
 #pragma once
 
 #include "screen/form.h"

@@ -1,6 +1,7 @@
 // Programming a radio straight from the editor: the personality on the
 // screen goes to a temporary file for the writer, which is removed again
 // whatever happens.
+#include <array>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -8,37 +9,29 @@
 #include <unistd.h>
 
 #include "ui/checks.h"
-#include "editor/editor.h"
 #include "editor/editor_screens.h"
 #include "platform/platform.h"
-#include "ui/shell_state.h"
 #include "ui/form_parts.h"
 #include "platform/terminate.h"
 #include "ui/tool_run.h"
 
 namespace {
 
-int write_temp_and_program(void* value, char* buffer, int key, int field_index);
+int write_temp_and_program(Form* form, char* buffer, int key, int field_index);
 
-FormField program_fields[9];
-FormField* program_field_ptrs[9];
-Form program_form = {nullptr, nullptr, 9, 20, 19, 60, 9, YES_NO_LABELS, nullptr,
-                     program_field_ptrs, "prg2_win.hlp", nullptr};
-
-void build_program_form()
+std::array<FormField, 9> program_table(ShellState& state)
 {
-    FormField* f = program_fields;
-    f[0] = label(1, 13, "Program Radio");
-    f[1] = label(4, 5, "Are you sure: Yes - Press F1");
-    f[2] = input(FIELD_RO, 4, 34, 1, 'C', nullptr, "prog2.hlp", nullptr, write_temp_and_program);
-    f[3] = label(5, 19, "No  - Press F2");
-    f[4] = label(7, 2, "Please be sure the radio is connected");
-    f[5] = label(8, 2, "to COMM");
-    f[6] = input(FIELD_SKIP, 8, 9, 1, 'U', &shell.shown_comm_port, nullptr, nullptr, nullptr);
-    f[7] = label(8, 11, "and that the radio is turned");
-    f[8] = label(9, 2, "on before pressing F1 'Yes'");
-    for (int i = 0; i < 9; ++i)
-        program_field_ptrs[i] = &program_fields[i];
+    return {
+        label(1, 13, "Program Radio"),
+        label(4, 5, "Are you sure: Yes - Press F1"),
+        input(FIELD_RO, 4, 34, 1, nullptr, "prog2.hlp", nullptr, write_temp_and_program),
+        label(5, 19, "No  - Press F2"),
+        label(7, 2, "Please be sure the radio is connected"),
+        label(8, 2, "to COMM"),
+        input(FIELD_SKIP, 8, 9, 1, &state.shown_comm_port, nullptr, nullptr, nullptr),
+        label(8, 11, "and that the radio is turned"),
+        label(9, 2, "on before pressing F1 'Yes'"),
+    };
 }
 
 // Name of the temporary file while it exists, so that it is removed also
@@ -55,15 +48,15 @@ void remove_live_temp()
 // Creates the temporary file for the writer: "temp" with the current
 // extension, or, when a file of that name exists already (in any case),
 // another new name, so that no file of the user is ever replaced.
-FILE* create_temp_file()
+FILE* create_temp_file(const ShellState& state)
 {
-    std::string path = make_path(shell.current_dir, "temp", shell.extension);
+    std::string path = make_path(state.current_dir, "temp", state.extension);
     int fd = -1;
     if (!file_exists(path))
         fd = file_create_exclusive(path);
     if (fd < 0) {
-        std::string ext = shell.extension[0] ? std::string(".") + shell.extension : "";
-        fd = file_create_unique(shell.current_dir, "temp", ext, path);
+        std::string ext = state.extension[0] ? std::string(".") + state.extension : "";
+        fd = file_create_unique(state.current_dir, "temp", ext, path);
     }
     if (fd < 0)
         return nullptr;
@@ -77,12 +70,13 @@ FILE* create_temp_file()
     return f;
 }
 
-int write_temp_and_program(void*, char*, int key, int)
+int write_temp_and_program(Form* form, char*, int key, int)
 {
     if (!is_yes(key))
         return 1;
-    FILE* f = create_temp_file();
-    bool written = f && std::fwrite(&shell.personality, PERSONALITY_SIZE, 1, f) == 1;
+    const ShellState& state = *static_cast<const ShellState*>(form->context);
+    FILE* f = create_temp_file(state);
+    bool written = f && std::fwrite(&state.personality, PERSONALITY_SIZE, 1, f) == 1;
     if (f && std::fclose(f) != 0)
         written = false;
     if (!written) {
@@ -92,10 +86,10 @@ int write_temp_and_program(void*, char*, int key, int)
     }
     // The radio's history names the personality being edited, not the
     // temporary file that carries it.
-    std::string name = shell.personality_name;
+    std::string name = state.personality_name;
     ::setenv("QVR_HISTORY_FILE",
-             name == "New" ? "(new personality)" : (name + "." + shell.extension).c_str(), 1);
-    int ran = run_tool(tool_path(shell.program_dir, "qvrwt"), live_temp);
+             name == "New" ? "(new personality)" : (name + "." + state.extension).c_str(), 1);
+    int ran = run_tool(tool_path(state.program_dir, "qvrwt"), live_temp);
     ::unsetenv("QVR_HISTORY_FILE");
     if (ran < 0)
         message_box(MESSAGE_ATTR, "Problem with write", BOX_WAIT, nullptr);
@@ -105,29 +99,30 @@ int write_temp_and_program(void*, char*, int key, int)
 
 }  // namespace
 
-int program_radio_from_editor(char*, int, Form*, int)
+int program_radio_from_editor(char*, int, Form* form, int)
 {
-    static bool built = false;
-    if (!built) {
-        build_program_form();
-        built = true;
-    }
-    if (!personality_check())
+    ChannelScreen& screen = channel_screen_of(form);
+    ShellState& state = screen.state;
+    if (!personality_check(state.personality))
         return 1;
+    FieldTable program_fields(program_table(state));
+    Form program_form = {
+        .top = 9, .left = 20, .bottom = 19, .right = 60,
+        .field_count = program_fields.count,
+        .key_labels = YES_NO_LABELS,
+        .keys = YES_NO_KEYS,
+        .fields = program_fields.order,
+        .help_file = "prg2_win.hlp",
+        .context = &state,
+    };
     show_title("Program Radio", "L2-B");
     if (form_open(&program_form)) {
-        read_card_port(shell);
+        read_card_port(state);
         form_load(&program_form);
         form_draw(&program_form);
-        uint8_t f1 = key_map[SCAN_F1];
-        uint8_t f2 = key_map[SCAN_F1 + 1];
-        key_map[SCAN_F1] = K_YES;
-        key_map[SCAN_F1 + 1] = K_NO;
         form_run(&program_form, 0);
-        key_map[SCAN_F1] = f1;
-        key_map[SCAN_F1 + 1] = f2;
         form_close(&program_form);
     }
-    redraw_channel_screen();
+    redraw_channel_screen(screen);
     return 1;
 }

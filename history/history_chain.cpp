@@ -6,9 +6,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 
-#include "history/history_text.h"
+#include "common/text.h"
 
 std::string history_bench()
 {
@@ -109,21 +108,21 @@ std::vector<std::string> history_chain_problems(std::vector<ChainRow> rows)
         std::string name = "event " + std::to_string(r.id) + " (" + r.stamp.uuid + ", bench " +
                            bench + " #" + std::to_string(r.stamp.seq) + ")";
         if (r.stamp.seq < next_seq) {
-            problems.push_back(history_shown(name + ": put in: its place in the chain is taken"));
+            problems.push_back(shown_utf8(name + ": put in: its place in the chain is taken"));
             continue;
         }
         if (r.stamp.seq > next_seq) {
             std::string missing = "#" + std::to_string(next_seq);
             if (r.stamp.seq > next_seq + 1)
                 missing += " to #" + std::to_string(r.stamp.seq - 1);
-            problems.push_back(history_shown("bench " + bench + " " + missing +
+            problems.push_back(shown_utf8("bench " + bench + " " + missing +
                                              ": removed (the chain goes on with " + name + ")"));
         } else if (r.stamp.prev_hash != prev_hash) {
-            problems.push_back(history_shown(name + ": does not follow the event before it "
+            problems.push_back(shown_utf8(name + ": does not follow the event before it "
                                                     "(that one was changed or put in)"));
         }
         if (history_chain_hash(r.event, r.stamp) != r.stamp.hash)
-            problems.push_back(history_shown(name + ": changed since it was recorded"));
+            problems.push_back(shown_utf8(name + ": changed since it was recorded"));
         prev_hash = r.stamp.hash;
         next_seq = r.stamp.seq + 1;
     }

@@ -7,8 +7,8 @@
 
 #include <string_view>
 
+#include "common/text.h"
 #include "history/history.h"
-#include "history/history_text.h"
 
 PgLink::~PgLink()
 {
@@ -24,7 +24,7 @@ std::string one_line(std::string text)
     size_t start = text.find_first_not_of(" \n");
     text = start == std::string::npos ? "" : text.substr(start);
     text = text.substr(0, text.find('\n'));
-    return history_shown(text.empty() ? std::string("the server broke off") : text);
+    return shown_utf8(text.empty() ? std::string("the server broke off") : text);
 }
 
 }  // namespace

@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <memory>
 
+#include "common/text.h"
 #include "history/history_chain.h"
 #include "history/history_db.h"
 #include "history/history_pg.h"
 #include "history/history_store.h"
-#include "history/history_text.h"
 #include "image/radio_image.h"
 
 namespace {
@@ -286,7 +286,7 @@ std::string history_server_shown(const std::string& spec)
         shown += (host.empty() ? "localhost" : host) + (port.empty() ? "" : ":" + port) + "/" +
                  (db.empty() ? "(default database)" : db);
     }
-    return history_shown(shown);
+    return shown_utf8(shown);
 }
 
 int history_timeout_ms()
@@ -523,21 +523,21 @@ HistoryStatus verify_local(std::vector<std::string>& summary, std::vector<std::s
     HistoryDb db;
     HistoryStatus::Kind opened = db.open_for_reading(path);
     if (opened == HistoryStatus::not_found) {
-        summary.push_back("Local history " + history_shown(path) + ": no events yet");
+        summary.push_back("Local history " + shown_utf8(path) + ": no events yet");
         return {};
     }
     std::vector<ChainRow> rows;
     if (opened != HistoryStatus::ok)
         return history_error(path, db.problem());
     if (db.version() < 3) {
-        summary.push_back("Local history " + history_shown(path) +
+        summary.push_back("Local history " + shown_utf8(path) +
                           ": from before the chains (they begin with its next event)");
         return {};
     }
     if (!history_chain_rows(db.handle(), "", rows))
         return history_error(path, db.problem());
     std::vector<std::string> found = history_chain_problems(rows);
-    summary.push_back("Local history " + history_shown(path) + ": " + events_text(rows.size()) +
+    summary.push_back("Local history " + shown_utf8(path) + ": " + events_text(rows.size()) +
                       (found.empty() ? ", every chain holds" : ", chains broken"));
     for (const std::string& p : found)
         problems.push_back("local: " + p);

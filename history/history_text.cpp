@@ -1,5 +1,7 @@
 #include "history/history_text.h"
 
+#include "common/text.h"
+
 #include <cstdio>
 #include <ctime>
 
@@ -64,14 +66,6 @@ std::string history_outcome_text(const HistoryEvent& event)
     return event.message.empty() ? name : name + ": " + event.message;
 }
 
-std::string history_shown(std::string text)
-{
-    for (char& c : text)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-            c = '?';
-    return text;
-}
-
 namespace {
 
 // A file as the listing's column shows it: a long path by its end.
@@ -97,5 +91,5 @@ std::string history_event_line(const HistoryEntry& h)
                   e.program.c_str(), e.mode.c_str(), e.unit.empty() ? "-" : e.unit.c_str(),
                   file_column(e.file_name).c_str(),
                   radio.c_str(), outcome_name(e.outcome));
-    return history_shown(line);
+    return shown_utf8(line);
 }

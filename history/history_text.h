@@ -24,10 +24,6 @@ std::string history_radio_text(const std::string& fingerprint, const std::string
 // "verify failed: Error in verify.".
 std::string history_outcome_text(const HistoryEvent& event);
 
-// The text with each control byte (0x00-0x1F, 0x7F) shown as '?', so that
-// a label or file name can never move a terminal's cursor or break a line.
-std::string history_shown(std::string text);
-
 // One event on one line: number, local start, program and mode, unit,
 // file (a long path by its last 29 characters after "..."), radio, outcome.
 std::string history_event_line(const HistoryEntry& entry);

@@ -7,7 +7,6 @@
 #include "maintenance/maintenance.h"
 #include "platform/platform.h"
 #include "ui/checks.h"
-#include "ui/shell_state.h"
 #include "ui/form_parts.h"
 #include "transfer/transfer.h"
 
@@ -34,31 +33,39 @@ void record(SessionResult& result)
 constexpr int WRITE_NAME_FIELD = 2;
 char shown_port[2] = "1";
 
-FormField write_fields[10] = {
+int tracking_write_send(Form* form, char* buffer, int key, int field_index);
+
+FieldTable write_fields({
     label(1, 10, "Program Tracking Data"),
     label(3, 4, "Selected Filename:"),
-    input(FIELD_UPPER | FIELD_TRIM, 3, 24, 8, 'C', nullptr, "mntprog.hlp", nullptr,
+    input(FIELD_UPPER | FIELD_TRIM, 3, 24, 8, nullptr, "mntprog.hlp", nullptr,
           tracking_write_send),
     label(5, 4, "Are you sure:  Yes - Press F1"),
     label(6, 19, "No  - Press F2"),
     label(8, 2, "Please be sure the radio is connected"),
     label(9, 2, "to COMM"),
     label(9, 11, "and that the radio is turned"),
-    input(FIELD_SKIP, 9, 9, 1, 'C', shown_port, nullptr, nullptr, nullptr),
+    input(FIELD_SKIP, 9, 9, 1, shown_port, nullptr, nullptr, nullptr),
     label(10, 2, "on before pressing F1 'Yes'"),
+});
+Form write_form = {
+    .top = 9, .left = 20, .bottom = 19, .right = 60,
+    .field_count = write_fields.count,
+    .key_labels = YES_NO_LABELS,
+    .keys = YES_NO_KEYS,
+    .fields = write_fields.order,
+    .help_file = "prog_win.hlp",
 };
-FormField* write_ptrs[10];
-Form write_form = {nullptr, nullptr, 9, 20, 19, 60, 10, YES_NO_LABELS, nullptr, write_ptrs,
-                   "prog_win.hlp", nullptr};
 
-}  // namespace
-
-int tracking_write_send(void*, char* buffer, int key, int)
+// Validator of the dialog's name field: on Yes loads the file and writes
+// its values into the radio; accepts when all of them went out.
+int tracking_write_send(Form* form, char* buffer, int key, int)
 {
     if (!is_yes(key))
         return 1;
+    MaintenanceState& maint = maintenance_of(form);
     std::snprintf(maint.name, sizeof maint.name, "%.8s", buffer);
-    if (!tracking_load(maint.name))
+    if (!tracking_load(maint, maint.name))
         return 0;
     SessionJob job =
         tracking_job("tracking write", make_tracking_path(maint.dir, maint.name, maint.ext));
@@ -66,7 +73,7 @@ int tracking_write_send(void*, char* buffer, int key, int)
                                .purpose = "Writing radio tracking data.",
                                .failed_text = "Error. Tracking data not written",
                                .records = tracking_write_records,
-                               .change = [](RadioImage& image) {
+                               .change = [&maint](RadioImage& image) {
                                    tracking_to_image(maint.record, image);
                                    maint.image = image;
                                }};
@@ -78,39 +85,37 @@ int tracking_write_send(void*, char* buffer, int key, int)
     return 1;
 }
 
-int tracking_write(char* buffer, int, Form*, int)
+}  // namespace
+
+int tracking_write(char* buffer, int, Form* form, int)
 {
-    for (int i = 0; i < 10; ++i)
-        write_ptrs[i] = &write_fields[i];
     if (!form_open(&write_form))
         return 1;
-    shown_port[0] = static_cast<char>('0' + (shell.config.comm_port == 2 ? 2 : 1));
+    write_form.context = form->context;
+    shown_port[0] = static_cast<char>('0' + (maintenance_of(form).comm_port == 2 ? 2 : 1));
     form_clear(&write_form);
     std::snprintf(write_fields[WRITE_NAME_FIELD].buffer,
                   sizeof write_fields[WRITE_NAME_FIELD].buffer, "%.8s", buffer ? buffer : "");
     form_load(&write_form);
     form_draw(&write_form);
-    key_map[SCAN_F1] = K_YES;
-    key_map[SCAN_F1 + 1] = K_NO;
     int code;
     do
         code = form_run(&write_form, WRITE_NAME_FIELD);
     while (code != K_YES && code != K_NO && code != K_BACK);
-    key_map[SCAN_F1] = K_F1;
-    key_map[SCAN_F1 + 1] = K_F2;
     form_close(&write_form);
     return 1;
 }
 
-int tracking_read(char*, int, Form*, int)
+int tracking_read(char*, int, Form* form, int)
 {
+    MaintenanceState& maint = maintenance_of(form);
     maint.name[0] = '\0';
     ReadRequest request{.types = RADIO_TYPES_MAIN_PROGRAM,
                         .purpose = "Reading radio tracking data.",
-                        .taken = [](const RadioImage& image, const RadioIdentity&) {
+                        .taken = [&](const RadioImage& image, const RadioIdentity&) {
                             maint.image = image;
                             tracking_from_image(maint.image, maint.record);
-                            tracking_edit_loop();
+                            tracking_edit_loop(maint, form);
                             return static_cast<const char*>(nullptr);
                         }};
     SessionResult result = session_read(tracking_job("tracking read", ""), request, box_view());

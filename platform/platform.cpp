@@ -555,3 +555,38 @@ std::string full_path(const std::string& path)
     std::string dir = current_directory();
     return dir.empty() ? path : dir + (dir.back() == '/' ? "" : "/") + path;
 }
+
+FILE* file_open_log(const std::string& path, const std::string& header)
+{
+    bool in_place = false;
+    std::string target = follow_links(path, in_place);
+    if (target.empty())
+        return nullptr;
+    int fd = ::open(target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno == EEXIST) {
+        struct stat st;
+        if (::stat(target.c_str(), &st) != 0)
+            return nullptr;
+        if (S_ISDIR(st.st_mode)) {
+            errno = EISDIR;
+            return nullptr;
+        }
+        fd = ::open(target.c_str(), (S_ISREG(st.st_mode) ? O_RDWR : O_WRONLY) | O_APPEND |
+                                        O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+            std::string begins(header.size(), '\0');
+            ssize_t n = ::pread(fd, begins.data(), begins.size(), 0);
+            if (n != static_cast<ssize_t>(header.size()) || begins != header) {
+                ::close(fd);
+                errno = EEXIST;
+                return nullptr;
+            }
+        }
+    }
+    if (fd < 0)
+        return nullptr;
+    FILE* f = ::fdopen(fd, "a");
+    if (!f)
+        ::close(fd);
+    return f;
+}

@@ -60,6 +60,13 @@ bool file_save_atomic(const std::string& path, const void* data, size_t size);
 // place. On failure errno tells why.
 bool file_write_output(const std::string& path, const void* data, size_t size);
 
+// Opens a log (a line trace) to append to it, through its links as a save
+// follows them. A file that does not exist is created; an existing regular
+// file is taken only when it is empty or begins with `header`, else refused
+// with errno EEXIST; a pipe is opened without waiting for a reader (none:
+// ENXIO), a device as it is. nullptr with errno on failure.
+FILE* file_open_log(const std::string& path, const std::string& header);
+
 // Creates a file that did not exist, exclusively and never through a link.
 // Returns the open descriptor or -1.
 int file_create_exclusive(const std::string& path);

@@ -259,7 +259,9 @@ std::vector<PrintedSetting> printed_settings(const Personality& p)
     auto setting = [&](SettingId id) { s.add_value(label(id), text_of(id, p)); };
     s.add_value(label(SET_BAND), band_labels(p.band).printout);
     s.add_value("last programmed", slot_text(p.last_programmed));
-    s.add_value("radio software version", slot_text(p.software_revision));
+    // As the header prints it; the revision has a name of its own.
+    s.add_value("radio software version", slot_text(p.radio_software));
+    s.add_value("software revision", slot_text(p.software_revision));
     for (int line = 0; line < TEXT_LINES; ++line)
         s.add_value("radio text line " + number_text(line + 1), slot_text(p.radio_text[line]));
 

@@ -10,7 +10,7 @@
 #include "compare/compare.h"
 #include "platform/platform.h"
 #include "qvrtool/commands.h"
-#include "qvrtool/json.h"
+#include "common/text.h"
 #include "qvrtool/personality_file.h"
 #include "session/session.h"
 
@@ -19,15 +19,17 @@ namespace {
 void print_differences(const std::vector<Difference>& ds, bool json)
 {
     if (!json) {
+        // The values hold the personality's own text: CP437.
         for (const Difference& d : ds)
-            std::printf("%s\n", difference_line(d).c_str());
+            std::printf("%s\n", shown_cp437(difference_line(d)).c_str());
         return;
     }
     std::printf("[");
     for (size_t i = 0; i < ds.size(); ++i)
         std::printf("%s\n  {\"setting\": %s, \"before\": %s, \"after\": %s}", i ? "," : "",
-                    json_string(ds[i].setting).c_str(), json_string(ds[i].before).c_str(),
-                    json_string(ds[i].after).c_str());
+                    json_string(ds[i].setting).c_str(),
+                    json_string(cp437_to_utf8(ds[i].before)).c_str(),
+                    json_string(cp437_to_utf8(ds[i].after)).c_str());
     std::printf("%s]\n", ds.empty() ? "" : "\n");
 }
 

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <set>
 
+#include "common/text.h"
 #include "common/tool_config.h"
 #include "editor/channel_csv.h"
 #include "editor/option_checks.h"
@@ -193,6 +194,21 @@ std::string unit_path(const Batch& b, const Unit& u)
     return b.save_dir + "/" + u.unit + ".QVR";
 }
 
+// With --save-units: the unit's personality as programmed, saved and named
+// in its event.
+void save_unit(const Batch& b, const Unit& u, const Personality& p, HistoryEvent& event)
+{
+    std::string path = unit_path(b, u);
+    if (personality_save(path, p)) {
+        event.file_name = path;
+        event.file_sha256 = history_file_sha256(path);
+        return;
+    }
+    end_status();
+    std::fprintf(stderr, "qvrtool: %s: could not save the unit's personality: %s\n",
+                 shown_utf8(path).c_str(), std::strerror(errno));
+}
+
 // One radio of the batch, once one answers that was not just programmed
 // (with --auto: not programmed in this batch at all). The event is
 // recorded when a radio was reached; with --save-units the unit's
@@ -231,7 +247,7 @@ SessionResult program_one(Batch& b, const Unit& u, const std::string& label)
         .still_there = [&](const std::string&) {
             end_status();
             std::fprintf(stderr, "unit %s is still connected: connect the next radio\n",
-                         history_shown(b.last_unit).c_str());
+                         shown_utf8(b.last_unit).c_str());
             status("waiting for " + label + " (Ctrl-C ends the batch)");
         },
         .passed = [&](LinkResult r) {
@@ -246,17 +262,8 @@ SessionResult program_one(Batch& b, const Unit& u, const std::string& label)
         b.programmed.insert(r.event.fingerprint);
         b.last = r.event.fingerprint;
         b.last_unit = u.unit;
-        if (!b.save_dir.empty()) {
-            std::string path = unit_path(b, u);
-            if (personality_save(path, p)) {
-                r.event.file_name = path;
-                r.event.file_sha256 = history_file_sha256(path);
-            } else {
-                end_status();
-                std::fprintf(stderr, "qvrtool: %s: could not save the unit's personality: %s\n",
-                             path.c_str(), std::strerror(errno));
-            }
-        }
+        if (!b.save_dir.empty())
+            save_unit(b, u, p, r.event);
     }
     if (r.reached) {
         std::string warning = session_record(r).text;
@@ -293,7 +300,7 @@ int run_batch(Batch& b, std::vector<Unit>& units)
     for (; i < units.size() && !stop_requested; ++i) {
         const Unit& u = units[i];
         std::string label = "radio " + std::to_string(i + 1) + " of " +
-                            std::to_string(units.size()) + " (unit " + u.unit + ")";
+                            std::to_string(units.size()) + " (unit " + shown_utf8(u.unit) + ")";
         SessionResult r = program_one(b, u, label);
         end_status();
         if (r.outcome == TransferOutcome::stopped)
@@ -355,7 +362,7 @@ void units_from_range(const FleetOptions& o, const Personality& templ, std::vect
     const char* end = o.ani_from.data() + o.ani_from.size();
     auto [at, ec] = std::from_chars(o.ani_from.data(), end, from, 10);
     if (o.ani_from.empty() || ec != std::errc() || at != end || from < 0) {
-        problems.push_back("ANI code " + history_shown(o.ani_from) +
+        problems.push_back("ANI code " + shown_utf8(o.ani_from) +
                            ": Invalid data. Please enter numeric data.");
         return;
     }
@@ -383,10 +390,10 @@ void refuse_duplicates(const std::vector<Unit>& list, std::vector<std::string>& 
     std::set<uint16_t> codes;
     for (const Unit& u : list) {
         if (!names.insert(u.unit).second)
-            problems.push_back("unit " + history_shown(u.unit) + " given twice");
+            problems.push_back("unit " + shown_utf8(u.unit) + " given twice");
         if (!codes.insert(u.personality.ani_code).second)
             problems.push_back("ANI code " + std::to_string(u.personality.ani_code) +
-                               " given twice (unit " + history_shown(u.unit) + ")");
+                               " given twice (unit " + shown_utf8(u.unit) + ")");
     }
 }
 
@@ -397,7 +404,7 @@ void refuse_unit_names(const std::vector<Unit>& list, std::vector<std::string>& 
         if (u.unit.empty() || u.unit.size() > 8 ||
             u.unit.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
                                      "0123456789-_") != std::string::npos)
-            problems.push_back("unit " + history_shown(u.unit) +
+            problems.push_back("unit " + shown_utf8(u.unit) +
                                ": not a file name for --save-units (1 to 8 letters, digits, - or _)");
 }
 
@@ -415,7 +422,8 @@ int run_fleet(const FleetOptions& o)
     std::vector<std::string> problems;
     if (!o.units_file.empty()) {
         if (!units_from_csv(o.units_file, templ, !o.save_dir.empty(), list, problems)) {
-            std::fprintf(stderr, "qvrtool: %s: %s\n", problems[0].c_str(), std::strerror(errno));
+            std::fprintf(stderr, "qvrtool: %s: %s\n", shown_utf8(problems[0]).c_str(),
+                         errno ? std::strerror(errno) : "larger than 1 MiB, or not a regular file");
             return 2;
         }
     } else {
@@ -425,7 +433,7 @@ int run_fleet(const FleetOptions& o)
     if (!o.save_dir.empty()) {
         refuse_unit_names(list, problems);
         if (!is_directory(o.save_dir))
-            problems.push_back(history_shown(o.save_dir) + ": no such folder for --save-units");
+            problems.push_back(shown_utf8(o.save_dir) + ": no such folder for --save-units");
     }
     if (!problems.empty()) {
         for (const std::string& p : problems)

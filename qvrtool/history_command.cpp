@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "common/text.h"
 #include "history/history_server.h"
 #include "history/history_store.h"
 #include "history/history_text.h"
@@ -38,10 +39,10 @@ void print_csv(const std::vector<HistoryEntry>& entries, bool shop)
             h.label, e.new_fingerprint, h.new_label, outcome_name(e.outcome), e.message};
         const char* sep = "";
         for (const std::string& f : fields) {
-            std::cout << sep << csv(f);
+            std::cout << sep << csv(shown_utf8(f));
             sep = ",";
         }
-        std::cout << (shop ? "," + csv(h.bench) : "") << '\n';
+        std::cout << (shop ? "," + csv(shown_utf8(h.bench)) : "") << '\n';
     }
 }
 
@@ -118,7 +119,7 @@ void add_history_command(CLI::App& app, int& exit_code)
         }
         // The shop's events: each line begins with the bench that recorded it.
         for (const HistoryEntry& h : entries)
-            std::cout << (h.bench.empty() ? "" : history_shown(bench_column(h.bench)))
+            std::cout << (h.bench.empty() ? "" : shown_utf8(bench_column(h.bench)))
                       << history_event_line(h) << '\n';
     });
 }

@@ -9,7 +9,7 @@
 
 #include "platform/ports.h"
 #include "qvrtool/commands.h"
-#include "qvrtool/json.h"
+#include "common/text.h"
 #include "serialports/serial_ports.h"
 
 namespace {
@@ -43,18 +43,25 @@ std::string joined(const std::vector<std::string>& items, const char* separator)
     return text;
 }
 
+// One line for people: device names, USB strings and paths come from
+// outside, so no control byte of theirs reaches the terminal.
+void say(const std::string& line)
+{
+    std::printf("%s\n", shown_utf8(line).c_str());
+}
+
 void print_text(const std::string& map_file, const std::vector<SerialPortInfo>& ports,
                 const std::vector<std::string>& hints)
 {
-    std::printf("qvr.ports: %s\n", map_file.empty() ? "none found, the defaults apply" : map_file.c_str());
+    say("qvr.ports: " + (map_file.empty() ? std::string("none found, the defaults apply") : map_file));
     for (const SerialPortInfo& p : ports) {
         std::string head = p.device + ":";
         if (!p.com_names.empty())
             head += " " + joined(p.com_names, " and ") +
                     (p.mapped_as.empty() ? "" : " (qvr.ports: " + p.mapped_as + ")") + ",";
-        std::printf("%s %s\n", head.c_str(), port_access_detail(p.access).c_str());
+        say(head + " " + port_access_detail(p.access));
         if (!p.stable_name.empty())
-            std::printf("    stable name: %s\n", p.stable_name.c_str());
+            say("    stable name: " + p.stable_name);
         if (p.usb) {
             std::string usb = "USB " + hex4(p.usb_id.vendor_id) + ":" + hex4(p.usb_id.product_id);
             for (const std::string& part : {p.usb_id.manufacturer, p.usb_id.product})
@@ -62,16 +69,16 @@ void print_text(const std::string& map_file, const std::vector<SerialPortInfo>& 
                     usb += ", " + part;
             if (!p.usb_id.serial.empty())
                 usb += ", serial " + p.usb_id.serial;
-            std::printf("    %s\n", usb.c_str());
+            say("    " + usb);
         } else if (!p.description.empty() && p.device != "/dev/" + p.description) {
-            std::printf("    %s\n", p.description.c_str());
+            say("    " + p.description);
         }
         std::string fix = port_access_fix(p.access);
         if (!fix.empty())
-            std::printf("    fix: %s\n", fix.c_str());
+            say("    fix: " + fix);
     }
     for (const std::string& h : hints)
-        std::printf("hint: %s\n", h.c_str());
+        say("hint: " + h);
 }
 
 void print_json(const std::string& map_file, const std::vector<SerialPortInfo>& ports,

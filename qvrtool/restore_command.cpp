@@ -13,6 +13,7 @@
 #include <iostream>
 #include <string>
 
+#include "common/text.h"
 #include "common/tool_config.h"
 #include "compare/compare.h"
 #include "history/history_store.h"
@@ -97,7 +98,7 @@ std::string check_event(const HistoryEntry& entry, bool written, Checked& out)
                                       : changed    ? e.new_fingerprint
                                                    : first;
         if (f != expected)
-            return "its radio fingerprint " + history_shown(e.fingerprint) +
+            return "its radio fingerprint " + shown_utf8(e.fingerprint) +
                    " is not that of any image it holds";
         if (first.empty())
             first = f;
@@ -122,7 +123,7 @@ bool confirm_on_terminal(const std::string& question, const RadioImage& now,
         !labelled.empty())
         label = labelled[0].event.fingerprint == fingerprint ? labelled[0].label
                                                              : labelled[0].new_label;
-    std::cerr << "The radio on the cable: " << history_shown(history_radio_text(fingerprint, label))
+    std::cerr << "The radio on the cable: " << shown_utf8(history_radio_text(fingerprint, label))
               << (same_radio ? "" : " (another radio: its own alignment areas are kept)") << "\n";
     static Personality held, restored;
     RadioImage to_write{};
@@ -135,13 +136,14 @@ bool confirm_on_terminal(const std::string& question, const RadioImage& now,
     if (ds.empty())
         std::cerr << "It holds the settings of this image already.\n";
     for (const Difference& d : ds)
-        std::cerr << "  " << history_shown(difference_line(d)) << "\n";
+        std::cerr << "  " << shown_cp437(difference_line(d)) << "\n";
     return confirmed(question);
 }
 
-int run_restore(const Options& o)
+// The event and what of it can be trusted; the exit code of a refusal
+// (after its message), else 0.
+int load_event(const Options& o, HistoryEntry& entry, Checked& checked)
 {
-    HistoryEntry entry;
     HistoryStatus found = history_find(o.event, entry);
     if (found.kind != HistoryStatus::ok) {
         std::cerr << "qvrtool restore: "
@@ -152,28 +154,62 @@ int run_restore(const Options& o)
     }
     if (!found.text.empty())
         std::cerr << "qvrtool restore: " << found.text << "\n";
-    const char* which = o.written ? "written" : "before";
     const std::string event_name = "event " + std::to_string(o.event);
     if ((o.written ? entry.event.image_written : entry.event.image_before).empty()) {
-        std::cerr << "qvrtool restore: " << event_name << " holds no " << which << " image"
-                  << (o.written ? ": nothing was written"
-                                : ": the radio was not read whole before it was written"
-                                  " (qvrwt --backup, qvrtool fleet --backup or QVR_BACKUP=1"
-                                  " keep one); --written writes the image it wrote")
+        std::cerr << "qvrtool restore: " << event_name << " holds no "
+                  << (o.written ? "written image: nothing was written"
+                                : "before image: the radio was not read whole before it was "
+                                  "written (qvrwt --backup, qvrtool fleet --backup or "
+                                  "QVR_BACKUP=1 keep one); --written writes the image it wrote")
                   << "\n";
         return 1;
     }
-    Checked checked;
     std::string damage = check_event(entry, o.written, checked);
     if (!damage.empty()) {
         std::cerr << "qvrtool restore: " << event_name << " is damaged: " << damage
                   << "; nothing written\n";
         return 1;
     }
+    return 0;
+}
+
+// What the restore came to, told; its exit code.
+int told(const SessionResult& result, const Checked& checked, const Options& o,
+         const std::string& expected)
+{
+    switch (result.outcome) {
+    case TransferOutcome::done: {
+        bool same = std::find(checked.fingerprints.begin(), checked.fingerprints.end(),
+                              result.event.fingerprint) != checked.fingerprints.end();
+        std::cerr << "qvrtool restore: radio written and verified"
+                  << (same ? "" : " (its own alignment areas kept)") << ".\n";
+        return 0;
+    }
+    case TransferOutcome::refused:
+        std::cerr << "qvrtool restore: this radio (" << result.event.fingerprint
+                  << ") is not the one of event " << o.event << " (" << shown_utf8(expected)
+                  << "): not written; --force writes it with this radio's own alignment areas\n";
+        return 1;
+    case TransferOutcome::declined:
+        std::cerr << "qvrtool restore: not written.\n";
+        return 1;
+    default:
+        return 2;
+    }
+}
+
+int run_restore(const Options& o)
+{
+    HistoryEntry entry;
+    Checked checked;
+    if (int refused = load_event(o, entry, checked))
+        return refused;
     const HistoryEvent& e = entry.event;
+    const char* which = o.written ? "written" : "before";
+    const std::string event_name = "event " + std::to_string(o.event);
     int port_index = read_port_config();
     std::string question = "Write the " + std::string(which) + " image of " + event_name + " (" +
-                           history_shown(history_radio_text(e.fingerprint, entry.label)) + ", " +
+                           shown_utf8(history_radio_text(e.fingerprint, entry.label)) + ", " +
                            history_local_time(e.started_ms) + ") to the radio on COM" +
                            std::to_string(port_index + 1) + "?";
     if (!o.yes && !::isatty(0)) {
@@ -193,23 +229,7 @@ int run_restore(const Options& o)
             return confirm_on_terminal(question, now, checked.image, same);
         };
     SessionResult result = session_restore(job, request, view);
-    int code = 2;
-    if (result.outcome == TransferOutcome::done) {
-        bool same = std::find(checked.fingerprints.begin(), checked.fingerprints.end(),
-                              result.event.fingerprint) != checked.fingerprints.end();
-        std::cerr << "qvrtool restore: radio written and verified"
-                  << (same ? "" : " (its own alignment areas kept)") << ".\n";
-        code = 0;
-    } else if (result.outcome == TransferOutcome::refused) {
-        std::cerr << "qvrtool restore: this radio (" << result.event.fingerprint
-                  << ") is not the one of " << event_name << " ("
-                  << history_shown(e.fingerprint)
-                  << "): not written; --force writes it with this radio's own alignment areas\n";
-        code = 1;
-    } else if (result.outcome == TransferOutcome::declined) {
-        std::cerr << "qvrtool restore: not written.\n";
-        code = 1;
-    }
+    int code = told(result, checked, o, e.fingerprint);
     std::string warning = session_record(result).text;
     if (!warning.empty())
         std::cerr << "qvrtool: " << warning << "\n";
@@ -225,7 +245,7 @@ void add_restore_command(CLI::App& app, int& exit_code)
         "restore", "Write an event's image back to the connected radio, with verify");
     cmd->add_option("EVENT", options->event, "The event number")
         ->required()
-        ->check(CLI::PositiveNumber);
+        ->check(CLI::Range(int64_t{1}, INT64_MAX));
     cmd->add_flag("--written", options->written,
                   "The image the event wrote, instead of the radio's image before it");
     cmd->add_flag("--force", options->force, "Also into a radio with another fingerprint");

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iostream>
 
+#include "common/text.h"
 #include "compare/compare.h"
 #include "history/history_store.h"
 #include "history/history_text.h"
@@ -54,7 +55,7 @@ void print_event(const HistoryEntry& h)
             (std::string(name) == "Unit" && e.unit.empty()) ||
             (std::string(name) == "Bench" && h.bench.empty()))
             continue;
-        std::printf("%-15s %s\n", (std::string(name) + ":").c_str(), history_shown(value).c_str());
+        std::printf("%-15s %s\n", (std::string(name) + ":").c_str(), shown_utf8(value).c_str());
     }
 }
 
@@ -73,7 +74,7 @@ void print_differences(const HistoryEvent& e)
     std::vector<Difference> changes = personality_differences(was, now);
     std::printf("Changes:%s\n", changes.empty() ? "        none" : "");
     for (const Difference& d : changes)
-        std::printf("  %s\n", difference_line(d).c_str());
+        std::printf("  %s\n", shown_cp437(difference_line(d)).c_str());
 }
 
 }  // namespace
@@ -84,7 +85,7 @@ void add_show_command(CLI::App& app, int& exit_code)
     CLI::App* cmd = app.add_subcommand("show", "Show one recorded transfer in full");
     cmd->add_option("EVENT", *id, "The event number (first column of qvrtool history)")
         ->required()
-        ->check(CLI::PositiveNumber);
+        ->check(CLI::Range(int64_t{1}, INT64_MAX));
     cmd->callback([id, &exit_code] {
         HistoryEntry entry;
         HistoryStatus found = history_find(*id, entry);

@@ -1,5 +1,6 @@
 #include "radiolink/line_trace.h"
 
+#include "platform/platform.h"
 #include "platform/ports.h"
 
 #include <cerrno>
@@ -35,11 +36,17 @@ void trace_failed(int err)
         std::fclose(trace.file);
     trace.file = nullptr;
     if (trace.warning.empty()) {
-        trace.warning = "cannot write the trace " + trace.path + " (" + std::strerror(err) +
+        const char* why = err == EEXIST ? "the file exists and is no trace: it is left as it is"
+                        : err == ENXIO  ? "a pipe that no one reads"
+                                        : std::strerror(err);
+        trace.warning = "cannot write the trace " + trace.path + " (" + why +
                         "); the transfer is not affected";
         std::atexit(show_warning);
     }
 }
+
+// Every trace begins so (the header of write_header).
+const char TRACE_HEADER_START[] = "# qvr";
 
 void open_trace(const std::string& path)
 {
@@ -47,7 +54,9 @@ void open_trace(const std::string& path)
     trace.path = path;
     if (path.empty())
         return;
-    trace.file = std::fopen(path.c_str(), "ae");
+    // Only a new file or a trace is appended to: a trace named by mistake
+    // after a personality never spoils it.
+    trace.file = file_open_log(path, TRACE_HEADER_START);
     if (!trace.file)
         trace_failed(errno);
 }

@@ -17,7 +17,7 @@ const char* const no_labels[10] = {};
 
 bool visitable(const FormField* field)
 {
-    return !(field->flags & (FIELD_LABEL | FIELD_SKIP));
+    return !(field->flags & (FIELD_LABEL | FIELD_SKIP | FIELD_HIDDEN));
 }
 
 bool fixed_field(const FormField* field)   // nothing is typed or moved in it
@@ -88,6 +88,38 @@ void trim_field(FormField* field)
         trim_trailing_blanks(field->buffer);
 }
 
+// The edit text into the field's variable; a toggle has already changed
+// its bit.
+void store_text(const FormField* field)
+{
+    if (!(field->flags & FIELD_TOGGLE))
+        field_store(field->value, field->buffer, field->width);
+}
+
+// A field of form_draw, or of form_redraw (padded): a hidden one as blanks.
+void draw_field(WINDOW* window, const FormField* field, bool padded)
+{
+    bool label = field->flags & FIELD_LABEL;
+    if (field->flags & FIELD_HIDDEN) {
+        int width = label ? (field->text ? static_cast<int>(std::strlen(field->text)) : 0)
+                          : field_width(field);
+        print_at(window, 0, field->row, field->col, "%*s", width, "");
+    } else if (padded && !label) {
+        draw_padded(window, field->attr | field->attr_extra, field);
+    } else {
+        const char* text = label ? field->text : field->buffer;
+        print_at(window, field->attr | field->attr_extra, field->row, field->col, "%s",
+                 text ? text : "");
+    }
+}
+
+void draw_fields(Form* form, bool padded)
+{
+    for (int i = 0; i < form->field_count; ++i)
+        draw_field(form->window, form->fields[i], padded);
+    place_window(form->window);
+}
+
 }  // namespace
 
 int form_open(Form* form)
@@ -115,21 +147,18 @@ int form_close(Form* form)
     return 1;
 }
 
-void field_draw(WINDOW* window, const FormField* field)
-{
-    const char* text = (field->flags & FIELD_LABEL) ? field->text : field->buffer;
-    print_at(window, field->attr | field->attr_extra, field->row, field->col, "%s",
-             text ? text : "");
-}
-
 int form_draw(Form* form)
 {
     if (!form->window)
         return 0;
-    for (int i = 0; i < form->field_count; ++i)
-        field_draw(form->window, form->fields[i]);
-    place_window(form->window);
+    draw_fields(form, false);
     return 1;
+}
+
+void form_redraw(Form* form)
+{
+    if (form->window)
+        draw_fields(form, true);
 }
 
 void form_clear(Form* form)
@@ -166,23 +195,23 @@ void set_insert_cursor(bool on)
     curs_set(on ? 2 : 1);
 }
 
-int field_validate(FormField* field, int key, int index)
+int field_validate(Form* form, FormField* field, int key, int index)
 {
     if (!field->validator)
         return 1;
     int low = static_cast<int8_t>(key & 0xFF);
-    return field->validator(field->value, field->buffer, low, index);
+    return field->validator(form, field->buffer, low, index);
 }
 
-int field_read_key(const FormField* field)
+int field_read_key(const Form* form, const FormField* field)
 {
     for (;;) {
-        int key = read_key();
+        int key = read_key(form->keys);
         if (key < 0x20 || key > 0x7E)
             return key;
         if (fixed_field(field))
             return key;
-        if (field->type == 'C' || field->type == 'c') {
+        if (field->value.type == FieldValue::TEXT || field->value.type == FieldValue::NONE) {
             if ((field->flags & FIELD_UPPER) && key >= 'a' && key <= 'z')
                 key -= 'a' - 'A';
             return key;
@@ -195,15 +224,12 @@ int field_read_key(const FormField* field)
 
 namespace {
 
-// Field help (F9) and window help (Shift-F9): F10 and Esc leave the viewer
-// whatever the screen has mapped to F10.
+// Field help (F9) and window help (Shift-F9): the viewer reads the
+// standard keys, F10 and Esc leave it.
 void field_help(Form* form, const char* name, int code)
 {
-    uint8_t f10 = key_map[SCAN_F10];
-    key_map[SCAN_F10] = K_BACK;
     form_activate(form, nullptr);
     help_show(form->window, name, code);
-    key_map[SCAN_F10] = f10;
     form_activate(nullptr, form);
 }
 
@@ -258,11 +284,10 @@ bool page_key(FieldEdit& e, int key)
 {
     if (!e.form->page_proc)
         return false;
-    if (!e.toggle) {
+    if (!e.toggle)
         trim_field(e.field);
-        field_store(e.field->value, e.buf, e.field->type, e.field->width);
-    }
-    if (field_validate(e.field, key, e.index) &&
+    store_text(e.field);
+    if (field_validate(e.form, e.field, key, e.index) &&
         e.form->page_proc(e.buf, key, e.form, e.index))
         return true;
     redraw_text(e, false);
@@ -280,8 +305,8 @@ int function_key(FieldEdit& e, int key)
     e.len = text_length(e.field);
     e.pos = e.pos > e.len ? e.len : e.pos;
     if (e.field->flags & FIELD_FKEYCHECK) {
-        field_store(e.field->value, e.buf, e.field->type, e.field->width);
-        if (!field_validate(e.field, key, e.index)) {
+        store_text(e.field);
+        if (!field_validate(e.form, e.field, key, e.index)) {
             redraw_text(e, true);
             return 0;
         }
@@ -349,9 +374,8 @@ int edit_key(FieldEdit& e, int key)
         break;
     case K_TAB:
     case K_SHIFT_TAB:
-        if (e.toggle && field->value) {
-            *static_cast<uint8_t*>(field->value) ^=
-                static_cast<uint8_t>(1u << (field->toggle_bit & 7));
+        if (e.toggle && field->value.byte) {
+            *field->value.byte ^= static_cast<uint8_t>(1u << (field->toggle_bit & 7));
             field_load(field);
             draw_padded(e.window, e.rev, field);
         } else if (e.pos >= field->min_pos) {
@@ -376,9 +400,8 @@ int edit_key(FieldEdit& e, int key)
 bool leave_field(FieldEdit& e, int code)
 {
     trim_field(e.field);
-    if (!e.toggle)
-        field_store(e.field->value, e.buf, e.field->type, e.field->width);
-    if (!field_validate(e.field, code, e.index)) {
+    store_text(e.field);
+    if (!field_validate(e.form, e.field, code, e.index)) {
         redraw_text(e, false);
         return false;
     }
@@ -409,7 +432,7 @@ int field_edit(Form* form, FormField* field, int index)
         wmove(e.window, e.row, e.col + e.pos);
         touchwin(e.window);
         wrefresh(e.window);
-        int key = field_read_key(field);
+        int key = field_read_key(form, field);
         int leave = 0;   // the code the field is left with, 0 = go on editing
         if (key >= 0x20 && key <= 0x7E) {
             type_char(e, key);

@@ -1,6 +1,6 @@
-// Conversion between program variables and field edit text by type letter,
+// Conversion between program variables and field edit text by their type,
 // and the small text helpers of the form engine. No screen output here.
-#include <cctype>
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -32,8 +32,8 @@ void toggle_text(const FormField* field, char* out)
     if (!field->text)
         return;
     size_t len = std::strlen(field->text);
-    bool on = field->value &&
-              (*static_cast<const uint8_t*>(field->value) >> (field->toggle_bit & 7)) & 1;
+    const uint8_t* byte = field->value.byte;
+    bool on = byte && (*byte >> (field->toggle_bit & 7)) & 1;
     size_t start = on ? 0 : static_cast<size_t>(width) + 1;
     if (start >= len)
         return;
@@ -42,61 +42,57 @@ void toggle_text(const FormField* field, char* out)
     out[n] = '\0';
 }
 
+// The characters of a text value a field of this width takes: never beyond
+// the array.
+size_t text_room(const FieldValue& value, int width)
+{
+    return std::min(static_cast<size_t>(width), value.size);
+}
+
 }  // namespace
 
 void field_load(FormField* field)
 {
     int width = field_width(field);
     char* out = field->buffer;
-    const void* v = field->value;
+    const FieldValue& v = field->value;
     char text[400];   // the longest "%f" of a double fits
     text[0] = '\0';
     if (field->flags & FIELD_TOGGLE) {
         toggle_text(field, out);
         return;
     }
-    switch (std::toupper(static_cast<unsigned char>(field->type))) {
-    case 'B': {
-        unsigned n = *static_cast<const uint8_t*>(v);
-        if (n)
-            std::snprintf(text, sizeof text, "%u", n);
+    switch (v.type) {
+    case FieldValue::BYTE:
+        if (*v.byte)
+            std::snprintf(text, sizeof text, "%u", static_cast<unsigned>(*v.byte));
         break;
-    }
-    case 'C': {
-        const char* s = static_cast<const char*>(v);
-        int n = 0;
-        while (n < width && s[n])
+    case FieldValue::TEXT: {
+        size_t n = 0;
+        while (n < text_room(v, width) && v.text[n])
             ++n;
-        std::memcpy(out, s, n);
+        std::memcpy(out, v.text, n);
         out[n] = '\0';
         return;
     }
-    case 'D': {
-        double d = *static_cast<const double*>(v);
-        if (d != 0.0)
-            std::snprintf(text, sizeof text, "%-f", d);
+    case FieldValue::DOUBLE:
+        if (*v.real != 0.0)
+            std::snprintf(text, sizeof text, "%-f", *v.real);
         break;
-    }
-    case 'F': {
-        float d = *static_cast<const float*>(v);
-        if (d != 0.0f)
-            std::snprintf(text, sizeof text, "%-f", static_cast<double>(d));
+    case FieldValue::FLOAT:
+        if (*v.single != 0.0f)
+            std::snprintf(text, sizeof text, "%-f", static_cast<double>(*v.single));
         break;
-    }
-    case 'I': {
-        int n = *static_cast<const int16_t*>(v);
-        if (n)
-            std::snprintf(text, sizeof text, "%d", n);
+    case FieldValue::INT16:
+        if (*v.int16)
+            std::snprintf(text, sizeof text, "%d", *v.int16);
         break;
-    }
-    case 'U': {
-        unsigned n = *static_cast<const uint16_t*>(v);
-        if (n)
-            std::snprintf(text, sizeof text, "%u", n);
+    case FieldValue::UINT16:
+        if (*v.uint16)
+            std::snprintf(text, sizeof text, "%u", static_cast<unsigned>(*v.uint16));
         break;
-    }
-    default:
-        return;   // unknown letter: the buffer is left as it is
+    case FieldValue::NONE:
+        return;   // the buffer is left as it is
     }
     std::snprintf(out, static_cast<size_t>(width) + 1, "%s", text);
 }
@@ -105,37 +101,35 @@ void form_load(Form* form)
 {
     for (int i = 0; i < form->field_count; ++i) {
         FormField* field = form->fields[i];
-        if (!(field->flags & FIELD_LABEL) && field->value)
+        if (!(field->flags & FIELD_LABEL) && field->value.type != FieldValue::NONE)
             field_load(field);
     }
 }
 
-int field_store(void* value, const char* buffer, char type, int width)
+int field_store(const FieldValue& value, const char* buffer, int width)
 {
-    if (!value)
-        return 1;
-    switch (std::toupper(static_cast<unsigned char>(type))) {
-    case 'B':
-        *static_cast<uint8_t*>(value) = static_cast<uint8_t>(text_to_long(buffer) & 0xFF);
+    switch (value.type) {
+    case FieldValue::BYTE:
+        *value.byte = static_cast<uint8_t>(text_to_long(buffer) & 0xFF);
         break;
-    case 'C':
-        std::strncpy(static_cast<char*>(value), buffer, width);   // NUL-fills the rest
+    case FieldValue::TEXT:
+        std::strncpy(value.text, buffer, text_room(value, width));   // NUL-fills the rest
         break;
-    case 'D':
-        *static_cast<double*>(value) = text_to_double(buffer);
+    case FieldValue::DOUBLE:
+        *value.real = text_to_double(buffer);
         break;
-    case 'F': {
+    case FieldValue::FLOAT: {
         double d = text_to_double(buffer);   // a float cannot hold every double
-        *static_cast<float*>(value) = d > FLT_MAX ? HUGE_VALF : static_cast<float>(d);
+        *value.single = d > FLT_MAX ? HUGE_VALF : static_cast<float>(d);
         break;
     }
-    case 'I':
-        *static_cast<int16_t*>(value) = static_cast<int16_t>(text_to_long(buffer) & 0xFFFF);
+    case FieldValue::INT16:
+        *value.int16 = static_cast<int16_t>(text_to_long(buffer) & 0xFFFF);
         break;
-    case 'U':
-        *static_cast<uint16_t*>(value) = static_cast<uint16_t>(text_to_long(buffer) & 0xFFFF);
+    case FieldValue::UINT16:
+        *value.uint16 = static_cast<uint16_t>(text_to_long(buffer) & 0xFFFF);
         break;
-    default:
+    case FieldValue::NONE:
         break;
     }
     return 1;

@@ -35,8 +35,7 @@ HelpKey help_key_of(int key)
     case K_END: return HelpKey::end;
     case K_UP: return HelpKey::up;
     case K_DOWN: return HelpKey::down;
-    case K_BACK:
-    case K_F10: return HelpKey::leave;
+    case K_BACK: return HelpKey::leave;
     default: return HelpKey::other;
     }
 }

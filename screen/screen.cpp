@@ -1,5 +1,6 @@
 #include "screen/screen.h"
 
+#include <array>
 #include <clocale>
 #include <csignal>
 #include <cstdarg>
@@ -18,7 +19,6 @@
 #include "platform/terminate.h"
 #include "screen/terminal_type.h"
 
-unsigned char key_map[256];
 WINDOW* title_window = nullptr;
 WINDOW* key_bar_window = nullptr;
 
@@ -68,36 +68,33 @@ constexpr int screen_cols = 80;
 constexpr short curses_colour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                     COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
-void set_default_key_map() {
-    memset(key_map, 0, sizeof key_map);
-    key_map[0x0D] = K_ENTER;
-    key_map[0x09] = K_TAB;
-    key_map[SCAN_SHIFT_TAB] = K_SHIFT_TAB;  // also plain Ctrl-O
-    key_map[0x08] = K_BACKSPACE;
-    key_map[0x18] = K_CLEAR;
-    key_map[0x7F] = K_CLEAR;
-    key_map[0x05] = K_CTRL_E;
-    key_map[SCAN_LEFT] = K_LEFT;
-    key_map[SCAN_RIGHT] = K_RIGHT;
-    key_map[SCAN_CTRL_LEFT] = K_CTRL_LEFT;
-    key_map[SCAN_CTRL_RIGHT] = K_CTRL_RIGHT;
-    key_map[SCAN_UP] = K_UP;
-    key_map[SCAN_DOWN] = K_DOWN;
-    key_map[SCAN_HOME] = K_HOME;
-    key_map[SCAN_END] = K_END;
-    key_map[SCAN_PGUP] = K_PGUP;
-    key_map[SCAN_PGDN] = K_PGDN;
-    key_map[SCAN_INS] = K_INS;
-    key_map[SCAN_DEL] = K_DEL;
-    for (int i = 0; i < 8; ++i) key_map[SCAN_F1 + i] = static_cast<unsigned char>(K_F1 + i);
-    key_map[SCAN_F1 + 8] = K_FIELD_HELP;
-    key_map[SCAN_F10] = K_BACK;
-    key_map[SCAN_SHIFT_F1 + 8] = K_WINDOW_HELP;
-    key_map[static_cast<unsigned char>('+')] = '+';
-    key_map[static_cast<unsigned char>('-')] = '-';
-}
-
-const bool key_map_ready = (set_default_key_map(), true);
+// The engine code of each plain control character and of each extended
+// scan code but the function keys (the two share the table); 0 = the key is
+// ignored.
+constexpr std::array<unsigned char, 256> key_map = [] {
+    std::array<unsigned char, 256> map{};
+    map[0x0D] = K_ENTER;
+    map[0x09] = K_TAB;
+    map[SCAN_SHIFT_TAB] = K_SHIFT_TAB;  // also plain Ctrl-O
+    map[0x08] = K_BACKSPACE;
+    map[0x18] = K_CLEAR;
+    map[0x7F] = K_CLEAR;
+    map[0x05] = K_CTRL_E;
+    map[SCAN_LEFT] = K_LEFT;
+    map[SCAN_RIGHT] = K_RIGHT;
+    map[SCAN_CTRL_LEFT] = K_CTRL_LEFT;
+    map[SCAN_CTRL_RIGHT] = K_CTRL_RIGHT;
+    map[SCAN_UP] = K_UP;
+    map[SCAN_DOWN] = K_DOWN;
+    map[SCAN_HOME] = K_HOME;
+    map[SCAN_END] = K_END;
+    map[SCAN_PGUP] = K_PGUP;
+    map[SCAN_PGDN] = K_PGDN;
+    map[SCAN_INS] = K_INS;
+    map[SCAN_DEL] = K_DEL;
+    map[SCAN_SHIFT_F1 + 8] = K_WINDOW_HELP;
+    return map;
+}();
 
 // A key as the PC keyboard gives it: a plain character, or an extended key's
 // scan code. code < 0: a key the PC keyboard does not have.
@@ -135,12 +132,13 @@ PcKey pc_key_from_curses(int ch) {
     return {true, -1};
 }
 
-// Engine code of a PC key through the key map.
-int translate(PcKey k) {
+// Engine code of a PC key: a function key (and Esc, which is F10) through
+// the keys given, any other through the key map.
+int translate(PcKey k, const FunctionKeys& keys) {
     if (k.code < 0 || k.code > 0xFF) return 0;
+    if (k.extended && k.code >= SCAN_F1 && k.code <= SCAN_F10) return keys.code[k.code - SCAN_F1];
     if (k.extended) return key_map[k.code];
-    if (k.code == 0x1B) return key_map[SCAN_F10];
-    if (k.code == '+' || k.code == '-') return key_map[k.code] ? key_map[k.code] : k.code;
+    if (k.code == 0x1B) return keys.code[9];
     if (k.code >= 0x20 && k.code <= 0x7E) return k.code;
     return key_map[k.code];
 }
@@ -426,9 +424,9 @@ void screen_resume() {
 
 // --- Keys and sound ----------------------------------------------------------------
 
-int read_key() {
+int read_key(const FunctionKeys& keys) {
     if (mode == Mode::off) return 0;
-    return translate(next_key());
+    return translate(next_key(), keys);
 }
 
 bool read_yes_no() {

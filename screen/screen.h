@@ -1,6 +1,7 @@
 // The screen layer: start and end of the curses screen, the title bar and
 // the function-key bar of the main program, PC colour attributes, frames,
-// positioned output, the key reader with its writable key map, the bell and
+// positioned output, the key reader with the function keys of the form
+// reading, the bell and
 // the message boxes through which every program talks to its user.
 //
 // The screen is 25 x 80. Positions are (row, column) from 0 relative to the
@@ -31,9 +32,9 @@ enum : int {
     K_PGDN = 0xB2,
     K_SHIFT_TAB = 0xB5,
     K_F1 = 0xBA, K_F2, K_F3, K_F4, K_F5, K_F6, K_F7, K_F8,
-    K_F9 = 0xC2,         // F9 slot of a form's key tables (never from the default map)
+    K_F9 = 0xC2,         // F9 slot of a form's key tables (never from STANDARD_KEYS)
     K_F10 = 0xC3,        // F10 slot of a form's key tables
-    K_BACK = 0xD8,       // F10 and Esc by default: leave the screen
+    K_BACK = 0xD8,       // F10 and Esc in STANDARD_KEYS: leave the screen
     K_CTRL_E = 0xDA,
     K_FIELD_HELP = 0xDB, // F9
     K_YES = 0xDC,
@@ -42,7 +43,7 @@ enum : int {
     K_WINDOW_HELP = 0xE2 // Shift-F9
 };
 
-// PC scan codes of the extended keys, the indexes of their key_map entries.
+// PC scan codes of the extended keys.
 enum : int {
     SCAN_SHIFT_TAB = 15,
     SCAN_F1 = 59,        // F1..F10 = 59..68
@@ -54,10 +55,15 @@ enum : int {
     SCAN_CTRL_LEFT = 115, SCAN_CTRL_RIGHT = 116, SCAN_CTRL_END = 117
 };
 
-// One entry per plain control character and per extended scan code (the two
-// share the table); 0 = the key is ignored. Screens change entries around a
-// form and put the previous values back. Esc reads the F10 entry.
-extern unsigned char key_map[256];
+// The engine codes F1..F10 give (Esc gives what F10 gives): each form has
+// its own, which the form engine reads its keys with.
+struct FunctionKeys {
+    unsigned char code[10];
+};
+
+// F1..F8 to their own slots of a form's key tables, F9 field help, F10 back.
+constexpr FunctionKeys STANDARD_KEYS = {
+    {K_F1, K_F2, K_F3, K_F4, K_F5, K_F6, K_F7, K_F8, K_FIELD_HELP, K_BACK}};
 
 // --- Windows of the main program ---------------------------------------------
 extern WINDOW* title_window;    // rows 0-4, full width
@@ -99,9 +105,10 @@ void screen_resume();
 
 // --- Keys and sound ------------------------------------------------------------
 
-// One key as an engine code (see above); 0 for an ignored key. In line mode
-// the first character of the next input line; at end of input 'N'.
-int read_key();
+// One key as an engine code (see above), the function keys and Esc as keys
+// gives them; 0 for an ignored key. In line mode the first character of the
+// next input line; at end of input 'N'.
+int read_key(const FunctionKeys& keys = STANDARD_KEYS);
 
 // Waits for one of Y y N n; true for yes.
 bool read_yes_no();

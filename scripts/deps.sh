@@ -33,3 +33,6 @@ QVR_BUILD_PACKAGES+=(libserialport-dev)
 # Channel lists exchanged with spreadsheets: the RFC 4180 reader.
 QVR_BUILD_PACKAGES+=(libcsv-dev)
 QVR_TEST_PACKAGES=(libgtest-dev libgmock-dev libvterm-dev clang libclang-rt-14-dev postgresql)
+# The captures of program output in the documents (scripts/captures.sh)
+# set the history's user and host with the sqlite3 program.
+QVR_TEST_PACKAGES+=(sqlite3)

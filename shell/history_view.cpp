@@ -1,6 +1,7 @@
 // The History utility (F4 of the utility keys): the last radio transfers of
 // a personality file, from the machine's history database, and the switch
 // that makes the writer keep the radio's image before each write.
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,7 +12,6 @@
 #include "history/history_text.h"
 #include "shell/shell.h"
 #include "ui/form_parts.h"
-#include "ui/shell_state.h"
 
 namespace {
 
@@ -26,23 +26,28 @@ const char* const HISTORY_LABELS[10] = {" Show ", "Backup", nullptr,  nullptr,  
 char event_lines[EVENT_ROWS][LINE_WIDTH + 1];
 char backup_line[LINE_WIDTH + 1];
 
-FormField history_fields[FIELD_COUNT];
-FormField* history_ptrs[FIELD_COUNT];
-Form history_form = {nullptr, nullptr, 5, 1,       19, 78, FIELD_COUNT, HISTORY_LABELS,
-                     nullptr, history_ptrs, "hist_win.hlp", nullptr};
-
-void build_fields()
+std::array<FormField, FIELD_COUNT> history_table()
 {
-    history_fields[0] = label(1, 31, "Radio History");
-    history_fields[1] = label(3, 3, "Personality file:");
-    history_fields[NAME_FIELD] = input(FIELD_UPPER | FIELD_TRIM, 3, 21, 8, 'C', nullptr,
-                                       "hist_win.hlp", nullptr, nullptr);
+    std::array<FormField, FIELD_COUNT> f;
+    f[0] = label(1, 31, "Radio History");
+    f[1] = label(3, 3, "Personality file:");
+    f[NAME_FIELD] = input(FIELD_UPPER | FIELD_TRIM, 3, 21, 8, nullptr, "hist_win.hlp", nullptr,
+                          nullptr);
     for (int i = 0; i < EVENT_ROWS; ++i)
-        history_fields[3 + i] = label(static_cast<uint8_t>(5 + i), 2, event_lines[i]);
-    history_fields[3 + EVENT_ROWS] = label(14, 2, backup_line);
-    for (int i = 0; i < FIELD_COUNT; ++i)
-        history_ptrs[i] = &history_fields[i];
+        f[3 + i] = label(static_cast<uint8_t>(5 + i), 2, event_lines[i]);
+    f[3 + EVENT_ROWS] = label(14, 2, backup_line);
+    return f;
 }
+
+FieldTable history_fields(history_table());
+Form history_form = {
+    .top = 5, .left = 1, .bottom = 19, .right = 78,
+    .field_count = history_fields.count,
+    .key_labels = HISTORY_LABELS,
+    .keys = YES_NO_KEYS,   // F1 Show, F2 Backup
+    .fields = history_fields.order,
+    .help_file = "hist_win.hlp",
+};
 
 // QVR_BACKUP=1: the writers this qvr runs read the radio's image first.
 bool backup_on()
@@ -58,11 +63,11 @@ void set_line(char* line, const std::string& text)
 
 // The newest events of the file name (with the listed extension) into the
 // rows; a message in the first row when there are none or no database.
-void list_events(const char* name)
+void list_events(const char* name, const char* extension)
 {
     for (char* line : event_lines)
         set_line(line, "");
-    std::string file = std::string(name) + "." + shell.extension;
+    std::string file = std::string(name) + "." + extension;
     std::vector<HistoryEntry> entries;
     HistoryStatus listed = history_list({.file_name = file, .limit = EVENT_ROWS}, entries);
     if (listed.kind != HistoryStatus::ok || entries.empty()) {
@@ -90,23 +95,17 @@ void show_backup_setting()
 
 int history_utility(char* buffer, int, Form* form, int)
 {
-    static bool built = false;
-    if (!built) {
-        build_fields();
-        built = true;
-    }
+    const char* extension = directory_of(form).state.extension;
     show_title("History", "L2-L");
-    SavedKeys saved = save_function_keys();
-    set_dialog_keys(K_NO);
     if (form_open(&history_form)) {
         set_slot_text(history_fields[NAME_FIELD].buffer, buffer ? buffer : "");
-        list_events(history_fields[NAME_FIELD].buffer);
+        list_events(history_fields[NAME_FIELD].buffer, extension);
         show_backup_setting();
         form_draw(&history_form);
         for (;;) {
             int code = form_run(&history_form, NAME_FIELD);
             if (code == K_YES) {
-                list_events(history_fields[NAME_FIELD].buffer);
+                list_events(history_fields[NAME_FIELD].buffer, extension);
             } else if (code == K_NO) {
                 if (backup_on())
                     ::unsetenv("QVR_BACKUP");
@@ -120,7 +119,6 @@ int history_utility(char* buffer, int, Form* form, int)
         }
         form_close(&history_form);
     }
-    restore_function_keys(saved);
     show_title("Utility", "L1-C");
     form_draw(form);
     return 1;

@@ -15,6 +15,9 @@
 
 namespace {
 
+// Where the printout goes; Tab on "Output to:" steps through them in order.
+enum PrintOutput : unsigned char { PRINT_TO_PRINTER = 0, PRINT_TO_SCREEN = 1, PRINT_TO_FILE = 2 };
+
 constexpr int NAME_FIELD = 2;
 constexpr int OUTPUT_FIELD = 4;
 constexpr int FILE_FIELD = 5;
@@ -25,80 +28,56 @@ constexpr int PORTS_LABEL_2 = 9;
 
 const char* const OUTPUT_WORDS[3] = {"Printer", "Screen", "File"};
 
-// The dialog's state while it is open.
-PrintOutput output = PRINT_TO_PRINTER;
-std::string dialog_dir;
-// The output file File filled in. The field holds 35 characters: while it
-// shows a longer path by its end, unchanged, the whole path is the one meant.
-std::string offered_file;
+int output_toggle(Form* form, char* buffer, int key, int field_index);
+int check_printer_number(Form* form, char* buffer, int key, int field_index);
 
-FormField print_fields[12] = {
+FieldTable print_fields({
     label(1, 12, "Print Personality"),
     label(3, 4, "Personality:"),
-    input(FIELD_UPPER, 3, 18, 8, 'C', nullptr, "printper.hlp", "Enter the personality to print",
+    input(FIELD_UPPER, 3, 18, 8, nullptr, "printper.hlp", "Enter the personality to print",
           nullptr),
     label(4, 6, "Output to:"),
-    input(FIELD_RO, 4, 18, 7, 'C', nullptr, "prntdst.hlp", "Press TAB to toggle, F9 for help",
+    input(FIELD_RO, 4, 18, 7, nullptr, "prntdst.hlp", "Press TAB to toggle, F9 for help",
           output_toggle),
     // A path: typed letters keep their case, as in every directory field.
-    input(FIELD_TRIM, 6, 3, 35, 'C', nullptr, "prnfile.hlp", "Enter name of file to be generated",
+    input(FIELD_TRIM, 6, 3, 35, nullptr, "prnfile.hlp", "Enter name of file to be generated",
           nullptr),
     label(8, 5, "Printer No:"),
-    input(FIELD_FKEYCHECK, 8, 18, 1, 'C', nullptr, "pr_num.hlp", "Enter number of printer to use",
+    input(FIELD_FKEYCHECK, 8, 18, 1, nullptr, "pr_num.hlp", "Enter number of printer to use",
           check_printer_number),
     label(9, 11, "1 - LPT1     3 - COM1"),
     label(10, 11, "2 - LPT2     4 - COM2"),
     label(12, 4, "Are you sure?  Yes - Press F1"),
     label(13, 20, "No - Press F2"),
+});
+Form print_form = {
+    .top = 5, .left = 20, .bottom = 20, .right = 60,
+    .field_count = print_fields.count,
+    .key_labels = YES_NO_LABELS,
+    .keys = YES_NO_KEYS,
+    .fields = print_fields.order,
+    .help_file = "printwn.hlp",
 };
-FormField* print_ptrs[12];
-Form print_form = {nullptr, nullptr, 5, 20, 20, 60, 12, YES_NO_LABELS, nullptr, print_ptrs,
-                   "printwn.hlp", nullptr};
 
-// A hidden field is never visited and shows nothing: its colour is 0 and
-// its text blanks (the screen would still show text drawn in colour 0). The
-// label texts and the printer number come back when it is shown again.
-const char* const BLANKS = "                                   ";
-const char* label_text[12];
-char printer_digits[FIELD_MAX_WIDTH + 1] = "1";
-
-void set_label_shown(int index, bool shown)
-{
-    FormField& f = print_fields[index];
-    if (!label_text[index])
-        label_text[index] = f.text;
-    f.attr = shown ? LABEL_ATTR : 0;
-    f.text = shown ? label_text[index] : BLANKS + (35 - std::strlen(label_text[index]));
-}
-
-void set_input_shown(FormField& f, bool shown, char* keep)
-{
-    bool was_shown = !(f.flags & FIELD_SKIP);
-    f.attr = shown ? FIELD_ATTR : 0;
-    f.attr_extra = shown ? FIELD_BRIGHT : 0;
-    if (shown) {
-        f.flags = static_cast<uint8_t>(f.flags & ~FIELD_SKIP);
-        if (!was_shown && keep)
-            std::snprintf(f.buffer, sizeof f.buffer, "%s", keep);
-    } else {
-        f.flags |= FIELD_SKIP;
-        if (was_shown && keep)
-            std::snprintf(keep, FIELD_MAX_WIDTH + 1, "%s", f.buffer);
-        std::memset(f.buffer, ' ', field_width(&f));
-        f.buffer[field_width(&f)] = '\0';
-    }
-}
+// The dialog while it is open: the form's context.
+struct PrintDialog {
+    std::string dir;        // of the personalities
+    std::string help_dir;   // where a printout for the screen or a printer is made
+    PrintOutput output = PRINT_TO_PRINTER;
+    // The output file File filled in. The field holds 35 characters: while
+    // it shows a longer path by its end, unchanged, the whole path is the one
+    // meant.
+    std::string offered_file{};
+};
 
 // Which fields the output choice shows: the file name for File, the
 // printer number with its labels for Printer, neither for Screen.
-void apply_visibility()
+void apply_visibility(Form* form, PrintOutput output)
 {
     bool printer = output == PRINT_TO_PRINTER;
-    set_input_shown(print_fields[FILE_FIELD], output == PRINT_TO_FILE, nullptr);
-    set_label_shown(PRINTER_LABEL, printer);
-    set_input_shown(print_fields[PRINTER_FIELD], printer, printer_digits);
-    set_label_shown(PORTS_LABEL_1, printer);
-    set_label_shown(PORTS_LABEL_2, printer);
+    field_set_hidden(form->fields[FILE_FIELD], output != PRINT_TO_FILE);
+    for (int i : {PRINTER_LABEL, PRINTER_FIELD, PORTS_LABEL_1, PORTS_LABEL_2})
+        field_set_hidden(form->fields[i], !printer);
 }
 
 void set_buffer(FormField& f, const std::string& text)
@@ -130,31 +109,29 @@ bool generate(const std::string& tool_path, const std::string& personality_path,
     return false;
 }
 
-}  // namespace
-
-int output_toggle(void*, char*, int key, int)
+int output_toggle(Form* form, char*, int key, int)
 {
     if ((key & 0xFF) != K_TAB)
         return 1;
-    output = static_cast<PrintOutput>((output + 1) % 3);
-    set_buffer(print_fields[OUTPUT_FIELD], OUTPUT_WORDS[output]);
-    apply_visibility();
-    if (output == PRINT_TO_FILE) {
-        std::string path = dialog_dir;
+    PrintDialog& d = *static_cast<PrintDialog*>(form->context);
+    d.output = static_cast<PrintOutput>((d.output + 1) % 3);
+    set_buffer(*form->fields[OUTPUT_FIELD], OUTPUT_WORDS[d.output]);
+    apply_visibility(form, d.output);
+    if (d.output == PRINT_TO_FILE) {
+        FormField& file = *form->fields[FILE_FIELD];
+        std::string path = d.dir;
         if (path.empty() || path.back() != '/')
             path += '/';
-        path += print_fields[NAME_FIELD].buffer;
+        path += form->fields[NAME_FIELD]->buffer;
         path += ".LST";
-        set_buffer(print_fields[FILE_FIELD],
-                   path_shown(path, static_cast<size_t>(field_width(&print_fields[FILE_FIELD]))));
-        offered_file = path;
+        set_buffer(file, path_shown(path, static_cast<size_t>(field_width(&file))));
+        d.offered_file = path;
     }
-    if (print_form.window)
-        form_draw(&print_form);
+    form_draw(form);
     return 0;
 }
 
-int check_printer_number(void*, char* buffer, int, int)
+int check_printer_number(Form*, char* buffer, int, int)
 {
     int n = printer_number(buffer);
     if (n < 1 || n > 4) {
@@ -168,6 +145,7 @@ int check_printer_number(void*, char* buffer, int, int)
     return 1;
 }
 
+// 1 when parallel printer 1 or 2 is ready; 0 after its status message.
 int printer_status_ok(int port)
 {
     const char* problem =
@@ -178,6 +156,7 @@ int printer_status_ok(int port)
     return 0;
 }
 
+// 1 when printer 1..4 can take a printout; 0 after the message why not.
 int check_printer_ready(int number)
 {
     if (number == 1 || number == 2)
@@ -188,15 +167,17 @@ int check_printer_ready(int number)
     return 0;
 }
 
-int check_free_space()
+// 1 when the help folder's file system has room; 0 after the message.
+int check_free_space(const std::string& help_dir)
 {
-    const char* problem = free_space_problem(shell.help_dir);
+    const char* problem = free_space_problem(help_dir);
     if (!problem)
         return 1;
     show(problem, BOX_WAIT);
     return 0;
 }
 
+// Copies the printout file to the dialog's printer.
 void send_to_device(const std::string& text_path)
 {
     static const PortName DEVICES[4] = {PORT_LPT1, PORT_LPT2, PORT_COM1, PORT_COM2};
@@ -210,14 +191,17 @@ void send_to_device(const std::string& text_path)
         show(problem, BOX_WAIT);
 }
 
-int produce_printout(const std::string& tool_path, const std::string& personality_path)
+// Runs the printer program and sends its output where the dialog says.
+// Nonzero when the printout was made.
+int produce_printout(const PrintDialog& d, const std::string& tool_path,
+                     const std::string& personality_path)
 {
-    if (output == PRINT_TO_FILE) {
+    if (d.output == PRINT_TO_FILE) {
         std::string out = print_fields[FILE_FIELD].buffer;
         size_t width = static_cast<size_t>(field_width(&print_fields[FILE_FIELD]));
-        if (offered_file.size() > width && path_shown(offered_file, width) == out)
-            out = offered_file;
-        if (!check_path(out) || !check_free_space())
+        if (d.offered_file.size() > width && path_shown(d.offered_file, width) == out)
+            out = d.offered_file;
+        if (!check_path(out) || !check_free_space(d.help_dir))
             return 0;
         if (file_exists(out)) {
             show("The file already exists!...Overwrite?! (Y/N)", BOX_CHOICE);
@@ -230,14 +214,14 @@ int produce_printout(const std::string& tool_path, const std::string& personalit
         return 1;
     }
 
-    if (output == PRINT_TO_PRINTER && !check_printer_ready(field_printer_number()))
+    if (d.output == PRINT_TO_PRINTER && !check_printer_ready(field_printer_number()))
         return 0;
-    if (!is_directory(shell.help_dir))
-        make_directory(shell.help_dir);
-    if (!check_free_space())
+    if (!is_directory(d.help_dir))
+        make_directory(d.help_dir);
+    if (!check_free_space(d.help_dir))
         return 0;
     std::string temp;
-    if (!printout_temp_create(shell.help_dir, temp)) {
+    if (!printout_temp_create(d.help_dir, temp)) {
         show("Could not open temporary file.", BOX_WAIT);
         return 0;
     }
@@ -246,7 +230,7 @@ int produce_printout(const std::string& tool_path, const std::string& personalit
     // once, so that nothing empty is printed or shown.
     if (!made)
         printout_temp_remove(temp);
-    if (output == PRINT_TO_PRINTER)
+    if (d.output == PRINT_TO_PRINTER)
         send_to_device(temp);
     else if (made)
         help_show(print_form.window, path_name(temp).c_str(), K_WINDOW_HELP);
@@ -256,24 +240,20 @@ int produce_printout(const std::string& tool_path, const std::string& personalit
     return made ? 1 : 0;
 }
 
-void print_dialog(const char* name, const std::string& dir, const char* ext,
-                  const std::string& tool_dir, const char* tool_name)
-{
-    for (int i = 0; i < 12; ++i)
-        print_ptrs[i] = &print_fields[i];
-    output = PRINT_TO_PRINTER;
-    set_buffer(print_fields[OUTPUT_FIELD], OUTPUT_WORDS[output]);
-    std::snprintf(printer_digits, sizeof printer_digits, "1");
-    apply_visibility();
-    dialog_dir = dir;
+}  // namespace
 
-    SavedKeys saved = save_function_keys();
-    set_dialog_keys(K_NO);
+void print_dialog(const char* name, const std::string& dir, const char* ext,
+                  const std::string& tool_dir, const char* tool_name, const std::string& help_dir)
+{
+    PrintDialog d{dir, help_dir};
+    set_buffer(print_fields[OUTPUT_FIELD], OUTPUT_WORDS[d.output]);
+    apply_visibility(&print_form, d.output);
+
     if (!form_open(&print_form)) {
-        restore_function_keys(saved);
         show("Unable to open print window", BOX_WAIT);
         return;
     }
+    print_form.context = &d;
     set_buffer(print_fields[NAME_FIELD], name ? name : "");
     set_buffer(print_fields[PRINTER_FIELD], "1");
     form_load(&print_form);
@@ -292,19 +272,19 @@ void print_dialog(const char* name, const std::string& dir, const char* ext,
             show("File does not exist.", BOX_WAIT);
             continue;
         }
-        produce_printout(tool_path(tool_dir, tool_name), personality);
+        produce_printout(d, tool_path(tool_dir, tool_name), personality);
         break;
     }
     form_close(&print_form);
-    restore_function_keys(saved);
 }
 
 int print_utility(char* buffer, int, Form* form, int)
 {
+    const ShellState& state = directory_of(form).state;
     show_title("Print", "L2-J");
-    print_dialog(buffer, shell.current_dir, shell.extension, shell.program_dir, "qvrpt");
+    print_dialog(buffer, state.current_dir, state.extension, state.program_dir, "qvrpt",
+                 state.help_dir);
     show_title("Utility", "L1-C");
-    if (form)
-        form_draw(form);
+    form_draw(form);
     return 1;
 }

@@ -3,25 +3,56 @@
 // utilities (port, directory, delete, extension).
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "screen/form.h"
+#include "ui/name_grid.h"
 #include "ui/shell_state.h"
 
-// Runs the program from start to end; the exit code: 1, or 0 when the
-// screen cannot be started.
-int shell_main(int argc, char** argv);
+// --- The screens beside the directory screen ------------------------------
+
+// The editor and maintenance are built beside the directory screen, not
+// below it; qvr's main connects them here, each handed the shared state.
+struct ScreenEntries {
+    void (*band_screen)(ShellState& state);   // the Setup screen
+    void (*channel_screen)(ShellState& state, int new_personality);
+    void (*maintenance)(const ShellState& state);   // F2 of the utility key set
+};
+
+// Runs the program from start to end on the state qvr hands it; the exit
+// code: 1, or 0 when the screen cannot be started.
+int shell_main(ShellState& state, const ScreenEntries& entries, int argc, char** argv);
 
 // --- The directory screen --------------------------------------------------
 
-extern Form main_form;
+constexpr int MAIN_FIELD_COUNT = 74;
+
+// The directory screen while qvr runs: the context of its form and of its
+// dialogs, through which their handlers and checks reach the shared state.
+struct Directory {
+    ShellState& state;
+    const ScreenEntries& entries;
+    char shown_dir[FIELD_MAX_WIDTH + 1] = "";   // current_dir as the header shows it
+    bool utility_keys = false;                  // the utility key set is on
+    DirectoryPage page{};
+    FieldTable<MAIN_FIELD_COUNT> fields{};
+    Form form{};
+};
+
+// The directory screen a form (the directory screen's or a dialog's) runs
+// for.
+inline Directory& directory_of(Form* form)
+{
+    return *static_cast<Directory*>(form->context);
+}
 
 // Lists the first page of personalities of current_dir with extension.
-void list_personalities(Form* form);
+void list_personalities(Directory& d);
 // Page procedure of the directory screen (PgUp, PgDn).
 int page_personalities(char* buffer, int key, Form* form, int field_index);
 // Reloads and redraws the directory screen from its first page.
-void refresh_directory();
+void refresh_directory(Directory& d);
 
 // Function-key handlers of the directory screen.
 int setup_handler(char* buffer, int key, Form* form, int field_index);
@@ -29,21 +60,6 @@ int change_handler(char* buffer, int key, Form* form, int field_index);
 int toggle_utility_keys(char* buffer, int key, Form* form, int field_index);
 int program_handler(char* buffer, int key, Form* form, int field_index);
 int read_handler(char* buffer, int key, Form* form, int field_index);
-
-// Validator of the Change dialog's name field: on Yes loads the file.
-int open_for_edit(void* value, char* buffer, int key, int field_index);
-
-// --- The screens beside the directory screen ------------------------------
-
-// The editor and maintenance are built beside the directory screen, not
-// below it; qvr's main connects them here before shell_main runs.
-struct ScreenEntries {
-    void (*show_band)(int band);             // band limits and labels made current
-    void (*band_screen)();                   // the Setup screen
-    void (*channel_screen)(int new_personality);
-    KeyHandler maintenance;                  // F2 of the utility key set
-};
-extern ScreenEntries screen_entries;
 
 // F4 of the directory set: the editor on a new personality.
 int new_handler(char* buffer, int key, Form* form, int field_index);
@@ -62,17 +78,14 @@ int history_utility(char* buffer, int key, Form* form, int field_index);
 int port_dialog(char* digit);
 int dir_dialog(std::string& dir);
 int delete_dialog(const char* name, const std::string& dir, const char* ext, long size,
-                  void (*after_delete)());
-int ext_dialog(char* ext, void (*after_change)());
+                  const std::function<void()>& after_delete);
+int ext_dialog(char* ext, const std::function<void()>& after_change);
 
 // 1 when the port of the digit ('1' or '2') is present; else shows
 // "  Invalid port entered" and returns 0.
 int check_comm_port(char digit);
 // The presence rule on the two serial base addresses of the machine.
 bool comm_port_present(char digit, unsigned first_base, unsigned second_base);
-
-// Validator of the Change Directory field.
-int change_dir_check(void* value, char* buffer, int key, int field_index);
 
 // Creates the directory named by text and every missing one above it;
 // errors (such as an existing directory) are ignored.

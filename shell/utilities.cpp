@@ -23,7 +23,7 @@ char com_lines[2][COM_LINE_WIDTH + 1];
 FieldTable port_fields({
     label(1, 8, "Communications Port Setup"),
     label(3, 14, "COMM Port"),
-    input(0, 3, 25, 1, 'C', nullptr, "chg_port.hlp", "Enter the COMM Port ID", nullptr),
+    input(0, 3, 25, 1, nullptr, "chg_port.hlp", "Enter the COMM Port ID", nullptr),
     label(5, 6, SURE_YES),
     label(6, 22, "No - Press F2"),
     label(8, 3, com_lines[0]),
@@ -33,14 +33,16 @@ Form port_form = {
     .top = 9, .left = 20, .bottom = 19, .right = 60,
     .field_count = port_fields.count,
     .key_labels = YES_NO_LABELS,
+    .keys = YES_BACK_KEYS,
     .fields = port_fields.order,
     .help_file = "portwind.hlp",
 };
 
 constexpr size_t DIR_WIDTH = 36;
+int change_dir_check(Form* form, char* buffer, int key, int field_index);
 FieldTable dir_fields({
     label(1, 12, "Change Directory"),
-    input(FIELD_TRIM, 3, 3, DIR_WIDTH, 'C', nullptr, "dir.hlp", "Enter desired directory",
+    input(FIELD_TRIM, 3, 3, DIR_WIDTH, nullptr, "dir.hlp", "Enter desired directory",
           change_dir_check),
     label(5, 5, SURE_YES),
     label(6, 20, "No  - Press F2"),
@@ -49,11 +51,12 @@ Form dir_form = {
     .top = 9, .left = 20, .bottom = 17, .right = 60,
     .field_count = dir_fields.count,
     .key_labels = YES_NO_LABELS,
+    .keys = YES_NO_KEYS,
     .fields = dir_fields.order,
     .help_file = "dirwnd.hlp",
 };
 
-int delete_name_check(void*, char* buffer, int key, int)
+int delete_name_check(Form*, char* buffer, int key, int)
 {
     return !is_yes(key) || check_name(buffer);
 }
@@ -61,7 +64,7 @@ int delete_name_check(void*, char* buffer, int key, int)
 FieldTable delete_fields({
     label(1, 13, "Delete File"),
     label(3, 5, "Delete the file"),
-    input(FIELD_UPPER | FIELD_TRIM, 3, 23, 8, 'C', nullptr, "del_file.hlp", nullptr,
+    input(FIELD_UPPER | FIELD_TRIM, 3, 23, 8, nullptr, "del_file.hlp", nullptr,
           delete_name_check),
     label(5, 3, "Are you sure?   Yes - Press F1"),
     label(6, 19, "No  - Press F2"),
@@ -70,11 +73,12 @@ Form delete_form = {
     .top = 9, .left = 20, .bottom = 17, .right = 60,
     .field_count = delete_fields.count,
     .key_labels = YES_NO_LABELS,
+    .keys = YES_BACK_KEYS,
     .fields = delete_fields.order,
     .help_file = "del_wind.hlp",
 };
 
-int extension_check(void*, char* buffer, int key, int)
+int extension_check(Form*, char* buffer, int key, int)
 {
     return !is_yes(key) || check_extension(buffer);
 }
@@ -82,7 +86,7 @@ int extension_check(void*, char* buffer, int key, int)
 FieldTable ext_fields({
     label(1, 12, "Change Extension"),
     label(3, 4, "Enter file name extension -"),
-    input(FIELD_UPPER | FIELD_TRIM, 3, 34, 3, 'C', nullptr, "ext.hlp", "Enter desired extension",
+    input(FIELD_UPPER | FIELD_TRIM, 3, 34, 3, nullptr, "ext.hlp", "Enter desired extension",
           extension_check),
     label(5, 4, SURE_YES),
     label(6, 19, "No  - Press F2"),
@@ -91,27 +95,10 @@ Form ext_form = {
     .top = 9, .left = 20, .bottom = 17, .right = 60,
     .field_count = ext_fields.count,
     .key_labels = YES_NO_LABELS,
+    .keys = YES_BACK_KEYS,
     .fields = ext_fields.order,
     .help_file = "extwind.hlp",
 };
-
-// Opens a utility dialog with its key mapping; false (keys restored) when
-// the window cannot be opened.
-bool open_dialog(Form* form, SavedKeys& saved, int f2_code)
-{
-    saved = save_function_keys();
-    set_dialog_keys(f2_code);
-    if (form_open(form))
-        return true;
-    restore_function_keys(saved);
-    return false;
-}
-
-void close_dialog(Form* form, const SavedKeys& saved)
-{
-    form_close(form);
-    restore_function_keys(saved);
-}
 
 }  // namespace
 
@@ -150,8 +137,7 @@ void show_com_devices()
 
 int port_dialog(char* digit)
 {
-    SavedKeys saved;
-    if (!open_dialog(&port_form, saved, K_BACK))
+    if (!form_open(&port_form))
         return 0;
     form_load(&port_form);
     port_fields[2].buffer[0] = *digit;
@@ -166,17 +152,18 @@ int port_dialog(char* digit)
             break;
         }
     }
-    close_dialog(&port_form, saved);
+    form_close(&port_form);
     return stored;
 }
 
 int port_utility(char*, int, Form* form, int)
 {
+    ShellState& state = directory_of(form).state;
     show_title("Port", "L2-G");
-    char digit = static_cast<char>(shell.config.comm_port + 0x30);
+    char digit = static_cast<char>(state.config.comm_port + 0x30);
     port_dialog(&digit);
-    shell.config.comm_port = static_cast<uint8_t>(digit - 0x30);
-    save_config(shell);
+    state.config.comm_port = static_cast<uint8_t>(digit - 0x30);
+    save_config(state);
     show_title("Utility", "L1-C");
     form_draw(form);
     return 1;
@@ -194,21 +181,23 @@ void create_directories(const std::string& text)
     make_directory(text);
 }
 
-// The directory the dialog was opened with. The field holds 36 characters:
-// when it still shows a longer directory by its end, unchanged, that whole
-// directory is meant, not a folder named "...".
-std::string offered_dir;
+namespace {
 
-bool shows_offered_dir(const char* buffer)
+// The field holds 36 characters: when it still shows the longer directory
+// the dialog was opened with (by its end), unchanged, that whole directory
+// is meant, not a folder named "...".
+bool shows_offered_dir(const std::string& offered_dir, const char* buffer)
 {
     return offered_dir.size() > DIR_WIDTH && path_shown(offered_dir, DIR_WIDTH) == buffer;
 }
 
-int change_dir_check(void*, char* buffer, int key, int)
+// The dialog's context is the directory it was opened with.
+int change_dir_check(Form* form, char* buffer, int key, int)
 {
     if (!is_yes(key))
         return 1;
-    if (shows_offered_dir(buffer) && change_directory(offered_dir))
+    const std::string& offered_dir = *static_cast<const std::string*>(form->context);
+    if (shows_offered_dir(offered_dir, buffer) && change_directory(offered_dir))
         return 1;
     if (!check_directory(buffer))
         return 0;
@@ -225,17 +214,18 @@ int change_dir_check(void*, char* buffer, int key, int)
     return 0;
 }
 
+}  // namespace
+
 int dir_dialog(std::string& dir)
 {
-    SavedKeys saved;
-    if (!open_dialog(&dir_form, saved, K_NO))
+    if (!form_open(&dir_form))
         return 0;
     form_draw(&dir_form);
-    offered_dir = dir;
+    std::string offered_dir = dir;
+    dir_form.context = &offered_dir;
     set_slot_text(dir_fields[1].buffer, path_shown(dir, DIR_WIDTH));
     form_draw(&dir_form);
     int code = form_run(&dir_form, 0);
-    restore_function_keys(saved);
     form_close(&dir_form);
     if (code != K_YES)
         return 0;
@@ -243,7 +233,7 @@ int dir_dialog(std::string& dir)
     // text is kept as the absolute directory it named, so that the listing
     // does not look for it again below itself.
     std::string typed = dir_fields[1].buffer;
-    if (shows_offered_dir(typed.c_str()))
+    if (shows_offered_dir(offered_dir, typed.c_str()))
         return 1;   // the directory stays
     dir = typed[0] == '/' ? typed : current_directory();
     return 1;
@@ -251,9 +241,10 @@ int dir_dialog(std::string& dir)
 
 int dir_utility(char*, int, Form* form, int)
 {
+    Directory& d = directory_of(form);
     show_title("Change Dir", "L2-H");
-    dir_dialog(shell.current_dir);
-    refresh_directory();
+    dir_dialog(d.state.current_dir);
+    refresh_directory(d);
     show_title("Utility", "L1-C");
     form_draw(form);
     return 1;
@@ -262,10 +253,9 @@ int dir_utility(char*, int, Form* form, int)
 // --- Delete -----------------------------------------------------------------
 
 int delete_dialog(const char* name, const std::string& dir, const char* ext, long size,
-                  void (*after_delete)())
+                  const std::function<void()>& after_delete)
 {
-    SavedKeys saved;
-    if (!open_dialog(&delete_form, saved, K_BACK))
+    if (!form_open(&delete_form))
         return 0;
     set_slot_text(delete_fields[2].buffer, name);
     form_draw(&delete_form);
@@ -293,14 +283,16 @@ int delete_dialog(const char* name, const std::string& dir, const char* ext, lon
             after_delete();
         done = 1;
     }
-    close_dialog(&delete_form, saved);
+    form_close(&delete_form);
     return done;
 }
 
 int delete_utility(char* buffer, int, Form* form, int)
 {
+    Directory& d = directory_of(form);
     show_title("Delete", "L2-I");
-    delete_dialog(buffer, shell.current_dir, shell.extension, PERSONALITY_SIZE, refresh_directory);
+    delete_dialog(buffer, d.state.current_dir, d.state.extension, PERSONALITY_SIZE,
+                  [&] { refresh_directory(d); });
     show_title("Utility", "L1-C");
     form_draw(form);
     return 1;
@@ -308,10 +300,9 @@ int delete_utility(char* buffer, int, Form* form, int)
 
 // --- Change Extension -------------------------------------------------------------
 
-int ext_dialog(char* ext, void (*after_change)())
+int ext_dialog(char* ext, const std::function<void()>& after_change)
 {
-    SavedKeys saved;
-    if (!open_dialog(&ext_form, saved, K_BACK))
+    if (!form_open(&ext_form))
         return 0;
     set_slot_text(ext_fields[2].buffer, ext);
     form_draw(&ext_form);
@@ -323,14 +314,15 @@ int ext_dialog(char* ext, void (*after_change)())
             after_change();
         changed = 1;
     }
-    close_dialog(&ext_form, saved);
+    form_close(&ext_form);
     return changed;
 }
 
 int ext_utility(char*, int, Form* form, int)
 {
+    Directory& d = directory_of(form);
     show_title("Change Ext", "L2-K");
-    ext_dialog(shell.extension, refresh_directory);
+    ext_dialog(d.state.extension, [&] { refresh_directory(d); });
     show_title("Utility", "L1-C");
     form_draw(form);
     return 1;
@@ -338,9 +330,14 @@ int ext_utility(char*, int, Form* form, int)
 
 // --- Maintenance ----------------------------------------------------------------
 
-int maintenance_utility(char* buffer, int key, Form* form, int field_index)
+int maintenance_utility(char*, int, Form* form, int)
 {
-    if (!screen_entries.maintenance)
+    Directory& d = directory_of(form);
+    if (!d.entries.maintenance)
         return 1;
-    return screen_entries.maintenance(buffer, key, form, field_index);
+    d.entries.maintenance(d.state);
+    show_title("Utility", "L1-C");
+    form_draw(form);
+    draw_key_bar(form->key_labels);
+    return 1;
 }

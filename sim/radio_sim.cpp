@@ -7,13 +7,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <climits>
+#include <cstddef>
 #include <ctime>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <sys/un.h>
 #include <termios.h>
 #include <type_traits>
 #include <unistd.h>
@@ -27,8 +31,9 @@ const char help_text[] =
     "A QVR-610/620 radio in software, on a pseudo-terminal. Programs reach it through\n"
     "PATH (a link to the pseudo-terminal), e.g. with COM1=PATH in qvr.ports.\n"
     "\n"
-    "  --link PATH         path to link to the pseudo-terminal (required); an old\n"
-    "                      link there is replaced, any other file is not\n"
+    "  --link PATH         path to link to the pseudo-terminal (required); a link\n"
+    "                      left there by a qvrsim that is gone is replaced, that\n"
+    "                      of one still running is not, nor any other file\n"
     "  --memory FILE       the radio's 512-byte memory, read at start and written\n"
     "                      back (atomically) whenever programming mode ends; a new\n"
     "                      file starts as a radio fresh from the factory: tracking\n"
@@ -205,6 +210,7 @@ private:
     int slave = -1;
     std::string slave_name;
     bool link_made = false;
+    int link_claim = -1;    // held while this radio owns its link (see claim_link)
     sigset_t wait_mask{};   // signal mask while waiting: stop signals let through
 
     bool awake = false;
@@ -228,6 +234,7 @@ private:
     bool load_memory();
     bool save_memory();
     bool open_pty();
+    bool claim_link();
     void remove_link();
     void catch_stop_signals();
     int serve();
@@ -356,6 +363,8 @@ bool Radio::open_pty()
                      opt.link.c_str());
         return false;
     }
+    if (!claim_link())
+        return false;
     std::string tmp = opt.link + ".new" + std::to_string(::getpid());
     ::unlink(tmp.c_str());
     if (::symlink(slave_name.c_str(), tmp.c_str()) != 0 ||
@@ -369,18 +378,67 @@ bool Radio::open_pty()
     return true;
 }
 
+// A running radio claims its link's path by binding an abstract socket named
+// after the path's absolute form, for as long as it runs: a second radio on
+// that path finds the name taken and refuses it, while the link of a radio
+// that is gone is replaced, since the system releases the name however a
+// process ends (and no file is left behind).
+bool Radio::claim_link()
+{
+    std::string::size_type slash = opt.link.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : opt.link.substr(0, slash + 1);
+    char real[PATH_MAX];
+    if (!::realpath(folder.c_str(), real)) {
+        std::fprintf(stderr, "qvrsim: cannot find the folder of %s: %s\n", opt.link.c_str(),
+                     std::strerror(errno));
+        return false;
+    }
+    std::string name = std::string("qvrsim ") + real + "/" + opt.link.substr(slash + 1);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (name.size() > sizeof address.sun_path - 1) {   // too long: its FNV-1a hash
+        uint64_t hash = 14695981039346656037ull;
+        for (unsigned char c : name)
+            hash = (hash ^ c) * 1099511628211ull;
+        char hex[32];
+        std::snprintf(hex, sizeof hex, "qvrsim %016llx", static_cast<unsigned long long>(hash));
+        name = hex;
+    }
+    std::memcpy(address.sun_path + 1, name.data(), name.size());   // sun_path[0] 0: abstract
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    socklen_t length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0) {
+        int error = errno;
+        if (fd >= 0)
+            ::close(fd);
+        if (error == EADDRINUSE)
+            std::fprintf(stderr, "qvrsim: %s is the link of a qvrsim that is running; "
+                                 "not replacing it\n", opt.link.c_str());
+        else
+            std::fprintf(stderr, "qvrsim: cannot claim %s: %s\n", opt.link.c_str(),
+                         std::strerror(error));
+        return false;
+    }
+    link_claim = fd;
+    return true;
+}
+
 void Radio::remove_link()
 {
-    if (!link_made)
-        return;
-    char target[4096];
-    ssize_t n = ::readlink(opt.link.c_str(), target, sizeof target - 1);
-    if (n > 0) {
-        target[n] = '\0';
-        if (slave_name == target)   // not a link another radio made since
-            ::unlink(opt.link.c_str());
+    if (link_made) {
+        char target[4096];
+        ssize_t n = ::readlink(opt.link.c_str(), target, sizeof target - 1);
+        if (n > 0) {
+            target[n] = '\0';
+            if (slave_name == target)   // not a link another radio made since
+                ::unlink(opt.link.c_str());
+        }
+        link_made = false;
     }
-    link_made = false;
+    if (link_claim >= 0) {
+        ::close(link_claim);
+        link_claim = -1;
+    }
 }
 
 // Sleeps ns nanoseconds; false when a stop signal arrived.

@@ -10,49 +10,33 @@ constexpr uint8_t BAND_NORMAL = 0x06;
 constexpr uint8_t BAND_CURRENT = 0x66;
 constexpr uint8_t BAND_CHOSEN = 0x60;
 
-// The dialog form_run is running, and its current band.
-const BandDialog* running = nullptr;
-int* running_band = nullptr;
+// The dialog while form_run runs it, and its current band: the form's
+// context.
+struct BandRun {
+    const BandDialog& dialog;
+    int& band;
+};
 
 FormField& range_of(const BandDialog& dialog, int band)
 {
     return *dialog.form->fields[dialog.range_field[band]];
 }
 
-void draw_ranges(const BandDialog& dialog)
+int band_key(Form* form, char*, int key, int)
 {
-    WINDOW* window = dialog.form->window;
-    if (!window)
-        return;
-    for (int b = 0; b < BAND_COUNT; ++b) {
-        const FormField& f = range_of(dialog, b);
-        print_at(window, f.attr | f.attr_extra, f.row, f.col, "%-11.11s", f.buffer);
-    }
-    place_window(window);
-}
-
-int band_key(void*, char*, int key, int)
-{
-    if (!running)
-        return 1;
-    int& band = *running_band;
+    BandRun& run = *static_cast<BandRun*>(form->context);
+    int& band = run.band;
     int k = key & 0xFF;
-    bool moved = true;
     if (k == K_LEFT || k == K_UP) {
         band = band == 0 ? BAND_COUNT - 1 : band - 1;
+        band_dialog_show(run.dialog, band);
     } else if (k == K_RIGHT || k == K_DOWN || k == K_ENTER) {
         band = band >= BAND_COUNT - 1 ? 0 : band + 1;
-    } else {
-        moved = false;
-        if ((k == K_BACK || k == 0xD9) && band >= 0 && band < BAND_COUNT)
-            range_of(*running, band).attr = BAND_CHOSEN;
+        band_dialog_show(run.dialog, band);
+    } else if ((k == K_BACK || k == 0xD9) && band >= 0 && band < BAND_COUNT) {
+        range_of(run.dialog, band).attr = BAND_CHOSEN;
     }
-    if (moved) {
-        band_dialog_show(*running, band);
-        if (running->moved)
-            running->moved(band);
-    }
-    draw_ranges(*running);
+    form_redraw(form);
     return 1;
 }
 
@@ -60,7 +44,7 @@ int band_key(void*, char*, int key, int)
 
 FormField band_range_field(uint8_t row, const char* prompt)
 {
-    FormField f = input(FIELD_RO | FIELD_SKIP, row, 17, 11, 'C', nullptr, "band.hlp", prompt,
+    FormField f = input(FIELD_RO | FIELD_SKIP, row, 17, 11, nullptr, "band.hlp", prompt,
                         band_key);
     f.attr = BAND_NORMAL;
     f.attr_extra = 0;
@@ -85,12 +69,10 @@ void band_dialog_show(const BandDialog& dialog, int band)
 int band_dialog_run(const BandDialog& dialog, int& band, int start)
 {
     form_load(dialog.form);
-    form_draw(dialog.form);
-    draw_ranges(dialog);
-    running = &dialog;
-    running_band = &band;
+    form_redraw(dialog.form);
+    BandRun run{dialog, band};
+    dialog.form->context = &run;
     int code = form_run(dialog.form, start);
-    running = nullptr;
-    running_band = nullptr;
+    dialog.form->context = nullptr;
     return code;
 }

@@ -12,7 +12,6 @@
 struct BandDialog {
     Form* form;                      // the dialog's table
     int range_field[BAND_COUNT];     // field index of each band's range
-    void (*moved)(int band);         // after the cursor keys made another band current
 };
 
 // A band's range field of a dialog table, with the prompt shown on it.

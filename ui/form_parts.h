@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include "screen/form.h"
 
@@ -22,22 +21,19 @@ inline FormField label(uint8_t row, uint8_t col, const char* text)
     f.flags = FIELD_LABEL;
     f.row = row;
     f.col = col;
-    f.type = 'C';
     f.attr = LABEL_ATTR;
     f.text = text;
     return f;
 }
 
-inline FormField input(uint8_t flags, uint8_t row, uint8_t col, uint8_t width, char type,
-                       void* value, const char* help, const char* prompt,
-                       FieldValidator validator)
+inline FormField input(uint8_t flags, uint8_t row, uint8_t col, uint8_t width, FieldValue value,
+                       const char* help, const char* prompt, FieldValidator validator)
 {
     FormField f{};
     f.flags = flags;
     f.row = row;
     f.col = col;
     f.width = width;
-    f.type = type;
     f.attr = FIELD_ATTR;
     f.attr_extra = FIELD_BRIGHT;
     f.value = value;
@@ -47,20 +43,27 @@ inline FormField input(uint8_t flags, uint8_t row, uint8_t col, uint8_t width, c
     return f;
 }
 
+// Tab flips bit `bit` of the byte; `text` holds the two states' words, each
+// `width` long, one character apart ("Yes/No ").
+inline FormField toggle(uint8_t row, uint8_t col, uint8_t width, uint8_t* byte, uint8_t bit,
+                        const char* text, const char* help, FieldValidator check)
+{
+    FormField f = input(FIELD_TOGGLE, row, col, width, byte, help, text, check);
+    f.toggle_bit = bit;
+    return f;
+}
+
 // The key labels of every yes/no dialog.
 extern const char* const YES_NO_LABELS[10];
 
-// The ten function-key entries of the key map, saved around a dialog.
-struct SavedKeys {
-    uint8_t entry[10];
-};
-SavedKeys save_function_keys();
-void restore_function_keys(const SavedKeys& saved);
-// F1 = Yes and F2 = f2_code, the others their standard codes (utilities).
-void set_dialog_keys(int f2_code);
-
-// The path of a personality of the current directory.
-std::string personality_path(const char* name);
+// The function keys of the dialogs: F1 Yes and F2 No; F1 Yes and F2 its
+// own slot; F1 Yes and F2 Back. The others as STANDARD_KEYS.
+constexpr FunctionKeys YES_NO_KEYS = {
+    {K_YES, K_NO, K_F3, K_F4, K_F5, K_F6, K_F7, K_F8, K_FIELD_HELP, K_BACK}};
+constexpr FunctionKeys YES_KEYS = {
+    {K_YES, K_F2, K_F3, K_F4, K_F5, K_F6, K_F7, K_F8, K_FIELD_HELP, K_BACK}};
+constexpr FunctionKeys YES_BACK_KEYS = {
+    {K_YES, K_BACK, K_F3, K_F4, K_F5, K_F6, K_F7, K_F8, K_FIELD_HELP, K_BACK}};
 
 // A validator's key is the low byte of the ending code, sign-extended.
 inline bool is_yes(int key)

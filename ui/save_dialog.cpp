@@ -15,50 +15,51 @@ constexpr int PATH_WIDTH = 42;
 constexpr uint8_t PATH_ACTIVE = 0x66;
 constexpr uint8_t PATH_NORMAL = 0x06;
 
-constexpr int TITLE_FIELD = 0;
 constexpr int PATH_FIELD = 1;
 constexpr int NAME_FIELD = 3;
 
-int path_left(void*, char*, int, int);
-int name_left(void*, char*, int, int);
+// The path field in its colour of "being chosen" when the cursor has left
+// it, in its plain one when the name has been left.
+int path_left(Form* form, char*, int, int)
+{
+    form->fields[PATH_FIELD]->attr = PATH_ACTIVE;
+    return 1;
+}
 
-FormField save_fields[7] = {
-    input(FIELD_SKIP, 1, 15, 25, 'C', nullptr, nullptr, nullptr, nullptr),
-    input(FIELD_TRIM, 4, 4, PATH_WIDTH, 'C', nullptr, "save.hlp", "Enter the path for the file",
+int name_left(Form* form, char*, int, int)
+{
+    form->fields[PATH_FIELD]->attr = PATH_NORMAL;
+    form_redraw(form);
+    return 1;
+}
+
+FormField title(uint8_t row, uint8_t col, const char* text)
+{
+    FormField f = label(row, col, text);
+    f.attr = FIELD_ATTR;
+    f.attr_extra = FIELD_BRIGHT;
+    return f;
+}
+
+FieldTable save_fields({
+    title(1, 15, "  Save Personality"),
+    input(FIELD_TRIM, 4, 4, PATH_WIDTH, nullptr, "save.hlp", "Enter the path for the file",
           path_left),
     label(6, 16, "File Name:"),
-    input(FIELD_UPPER | FIELD_TRIM, 6, 28, 8, 'C', nullptr, "save2.hlp",
+    input(FIELD_UPPER | FIELD_TRIM, 6, 28, 8, nullptr, "save2.hlp",
           "Enter the name of the file", name_left),
     label(8, 14, "Exit with save:  Press F1"),
     label(9, 11, "Exit without save:  Press F2"),
     label(10, 21, "No Exit:  Press F10"),
+});
+Form save_form = {
+    .top = 7, .left = 15, .bottom = 19, .right = 65,
+    .field_count = save_fields.count,
+    .key_labels = YES_NO_LABELS,
+    .keys = YES_NO_KEYS,
+    .fields = save_fields.order,
+    .help_file = "savewind.hlp",
 };
-FormField* save_field_ptrs[7] = {&save_fields[0], &save_fields[1], &save_fields[2],
-                                 &save_fields[3], &save_fields[4], &save_fields[5],
-                                 &save_fields[6]};
-Form save_form = {nullptr, nullptr, 7, 15, 19, 65, 7, YES_NO_LABELS, nullptr, save_field_ptrs,
-                  "savewind.hlp", nullptr};
-
-void set_path_colour(uint8_t attr)
-{
-    FormField& path = save_fields[PATH_FIELD];
-    path.attr = attr;
-    if (save_form.window)
-        print_at(save_form.window, path.attr | path.attr_extra, path.row, path.col, "%-*.*s",
-                 PATH_WIDTH, PATH_WIDTH, path.buffer);
-}
-
-int path_left(void*, char*, int, int)
-{
-    set_path_colour(PATH_ACTIVE);
-    return 1;
-}
-
-int name_left(void*, char*, int, int)
-{
-    set_path_colour(PATH_NORMAL);
-    return 1;
-}
 
 // The directory to save in: the path field, or the whole directory the
 // dialog was opened with when the field still shows it unchanged (a longer
@@ -89,7 +90,7 @@ bool write_record(const std::string& path, const void* record, size_t size)
 
 }  // namespace
 
-int run_save_dialog(Form* form, int start, int (*check)(),
+int run_save_dialog(Form* form, int start, const std::function<bool()>& check,
                     const std::function<bool(std::string& path)>& path_of,
                     const std::function<bool(const std::string& path)>& write)
 {
@@ -117,21 +118,16 @@ int run_save_dialog(Form* form, int start, int (*check)(),
 }
 
 int save_personality_dialog(const char* name, const std::string& dir, const char* ext,
-                            const void* record, size_t size, int (*check)(), void (*after)())
+                            const void* record, size_t size, const std::function<bool()>& check,
+                            void (*after)())
 {
     if (!form_open(&save_form))
         return 0;
-    SavedKeys keys = save_function_keys();
-    set_dialog_keys(K_NO);
-
-    std::snprintf(save_fields[TITLE_FIELD].buffer, sizeof save_fields[TITLE_FIELD].buffer, "%s",
-                  "  Save Personality");
     std::snprintf(save_fields[PATH_FIELD].buffer, sizeof save_fields[PATH_FIELD].buffer, "%-*.*s",
                   PATH_WIDTH, PATH_WIDTH, path_shown(dir, PATH_WIDTH).c_str());
     std::snprintf(save_fields[NAME_FIELD].buffer, sizeof save_fields[NAME_FIELD].buffer, "%.8s",
                   name);
     save_fields[PATH_FIELD].attr = PATH_ACTIVE;
-    save_fields[PATH_FIELD].attr_extra = 0x08;
     form_draw(&save_form);
 
     int result = run_save_dialog(
@@ -148,6 +144,5 @@ int save_personality_dialog(const char* name, const std::string& dir, const char
             return true;
         });
     form_close(&save_form);
-    restore_function_keys(keys);
     return result;
 }

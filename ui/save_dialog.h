@@ -15,7 +15,8 @@ struct Form;
 // Esc, or the check refused the record). The file is replaced atomically:
 // a failed save leaves any old file as it was and no partial file behind.
 int save_personality_dialog(const char* name, const std::string& dir, const char* ext,
-                            const void* record, size_t size, int (*check)(), void (*after)());
+                            const void* record, size_t size, const std::function<bool()>& check,
+                            void (*after)());
 
 // The keys of a save dialog that is open and drawn, from field start: F2
 // (No) leaves without saving, Back stays on the caller's screen, F1 (Yes)
@@ -24,6 +25,6 @@ int save_personality_dialog(const char* name, const std::string& dir, const char
 // it cannot; an existing file is replaced only after Y; `write` saves it, or
 // returns false after the message why not. Returns 1 when the caller leaves
 // its screen (saved, or F2) and 0 when it stays (Back, or check refused).
-int run_save_dialog(Form* form, int start, int (*check)(),
+int run_save_dialog(Form* form, int start, const std::function<bool()>& check,
                     const std::function<bool(std::string& path)>& path_of,
                     const std::function<bool(const std::string& path)>& write);

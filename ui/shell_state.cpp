@@ -6,8 +6,6 @@
 #include "common/tables.h"
 #include "platform/platform.h"
 
-ShellState shell;
-
 namespace {
 
 // Copies the bytes that could be read over the front of config: a short file

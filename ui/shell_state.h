@@ -1,4 +1,6 @@
-// The main program's state and its two small configuration files.
+// The state qvr's screens share, and its two small configuration files. The
+// one instance is qvr's own (app/): it hands it to the directory screen,
+// which hands it to the screens it opens; nothing here holds one.
 #pragma once
 
 #include <cstdint>
@@ -31,11 +33,7 @@ struct ShellState {
     char personality_name[9] = {};
     Personality personality{};
     uint16_t channel_in_use[CHANNEL_COUNT] = {};
-    uint16_t utility_mode = 0;    // 0 = directory keys, 1 = utility keys
 };
-
-// The one instance, alive for the whole run.
-extern ShellState shell;
 
 // Reads qvr.ovr from the current directory into config, extension,
 // shown_comm_port and band. A file that cannot be opened for reading and

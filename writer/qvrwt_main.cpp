@@ -13,10 +13,13 @@ int main(int argc, char** argv)
 {
     const char* wanted = std::getenv("QVR_BACKUP");
     bool backup = wanted && std::string(wanted) == "1";
-    // --backup may stand anywhere on the line.
+    // --backup may stand anywhere before "--".
     int kept = 0;
+    bool options = true;
     for (int i = 0; i < argc; ++i) {
-        if (i > 0 && std::strcmp(argv[i], "--backup") == 0)
+        if (std::strcmp(argv[i], "--") == 0)
+            options = false;
+        if (options && i > 0 && std::strcmp(argv[i], "--backup") == 0)
             backup = true;
         else
             argv[kept++] = argv[i];

@@ -82,6 +82,12 @@ TEST(Compare, ValuesAsTheReportShowsThem)
          },
          {"table 2 QJ format: Yes -> No", "table 2 tone D: 0.0 -> -"}},
         {"ANI code cleared", [](Personality& p) { p.ani_code = 0; }, {"ANI code: 1001 -> None"}},
+        {"the radio software version, as the report's header prints it",
+         [](Personality& p) { set_slot_text(p.radio_software, "3.10"); },
+         {"radio software version: - -> 3.10"}},
+        {"the software revision by a name of its own",
+         [](Personality& p) { set_slot_text(p.software_revision, "12"); },
+         {"software revision: - -> 12"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

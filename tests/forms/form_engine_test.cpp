@@ -395,6 +395,52 @@ TEST(FormEngine, HandlerOpensASubFormAndTheFormComesBack)
     EXPECT_EQ(d.finish()["sub"], "ab 12");
 }
 
+TEST(FormEngine, EachFormReadsItsOwnFunctionKeys)
+{
+    Demo d;
+    d.t.send_key("F2");
+    ASSERT_TRUE(d.t.wait_text(9, 32, "Sub-form")) << d.t.screen_dump();
+    d.t.send_key("F1");   // the sub-form's F1 is Yes, which ends it
+    ASSERT_TRUE(d.t.wait_text(15, 2, "Sub ended DC")) << d.t.screen_dump();
+    ASSERT_TRUE(d.editing(name_f));
+    d.t.send_key("F1");   // the demo form's own F1 again: its empty slot
+    d.t.send_key("F2");
+    ASSERT_TRUE(d.t.wait_text(9, 32, "Sub-form")) << d.t.screen_dump();
+    d.t.send_key("Esc");
+    ASSERT_TRUE(d.t.wait_text(15, 2, "Sub ended D8")) << d.t.screen_dump();
+    ASSERT_TRUE(d.editing(name_f));
+    EXPECT_EQ(d.finish()["code"], "D8");
+}
+
+TEST(FormEngine, HiddenFieldsShowAsBlanksAreNotVisitedAndTheRedrawLeavesNoTail)
+{
+    Demo d;
+    d.t.send_key("Enter");
+    ASSERT_TRUE(d.editing(byte_f));
+    d.t.type("5");
+    d.t.send_key("Enter");
+    ASSERT_TRUE(d.editing(word_f));
+    d.t.send_key("F6");
+    ASSERT_TRUE(d.shows(byte_f, "   ")) << d.t.screen_dump();
+    EXPECT_TRUE(d.t.wait_text(11, 2, "         "));   // the rate label
+    EXPECT_TRUE(d.shows(percent_f, "short       "));
+    d.t.send_key("Home");
+    ASSERT_TRUE(d.editing(name_f));
+    d.t.send_key("Enter");   // past the hidden field
+    ASSERT_TRUE(d.editing(word_f)) << d.t.screen_dump();
+    d.t.send_key("F6");
+    ASSERT_TRUE(d.shows(byte_f, "5  ")) << d.t.screen_dump();
+    EXPECT_TRUE(d.t.wait_text(11, 2, "Rate %d%%"));
+    d.t.send_key("Home");
+    d.t.send_key("Enter");
+    ASSERT_TRUE(d.editing(byte_f));
+    auto v = d.finish();
+    EXPECT_EQ(v["byte"], "5");
+    // The validators counted each field they checked in the form's context:
+    // the name left three times, the byte twice (the last by F10).
+    EXPECT_EQ(v["checks"], "5");
+}
+
 TEST(FormEngine, MisusedCallsReportTheirErrors)
 {
     Demo d;

@@ -1,5 +1,5 @@
-// Conversion of field text by type letter (form_load / field_store) and the
-// text helpers, against hand-worked values.
+// Conversion of field text by the variable's type (form_load /
+// field_store) and the text helpers, against hand-worked values.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,18 +9,17 @@
 
 namespace {
 
-FormField make_field(char type, int width, void* value)
+FormField make_field(FieldValue value, int width)
 {
     FormField f{};
-    f.type = type;
     f.width = static_cast<uint8_t>(width);
     f.value = value;
     return f;
 }
 
-std::string loaded(char type, int width, void* value)
+std::string loaded(FieldValue value, int width)
 {
-    FormField f = make_field(type, width, value);
+    FormField f = make_field(value, width);
     std::strcpy(f.buffer, "stale");
     Form form{};
     FormField* fields[] = {&f};
@@ -32,7 +31,7 @@ std::string loaded(char type, int width, void* value)
 
 }  // namespace
 
-TEST(FormLoad, ShownTextByTypeLetter)
+TEST(FormLoad, ShownTextByType)
 {
     uint8_t b0 = 0, b7 = 7, b255 = 255;
     int16_t i0 = 0, im12 = -12, imax = 32767;
@@ -41,36 +40,38 @@ TEST(FormLoad, ShownTextByTypeLetter)
     float f0 = 0.0f, f = 12.5f;
     char c[] = "ABCDEFGH";
     char cshort[] = {'A', 'B', '\0', 'j', 'k', '\0'};
+    char four[4] = {'W', 'X', 'Y', 'Z'};   // no NUL: never read beyond the array
     struct Case {
-        char type;
+        FieldValue value;
         int width;
-        void* value;
         const char* shown;
     } cases[] = {
-        {'B', 3, &b0, ""},          {'B', 3, &b7, "7"},         {'B', 3, &b255, "255"},
-        {'B', 2, &b255, "25"},      {'C', 4, c, "ABCD"},        {'C', 5, cshort, "AB"},
-        {'D', 10, &d, "851.012500"}, {'D', 8, &d, "851.0125"},  {'D', 10, &d0, ""},
-        {'d', 12, &dhalf, "1.500000"}, {'F', 10, &f, "12.500000"}, {'F', 10, &f0, ""},
-        {'I', 5, &im12, "-12"},     {'I', 5, &i0, ""},          {'I', 3, &imax, "327"},
-        {'U', 5, &umax, "65535"},   {'u', 5, &u0, ""},
+        {&b0, 3, ""},            {&b7, 3, "7"},            {&b255, 3, "255"},
+        {&b255, 2, "25"},        {c, 4, "ABCD"},           {cshort, 5, "AB"},
+        {four, 8, "WXYZ"},       {&d, 10, "851.012500"},   {&d, 8, "851.0125"},
+        {&d0, 10, ""},           {&dhalf, 12, "1.500000"}, {&f, 10, "12.500000"},
+        {&f0, 10, ""},           {&im12, 5, "-12"},        {&i0, 5, ""},
+        {&imax, 3, "327"},       {&umax, 5, "65535"},      {&u0, 5, ""},
+        {nullptr, 5, "stale"},   // no variable: the text stays
     };
     for (const Case& k : cases)
-        EXPECT_EQ(loaded(k.type, k.width, k.value), k.shown) << k.type << " width " << k.width;
+        EXPECT_EQ(loaded(k.value, k.width), k.shown) << "type " << int(k.value.type) << " width "
+                                                     << k.width;
 }
 
 TEST(FormLoad, ToggleShowsThePartForItsBitAndLabelsAreNotLoaded)
 {
     uint8_t byte = 0x04;
-    FormField t = make_field('C', 3, &byte);
+    FormField t = make_field(&byte, 3);
     t.flags = FIELD_TOGGLE;
     t.toggle_bit = 2;
     t.text = "Yes/No ";
-    FormField wide = make_field('C', 6, &byte);
+    FormField wide = make_field(&byte, 6);
     wide.flags = FIELD_TOGGLE;
     wide.toggle_bit = 0;
     wide.text = "Rec CH/Sel CH";
     uint8_t n = 5;
-    FormField label = make_field('B', 3, &n);
+    FormField label = make_field(&n, 3);
     label.flags = FIELD_LABEL;
     std::strcpy(label.buffer, "kept");
     FormField* fields[] = {&t, &wide, &label};
@@ -89,69 +90,65 @@ TEST(FormLoad, ToggleShowsThePartForItsBitAndLabelsAreNotLoaded)
     EXPECT_STREQ(wide.buffer, "Rec CH");
 }
 
-TEST(FieldStore, StoredValueByTypeLetter)
+TEST(FieldStore, StoredValueByType)
 {
     struct Case {
         const char* text;
-        char type;
-        long whole;   // B, I, U
-        double real;  // D, F
-    } cases[] = {
-        {"12", 'B', 12, 0},      {"300", 'B', 44, 0},     {"", 'B', 0, 0},
-        {"7x", 'b', 7, 0},       {"12.5", 'I', 12, 0},    {"", 'I', 0, 0},
-        {"40000", 'I', -25536, 0}, {"65535", 'U', 65535, 0}, {"", 'U', 0, 0},
-        {"851.0125", 'D', 0, 851.0125}, {"", 'D', 0, 0.0}, {"1.2.3", 'd', 0, 1.2},
-        {"12.5", 'F', 0, 12.5},  {"", 'F', 0, 0.0},
+        long whole;    // the byte, the 16-bit numbers
+        double real;   // double, float
     };
-    for (const Case& k : cases) {
-        SCOPED_TRACE(std::string(1, k.type) + " \"" + k.text + "\"");
-        switch (k.type) {
-        case 'B': case 'b': {
-            uint8_t v = 99;
-            EXPECT_EQ(field_store(&v, k.text, k.type, 3), 1);
-            EXPECT_EQ(v, k.whole);
-            break;
-        }
-        case 'I': {
-            int16_t v = 99;
-            field_store(&v, k.text, k.type, 5);
-            EXPECT_EQ(v, k.whole);
-            break;
-        }
-        case 'U': {
-            uint16_t v = 99;
-            field_store(&v, k.text, k.type, 5);
-            EXPECT_EQ(v, k.whole);
-            break;
-        }
-        case 'D': case 'd': {
-            double v = 99;
-            field_store(&v, k.text, k.type, 10);
-            EXPECT_DOUBLE_EQ(v, k.real);
-            break;
-        }
-        case 'F': {
-            float v = 99;
-            field_store(&v, k.text, k.type, 10);
-            EXPECT_FLOAT_EQ(v, static_cast<float>(k.real));
-            break;
-        }
-        }
+    const Case bytes[] = {{"12", 12, 0}, {"300", 44, 0}, {"", 0, 0}, {"7x", 7, 0}};
+    for (const Case& k : bytes) {
+        uint8_t v = 99;
+        EXPECT_EQ(field_store(&v, k.text, 3), 1);
+        EXPECT_EQ(v, k.whole) << '"' << k.text << '"';
+    }
+    const Case signed16[] = {{"12.5", 12, 0}, {"", 0, 0}, {"40000", -25536, 0}};
+    for (const Case& k : signed16) {
+        int16_t v = 99;
+        field_store(&v, k.text, 5);
+        EXPECT_EQ(v, k.whole) << '"' << k.text << '"';
+    }
+    const Case unsigned16[] = {{"65535", 65535, 0}, {"", 0, 0}};
+    for (const Case& k : unsigned16) {
+        uint16_t v = 99;
+        field_store(&v, k.text, 5);
+        EXPECT_EQ(v, k.whole) << '"' << k.text << '"';
+    }
+    const Case reals[] = {{"851.0125", 0, 851.0125}, {"", 0, 0.0}, {"1.2.3", 0, 1.2}};
+    for (const Case& k : reals) {
+        double v = 99;
+        field_store(&v, k.text, 10);
+        EXPECT_DOUBLE_EQ(v, k.real) << '"' << k.text << '"';
+    }
+    const Case singles[] = {{"12.5", 0, 12.5}, {"", 0, 0.0}};
+    for (const Case& k : singles) {
+        float v = 99;
+        field_store(&v, k.text, 10);
+        EXPECT_FLOAT_EQ(v, static_cast<float>(k.real)) << '"' << k.text << '"';
     }
 }
 
-TEST(FieldStore, CharArrayIsCopiedAndNulFilledToTheWidth)
+TEST(FieldStore, CharArrayIsCopiedAndNulFilledToTheWidthNeverBeyondTheArray)
 {
     char array[6] = {'W', 'X', 'Y', 'Z', 'V', '#'};
-    EXPECT_EQ(field_store(array, "AB", 'C', 5), 1);
+    EXPECT_EQ(field_store(array, "AB", 5), 1);
     const char expected[6] = {'A', 'B', 0, 0, 0, '#'};
     EXPECT_EQ(std::memcmp(array, expected, 6), 0);
 
-    EXPECT_EQ(field_store(array, "LONGER", 'c', 5), 1);
+    EXPECT_EQ(field_store(array, "LONGER", 5), 1);
     const char full[6] = {'L', 'O', 'N', 'G', 'E', '#'};
     EXPECT_EQ(std::memcmp(array, full, 6), 0);
 
-    EXPECT_EQ(field_store(nullptr, "12", 'B', 3), 1);   // buffer-only field
+    struct {
+        char text[3];
+        char after;
+    } held = {{'x', 'x', 'x'}, '#'};
+    EXPECT_EQ(field_store(held.text, "ABCDE", 8), 1);   // a field wider than its array
+    EXPECT_EQ(std::memcmp(held.text, "ABC", 3), 0);
+    EXPECT_EQ(held.after, '#');
+
+    EXPECT_EQ(field_store(nullptr, "12", 3), 1);   // buffer-only field
 }
 
 TEST(FormText, TrimAndClear)

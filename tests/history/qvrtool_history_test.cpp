@@ -116,7 +116,7 @@ TEST_F(QvrtoolHistory, LabelIsShownBesideTheFingerprint)
     ASSERT_EQ(tool({"label", "0123456789AB", "Unit\x1b[2J\n7"}).status, 0);
     for (const auto& args : {std::vector<std::string>{"history"}, {"show", "1"}}) {
         std::string out = tool(args).out;
-        EXPECT_NE(out.find("0123456789ab (Unit?[2J?7)"), std::string::npos) << out;
+        EXPECT_NE(out.find("0123456789ab (Unit\\x1b[2J\\x0a7)"), std::string::npos) << out;
         EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
     }
 }
@@ -170,12 +170,22 @@ TEST_F(QvrtoolHistory, BadUsageAndErrorsExitTwo)
         {{"show", "x"}, "EVENT"},
         {{"history", "--since", "24.12.2025"}, "not a date"},
         {{"label", "12345", "x"}, "not a fingerprint"},
+        {{"show", "0"}, "not in range 1 to 9223372036854775807"},
     };
     for (const Case& c : cases) {
         auto r = tool(c.args);
         EXPECT_EQ(r.status, 2) << c.message;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_EQ(r.out, "") << c.message;
+    }
+    // Output that cannot be written is an error, never a success.
+    for (const char* command : {"history", "history --csv", "show 1"}) {
+        auto full = testutil::run_program(
+            "/bin/sh", {"-c", std::string("exec \"$0\" ") + command + " > /dev/full", QVRTOOL});
+        EXPECT_EQ(full.status, 2) << command;
+        EXPECT_NE(full.err.find("qvrtool: cannot write the output: No space left on device"),
+                  std::string::npos)
+            << full.err;
     }
     setenv("QVR_HISTORY", "off", 1);
     auto off = tool({"history"});

@@ -93,7 +93,30 @@ protected:
     {
         return folder.run("qvrtool", {"history", "--csv"}).out;
     }
+    // Waits until the radio on COM1 has been told twice to leave
+    // programming mode: programmed, then found again and let go.
+    bool ended_programming_twice()
+    {
+        return testutil::wait_for(
+            [&] {
+                std::vector<uint8_t> log = folder.read_file("com1.log");
+                std::string text(log.begin(), log.end());
+                size_t first = text.find("end of programming mode");
+                return first != std::string::npos &&
+                       text.find("end of programming mode", first + 1) != std::string::npos;
+            },
+            120000);
+    }
 };
+
+// The write records ("G1...") among what a radio received.
+size_t records_in(const std::string& traffic)
+{
+    size_t records = 0;
+    for (size_t at = traffic.find("G1"); at != std::string::npos; at = traffic.find("G1", at + 1))
+        ++records;
+    return records;
+}
 
 TEST_F(Fleet, ThreeRadiosWithAFailureRetriedEachHoldsWhatTheWriterWrites)
 {
@@ -158,24 +181,12 @@ TEST_F(Fleet, AutoNeverProgramsTheSameRadioTwiceAndSkipEndsAsFailed)
         start({"fleet", "T.QVR", "--auto", "--ani-from", "7", "--count", "2"}, "s\n");
     // Radio 1 is programmed, then answers again (and is let go again): it
     // must not get unit 8.
-    ASSERT_TRUE(testutil::wait_for(
-        [&] {
-            std::vector<uint8_t> log = folder.read_file("com1.log");
-            std::string text(log.begin(), log.end());
-            size_t first = text.find("end of programming mode");
-            return first != std::string::npos &&
-                   text.find("end of programming mode", first + 1) != std::string::npos;
-        },
-        120000));
+    ASSERT_TRUE(ended_programming_twice());
     std::string log = radio->log();
     radio.reset();
-    size_t writes = 0;
     // The commands only: the log's other lines name the test's folder,
     // whose random name may hold the same letters.
-    std::string sent = radio_traffic(log);
-    for (size_t at = sent.find("G1"); at != std::string::npos; at = sent.find("G1", at + 1))
-        ++writes;
-    EXPECT_EQ(writes, 16u) << "one image, sixteen records";
+    EXPECT_EQ(records_in(radio_traffic(log)), 16u) << "one image, sixteen records";
 
     // Radio 2 goes silent part-way; the user skips it.
     connect(2, {"--unplug-after", "3"});
@@ -262,15 +273,7 @@ TEST_F(Fleet, ConfirmWaitsPastTheRadioJustProgrammedAndBackupsRestoreEachRadio)
     std::future<ToolRun> run =
         start({"fleet", "T.QVR", "--ani-from", "0100", "--count", "2", "--backup"}, "\n");
     // Radio 1 is programmed, then found again after Enter (and let go).
-    ASSERT_TRUE(testutil::wait_for(
-        [&] {
-            std::vector<uint8_t> log = folder.read_file("com1.log");
-            std::string text(log.begin(), log.end());
-            size_t first = text.find("end of programming mode");
-            return first != std::string::npos &&
-                   text.find("end of programming mode", first + 1) != std::string::npos;
-        },
-        120000));
+    ASSERT_TRUE(ended_programming_twice());
     std::vector<uint8_t> first = radio->memory();
     radio.reset();
     connect(2, {"--once"});
@@ -323,11 +326,7 @@ TEST_F(Fleet, CtrlCInTheRecordsLeavesAPartlyWrittenRadioOutOfProgrammingMode)
     ASSERT_TRUE(testutil::wait_for(
         [&] {
             std::vector<uint8_t> log = folder.read_file("com1.log");
-            std::string sent = radio_traffic(std::string(log.begin(), log.end()));
-            size_t records = 0;
-            for (size_t at = sent.find("G1"); at != std::string::npos; at = sent.find("G1", at + 1))
-                ++records;
-            return records >= 3;
+            return records_in(radio_traffic(std::string(log.begin(), log.end()))) >= 3;
         },
         120000));
     ::kill(pid, SIGINT);
@@ -342,11 +341,8 @@ TEST_F(Fleet, CtrlCInTheRecordsLeavesAPartlyWrittenRadioOutOfProgrammingMode)
     std::string sent = radio_traffic(radio->log());
     // Every record that began went out whole (a record is "G1" and 72 more
     // characters), then the end of programming.
-    size_t records = 0;
-    for (size_t at = sent.find("G1"); at != std::string::npos; at = sent.find("G1", at + 1))
-        ++records;
-    EXPECT_GE(records, 3u);
-    EXPECT_LT(records, 16u);
+    EXPECT_GE(records_in(sent), 3u);
+    EXPECT_LT(records_in(sent), 16u);
     size_t last = sent.rfind("G1");
     ASSERT_NE(last, std::string::npos);
     EXPECT_EQ(sent.substr(last).size(), 72u + 2u) << sent;

@@ -8,7 +8,7 @@
 //   refresh                show what was placed on the screen image
 //   box:MODE:TEXT[:LINE2]  message box in attribute 14 ("box:1:T:" = empty line 2)
 //   direct:MODE:TEXT[:LINE2]  direct message box; mode 1 prints "DIRECT=0xNN"
-//   map:INDEX=VALUE        set a key map entry (hexadecimal)
+//   fkey:N=VALUE           what function key N (1-10) gives from now on (hexadecimal)
 //   keys:N                 echo the codes of N keys as "KEY i=0xNN" on row 18
 //   wait                   read one key, show nothing
 //   mark:TEXT              print TEXT on row 19 and refresh
@@ -84,6 +84,7 @@ int main(int argc, char** argv) {
     echo_window = open_window_rect(18, 21, 0, 79);
     frame_window = open_window_rect(5, 9, 0, 79);
     int key_count = 0;
+    FunctionKeys keys = STANDARD_KEYS;
     for (int i = first; i < argc; ++i) {
         std::string step = argv[i];
         std::vector<std::string> p = split(step, ':');
@@ -113,19 +114,19 @@ int main(int argc, char** argv) {
                     show(1, out);
                 }
             }
-        } else if (what == "map" && p.size() == 2) {
+        } else if (what == "fkey" && p.size() == 2) {
             std::vector<std::string> kv = split(p[1], '=');
-            key_map[strtol(kv[0].c_str(), nullptr, 16) & 0xFF] =
+            keys.code[(atoi(kv[0].c_str()) - 1) % 10] =
                 static_cast<unsigned char>(strtol(kv[1].c_str(), nullptr, 16));
         } else if (what == "keys" && p.size() == 2) {
             for (int n = atoi(p[1].c_str()); n > 0; --n) {
-                int code = read_key();
+                int code = read_key(keys);
                 char out[32];
                 snprintf(out, sizeof out, "KEY %d=0x%02X", ++key_count, code);
                 show(0, out);
             }
         } else if (what == "wait") {
-            read_key();
+            read_key(keys);
         } else if (what == "mark" && p.size() == 2) {
             show(1, p[1].c_str());
         } else if (what == "attrs" && echo_window) {

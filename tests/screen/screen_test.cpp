@@ -372,16 +372,16 @@ TEST(KeyReader, EveryKeyOfTheMapGivesItsCode) {
     EXPECT_EQ(t.exit_code(), 0);
 }
 
-TEST(KeyReader, EscFollowsTheF10EntryAndRemapsTakeEffect) {
+TEST(KeyReader, EscFollowsTheF10EntryAndTheFunctionKeysGivenTakeEffect) {
     Terminal t;
-    // F10 to the form's F10 slot, F1 to yes, F2 to no, '+' to nothing.
-    ASSERT_TRUE(t.start(SCREEN_DEMO, {"map:44=C3", "map:3B=DC", "map:3C=DD", "map:2B=0", "mark:READY", "keys:6", "wait"}));
+    // F10 to the form's F10 slot, F1 to yes, F2 to no.
+    ASSERT_TRUE(t.start(SCREEN_DEMO, {"fkey:10=C3", "fkey:1=DC", "fkey:2=DD", "mark:READY", "keys:6", "wait"}));
     ASSERT_TRUE(t.wait_text(19, 0, "READY"));
     EXPECT_EQ(key_code(t, 1, "Esc", false, 0xC3), 0xC3);
     EXPECT_EQ(key_code(t, 2, "F10", false, 0xC3), 0xC3);
     EXPECT_EQ(key_code(t, 3, "F1", false, 0xDC), 0xDC);
     EXPECT_EQ(key_code(t, 4, "F2", false, 0xDD), 0xDD);
-    EXPECT_EQ(key_code(t, 5, "+", true, '+'), '+');  // an empty entry leaves '+' itself
+    EXPECT_EQ(key_code(t, 5, "+", true, '+'), '+');
     EXPECT_EQ(key_code(t, 6, "F3", false, 0xBC), 0xBC);
     t.send_key("Enter");
     ASSERT_TRUE(t.wait_exit());

@@ -409,6 +409,35 @@ TEST_F(Sim, DoesNotReplaceAFileAtTheLinkPath)
     EXPECT_EQ(read_file(link), "keep me");
 }
 
+TEST_F(Sim, RefusesTheLinkOfARunningRadioAndReplacesOneLeftByARadioThatIsGone)
+{
+    start();
+    SimProcess second;
+    ASSERT_TRUE(second.start({"--link", link}, "", (dir / "second.out")));
+    EXPECT_EQ(second.wait_exit(), 1);
+    EXPECT_NE(read_file((dir / "second.out")).find(link + " is the link of a qvrsim that is running"),
+              std::string::npos)
+        << read_file((dir / "second.out"));
+    {   // The running radio still has its line.
+        Line line(link, log);
+        line.enter_programming();
+        line.send("G2");
+        EXPECT_EQ(line.receive(4), "2110");
+    }
+
+    // Killed outright, a radio leaves its link behind; the next one takes
+    // the path, and removes the link when it stops.
+    ::kill(sim.pid, SIGKILL);
+    sim.wait_exit();
+    struct stat st;
+    ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+    SimProcess third;
+    ASSERT_TRUE(third.start({"--link", link}, link, (dir / "third.out")))
+        << read_file((dir / "third.out"));
+    EXPECT_EQ(third.stop(), 0);
+    EXPECT_NE(::lstat(link.c_str(), &st), 0);
+}
+
 TEST_F(Sim, StopSignalsEndItCleanlyEvenMidAnswer)
 {
     for (int sig : {SIGTERM, SIGINT, SIGHUP}) {

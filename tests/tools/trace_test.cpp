@@ -2,6 +2,8 @@
 // character both ways, in order, as the simulator's own log has them; a
 // trace that cannot be written costs one warning and nothing else.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <sstream>
@@ -155,6 +157,69 @@ TEST(LineTrace, TraceThatCannotBeWrittenCostsOneWarningAndNothingElse)
         EXPECT_FALSE(has(r.err, "Error")) << r.err;
         EXPECT_EQ(folder.read_file("RADIO.IMG"), patterned_memory());
     }
+}
+
+TEST(LineTrace, QvrtoolTakesTheTraceBeforeOrAfterItsCommand)
+{
+    ToolFolder folder;
+    folder.write_file("com1.memory", patterned_memory());
+    Radio radio(folder, folder.com1());
+    folder.write_personality("FLEET.QVR", sample_personality());
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"--trace", "before.trace", "diff", "FLEET.QVR", "--radio"},
+             {"diff", "--trace", "after.trace", "FLEET.QVR", "--radio"}}) {
+        const std::string& trace_file = args[0] == "--trace" ? args[1] : args[2];
+        SCOPED_TRACE(trace_file);
+        ToolRun r = folder.run("qvrtool", args);
+        EXPECT_NE(r.exit_code, 2) << r.err;
+        std::string trace = testutil::read_file(folder.path(trace_file));
+        EXPECT_EQ(trace.rfind(std::string("# qvrtool ") + QVR_VERSION + ", COM1 = ", 0), 0u) << trace;
+        EXPECT_NE(trace.find("|" + hex_of(patterned_memory())), std::string::npos);
+    }
+}
+
+// A trace is only ever a new file, a trace, a device or a pipe: a file of
+// another kind (a personality named by mistake), also through a link, is
+// left byte for byte, and a pipe without a reader never holds up the
+// transfer. Either costs the one warning.
+TEST(LineTrace, TraceNeverSpoilsAFileAndNeverWaits)
+{
+    ToolFolder folder;
+    folder.write_file("com1.memory", patterned_memory());
+    folder.write_personality("FLEET.QVR", sample_personality());
+    std::vector<uint8_t> personality = folder.read_file("FLEET.QVR");
+    ASSERT_EQ(::symlink("FLEET.QVR", folder.path("link.trace").c_str()), 0);
+    ASSERT_EQ(::mkfifo(folder.path("fifo.trace").c_str(), 0600), 0);
+    const struct {
+        const char* trace;
+        const char* why;
+    } cases[] = {
+        {"FLEET.QVR", "the file exists and is no trace"},
+        {"link.trace", "the file exists and is no trace"},
+        {"fifo.trace", "a pipe that no one reads"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.trace);
+        Radio radio(folder, folder.com1());
+        ToolRun r = folder.run("qvrrd", {"RADIO.IMG", "/h", "--trace", c.trace}, "y\n");
+        EXPECT_EQ(r.exit_code, 1) << r.err;
+        EXPECT_TRUE(has(r.err, std::string("qvrrd: warning: cannot write the trace ") + c.trace +
+                                   " (" + c.why))
+            << r.err;
+        EXPECT_EQ(folder.read_file("FLEET.QVR"), personality);
+        EXPECT_EQ(folder.read_file("RADIO.IMG"), patterned_memory());
+    }
+    // A trace is appended to.
+    {
+        Radio radio(folder, folder.com1());
+        ASSERT_EQ(folder.run("qvrrd", {"RADIO.IMG", "/h", "--trace", "line.trace"}, "y\n").exit_code,
+                  1);
+    }
+    Radio radio(folder, folder.com1());
+    ToolRun again = folder.run("qvrrd", {"RADIO.IMG", "/h", "--trace", "line.trace"}, "y\n");
+    EXPECT_FALSE(has(again.err, "warning")) << again.err;
+    std::string trace = testutil::read_file(folder.path("line.trace"));
+    EXPECT_NE(trace.find("# qvrrd", 1), std::string::npos) << "two runs, two headers";
 }
 
 TEST(LineTrace, QvrTraceNamesTheFileForTheReaderToo)

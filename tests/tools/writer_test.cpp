@@ -485,4 +485,32 @@ TEST(ToolsCommandLine, HelpGivesTheUsageAndLeavesTheRadioAlone)
     EXPECT_FALSE(end_sent(log)) << log;
 }
 
+// An argument that begins with '-' and is no option is refused before
+// anything is read or sent: taken as a file name, it would reach the radio.
+// After "--" it is a file name.
+TEST(ToolsCommandLine, UnknownOptionsAreRefusedAndDoubleDashEndsTheOptions)
+{
+    ToolFolder folder;
+    folder.write_file("com1.memory", patterned_memory());
+    {
+        Radio radio(folder, folder.com1());
+        for (const char* tool : {"qvrwt", "qvrrd"})
+            for (const char* option : {"-h", "--force"}) {
+                SCOPED_TRACE(std::string(tool) + " " + option);
+                ToolRun t = folder.run(tool, {option}, "y\n");
+                EXPECT_EQ(t.exit_code, 2);
+                EXPECT_TRUE(has(t.err, std::string(tool) + ": unknown option " + option +
+                                           " (a file of that name: ./" + option + ")"))
+                    << t.err;
+                EXPECT_FALSE(folder.exists(option));
+            }
+        std::string log = radio.log();
+        EXPECT_FALSE(radio_contacted(log)) << log;
+    }
+    Radio radio(folder, folder.com1());
+    ToolRun read = folder.run("qvrrd", {"--", "-h", "/h"}, "y\n");
+    EXPECT_EQ(read.exit_code, 1) << read.err;
+    EXPECT_EQ(folder.read_file("-h"), patterned_memory());
+}
+
 }  // namespace
