@@ -35,8 +35,11 @@ public:
     // Runs one statement with text parameters before deadline_ms: its result
     // (rows or done), else nullptr and problem() says why.
     PgResult run(const char* sql, const std::vector<PgParam>& params, int64_t deadline_ms);
-    // Why the last step failed, one line, every control byte shown as '?'.
+    // Why the last step failed, one line, its control bytes escaped.
     const std::string& problem() const { return problem_; }
+    // False once the connection failed or was dropped (a statement the
+    // server refused leaves it connected).
+    bool connected() const { return conn_ != nullptr; }
 
 private:
     bool wait(bool for_writing, int64_t deadline_ms);

@@ -381,13 +381,20 @@ HistoryStatus history_sync(SyncCount& count)
         return {};
     PgLink link;
     std::string why = history_server_open(link, spec, deadline);
+    // An event the server refuses (a name it cannot store) waits, and the
+    // ones after it still go.
     std::vector<int64_t> pushed;
+    std::string refused;
     for (size_t i = 0; why.empty() && i < rows.size(); ++i) {
         if (link.run(PUSH, push_params(rows[i]), deadline))
             pushed.push_back(rows[i].id);
-        else
-            why = "event " + std::to_string(rows[i].id) + " not taken: " + link.problem();
+        else if (!link.connected())
+            why = link.problem();
+        else if (refused.empty())
+            refused = "event " + std::to_string(rows[i].id) + " not taken: " + link.problem();
     }
+    if (why.empty())
+        why = refused;
     if (!pushed.empty() && !mark_pushed(path, pushed))
         return history_error(path, "the events pushed could not be marked");
     count.pushed = static_cast<int>(pushed.size());

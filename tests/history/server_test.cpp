@@ -395,7 +395,8 @@ namespace {
 
 // Records an event from this process, as bench north with its own folder:
 // the warning, "" for none.
-std::string record_here(const std::string& spec, const std::string& data_home, int n)
+std::string record_here(const std::string& spec, const std::string& data_home, int n,
+                        const std::string& file_name = "")
 {
     setenv("QVR_HISTORY", spec.c_str(), 1);
     setenv("XDG_DATA_HOME", data_home.c_str(), 1);
@@ -404,7 +405,7 @@ std::string record_here(const std::string& spec, const std::string& data_home, i
     e.started_ms = 1798761600000 + n;
     e.program = "qvrwt";
     e.mode = "write";
-    e.file_name = "FLEET" + std::to_string(n) + ".QVR";
+    e.file_name = file_name.empty() ? "FLEET" + std::to_string(n) + ".QVR" : file_name;
     e.image_written = patterned_memory();
     HistoryStatus recorded = history_record(e);
     EXPECT_EQ(recorded.kind, HistoryStatus::ok);
@@ -443,4 +444,20 @@ TEST_F(ShopServer, VerifyNamesTheEventsRemovedAndChangedOnTheServer)
     ASSERT_EQ(edited.size(), 1u) << found.out;
     EXPECT_TRUE(has(edited[0], "server: event " + changed + " (")) << edited[0];
     EXPECT_EQ(lines_with(found.out, "server: ").size(), 2u) << found.out;
+}
+
+TEST_F(ShopServer, AnEventTheServerRefusesWaitsAndTheOnesAfterItGo)
+{
+    std::string spec = new_shop("refused");
+    Bench bench("north", spec);
+    std::string data = bench.folder.path("data");
+    // A file name that is not UTF-8: the server's database cannot hold it.
+    std::string warning = record_here(spec, data, 1, "\xff\xfe.QVR");
+    EXPECT_TRUE(has(warning, "event 1 not taken: ")) << warning;
+    EXPECT_TRUE(has(warning, "; 1 event waits")) << warning;
+    warning = record_here(spec, data, 2);
+    EXPECT_TRUE(has(warning, "event 1 not taken: ")) << warning;
+    EXPECT_EQ(cluster->sql("refused", "SELECT string_agg(file_name, ',') FROM qvr_events"),
+              "FLEET2.QVR");
+    EXPECT_EQ(bench.run("qvrtool", {"sync"}).out, "pushed 0, waiting 1\n");
 }
