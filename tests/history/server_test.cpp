@@ -1,5 +1,7 @@
 // Benches against a real PostgreSQL server: a throwaway cluster of the
-// test's own in a temporary folder, on a Unix socket in that folder only.
+// test's own in a temporary folder, on a Unix socket in that folder only
+// (started once for each test program run: CTest runs each case in a
+// process of its own, so that the cases run side by side).
 // Each bench is a folder of its own (its own local database, qvr.ports and
 // qvrsim radio) whose programs run as separate processes.
 #include <gtest/gtest.h>
@@ -293,7 +295,25 @@ TEST_F(ShopServer, FourBenchesRecordAtOnceAndEveryBenchSeesAndRestoresTheShop)
     EXPECT_EQ(cluster->sql("four", "SELECT count(*) FROM qvr_events WHERE bench = 'repair'"), "1");
 }
 
-TEST_F(ShopServer, AServerStoppedHardOrHungChangesNoTransferAndItsEventsArriveOnce)
+namespace {
+
+// The same output, exit code and radio as the write with the server up;
+// one warning line more, holding why.
+void same_transfer(const Bench& bench, const ToolRun& up, const std::vector<uint8_t>& written,
+                   const ToolRun& r, const std::string& why)
+{
+    EXPECT_EQ(r.exit_code, up.exit_code);
+    EXPECT_EQ(r.out, up.out);
+    std::vector<std::string> warning = lines_with(r.err, "History server");
+    ASSERT_EQ(warning.size(), 1u) << r.err;
+    EXPECT_TRUE(has(warning[0], why)) << warning[0];
+    EXPECT_EQ(without_lines(r.err, "History server"), up.err);
+    EXPECT_EQ(bench.folder.read_file("com1.memory"), written);
+}
+
+}  // namespace
+
+TEST_F(ShopServer, AServerStoppedHardChangesNoTransferAndItsEventsArriveOnce)
 {
     std::string spec = new_shop("stopped");
     Bench bench("north", spec);
@@ -301,42 +321,51 @@ TEST_F(ShopServer, AServerStoppedHardOrHungChangesNoTransferAndItsEventsArriveOn
     ASSERT_EQ(up.exit_code, 1) << up.err;
     std::vector<uint8_t> written = bench.folder.read_file("com1.memory");
 
-    // The same output, exit code and radio as with the server up; one
-    // warning line more.
-    auto same_transfer = [&](const ToolRun& r, const std::string& why) {
-        EXPECT_EQ(r.exit_code, up.exit_code);
-        EXPECT_EQ(r.out, up.out);
-        std::vector<std::string> warning = lines_with(r.err, "History server");
-        ASSERT_EQ(warning.size(), 1u) << r.err;
-        EXPECT_TRUE(has(warning[0], why)) << warning[0];
-        EXPECT_EQ(without_lines(r.err, "History server"), up.err);
-        EXPECT_EQ(bench.folder.read_file("com1.memory"), written);
-    };
     ASSERT_TRUE(cluster->stop_hard());
-    same_transfer(bench.write(), "; 1 event waits for the next run or qvrtool sync");
+    same_transfer(bench, up, written, bench.write(),
+                  "; 1 event waits for the next run or qvrtool sync");
     // Without the server the bench lists its own events, with a warning.
     ToolRun local = bench.run("qvrtool", {"history"});
     EXPECT_EQ(local.exit_code, 0);
     EXPECT_EQ(lines_with(local.out, "qvrwt write").size(), 2u) << local.out;
     EXPECT_TRUE(has(local.err, "this bench's own events shown")) << local.err;
+    ToolRun sync = bench.run("qvrtool", {"sync"});
+    EXPECT_EQ(sync.out, "pushed 0, waiting 1\n");
+    EXPECT_EQ(sync.exit_code, 2);
 
-    // Started again, but its postmaster stopped: it takes the connection
-    // and never answers.
+    // Started again: sync sends what waits, once.
     ASSERT_TRUE(cluster->resume_server());
+    EXPECT_EQ(bench.run("qvrtool", {"sync"}).out, "pushed 1, waiting 0\n");
+    EXPECT_EQ(bench.run("qvrtool", {"sync"}).out, "pushed 0, waiting 0\n");
+    EXPECT_EQ(cluster->sql("stopped", "SELECT count(*), count(DISTINCT uuid), max(seq) FROM qvr_events"),
+              "2|2|2");
+}
+
+TEST_F(ShopServer, AHungServerCostsATransferTheTimeOutAndItsEventWaits)
+{
+    std::string spec = new_shop("hung");
+    Bench bench("north", spec);
+    ToolRun up = bench.write();
+    ASSERT_EQ(up.exit_code, 1) << up.err;
+    std::vector<uint8_t> written = bench.folder.read_file("com1.memory");
+
+    // The postmaster stopped takes the connection and never answers.
     cluster->kill_postmaster(SIGSTOP);
     std::vector<std::pair<std::string, std::string>> short_time{{"QVR_HISTORY_TIMEOUT", "0.5"}};
     ToolRun hung = bench.write(short_time);
     ToolRun sync = bench.run("qvrtool", {"sync"}, short_time);
+    ToolRun listed = bench.run("qvrtool", {"history"}, short_time);
     cluster->kill_postmaster(SIGCONT);
-    same_transfer(hung, "no answer within the time-out; 2 events wait");
-    EXPECT_EQ(sync.out, "pushed 0, waiting 2\n");
+    same_transfer(bench, up, written, hung, "no answer within the time-out; 1 event waits");
+    EXPECT_EQ(sync.out, "pushed 0, waiting 1\n");
     EXPECT_EQ(sync.exit_code, 2);
+    EXPECT_EQ(lines_with(listed.out, "qvrwt write").size(), 2u) << listed.out;
+    EXPECT_TRUE(has(listed.err, "no answer within the time-out; this bench's own events shown"))
+        << listed.err;
 
     // Answering again: sync sends what waits, once.
-    EXPECT_EQ(bench.run("qvrtool", {"sync"}).out, "pushed 2, waiting 0\n");
-    EXPECT_EQ(bench.run("qvrtool", {"sync"}).out, "pushed 0, waiting 0\n");
-    EXPECT_EQ(cluster->sql("stopped", "SELECT count(*), count(DISTINCT uuid), max(seq) FROM qvr_events"),
-              "3|3|3");
+    EXPECT_EQ(bench.run("qvrtool", {"sync"}).out, "pushed 1, waiting 0\n");
+    EXPECT_EQ(cluster->sql("hung", "SELECT count(*), count(DISTINCT uuid) FROM qvr_events"), "2|2");
 }
 
 TEST_F(ShopServer, ServersABenchCannotUseGiveOneClearWarning)
