@@ -65,5 +65,14 @@ HistoryStatus history_server_list(const std::string& spec, const HistoryQuery& q
                                   std::vector<HistoryEntry>& out,
                                   bool (*keep)(const HistoryQuery&, const HistoryEntry&));
 HistoryStatus history_server_find(const std::string& spec, int64_t id, HistoryEntry& out);
+// One row of the server's events with every column (an event in full and
+// its stamp, as history_server_find and the chain check read it). The row is
+// another program's data: false when a value is out of shape (a number that
+// is none, a text longer than a field holds, an image that is not hex of at
+// most IMAGE_SIZE bytes, a column missing).
+struct EventStamp;
+constexpr int HISTORY_SERVER_ROW_COLUMNS = 29;
+bool history_server_row(const PGresult* result, int row, HistoryEntry& entry, EventStamp& stamp);
+
 HistoryStatus history_server_label(const std::string& spec, const std::string& fingerprint,
                                    const std::string& label);

@@ -55,8 +55,8 @@ const char* const SERVER_SCHEMA[] = {
     "CREATE INDEX IF NOT EXISTS qvr_events_started ON qvr_events (started_ms DESC, id DESC)",
     "CREATE INDEX IF NOT EXISTS qvr_events_fingerprint ON qvr_events (fingerprint)",
     "CREATE INDEX IF NOT EXISTS qvr_events_new_fingerprint ON qvr_events (new_fingerprint)",
-    "CREATE INDEX IF NOT EXISTS qvr_events_failed ON qvr_events (started_ms DESC)"
-    " WHERE outcome <> 'done'",
+    ("CREATE INDEX IF NOT EXISTS qvr_events_failed ON qvr_events (started_ms DESC)"
+     " WHERE outcome <> 'done'"),
     "CREATE INDEX IF NOT EXISTS qvr_events_chain ON qvr_events (bench, seq)",
     "CREATE TABLE IF NOT EXISTS qvr_labels (fingerprint text PRIMARY KEY, label text NOT NULL)",
 };
@@ -222,6 +222,17 @@ void read_full(RowReader& in, HistoryEntry& h, EventStamp& stamp)
     stamp.prev_hash = in.text(64);
     stamp.hash = in.text(64);
 }
+
+}  // namespace
+
+bool history_server_row(const PGresult* result, int row, HistoryEntry& entry, EventStamp& stamp)
+{
+    RowReader in(result, row);
+    read_full(in, entry, stamp);
+    return in.ok() && PQnfields(result) == HISTORY_SERVER_ROW_COLUMNS;
+}
+
+namespace {
 
 HistoryStatus server_error(const std::string& spec, const std::string& why)
 {
@@ -488,10 +499,8 @@ HistoryStatus history_server_find(const std::string& spec, int64_t id, HistoryEn
         return server_error(spec, link.problem());
     if (PQntuples(r.get()) == 0)
         return {HistoryStatus::not_found};
-    RowReader in(r.get(), 0);
     EventStamp stamp;
-    read_full(in, out, stamp);
-    if (!in.ok())
+    if (!history_server_row(r.get(), 0, out, stamp))
         return server_error(spec, "event " + std::to_string(id) + " is out of shape");
     return {};
 }
@@ -565,13 +574,12 @@ HistoryStatus verify_server(const std::string& spec, std::vector<std::string>& s
     std::vector<ChainRow> rows;
     size_t before = problems.size();
     for (int i = 0; i < PQntuples(r.get()); ++i) {
-        RowReader in(r.get(), i);
         HistoryEntry h;
         ChainRow row;
-        read_full(in, h, row.stamp);
+        bool whole = history_server_row(r.get(), i, h, row.stamp);
         row.id = h.id;
         row.event = std::move(h.event);
-        if (!in.ok())
+        if (!whole)
             problems.push_back("server: event " + std::to_string(row.id) + ": out of shape");
         else
             rows.push_back(std::move(row));
