@@ -120,7 +120,10 @@ private:
     {
         std::vector<std::string> argv =
             ::geteuid() == 0 ? testutil::as_nobody(program, args) : args;
-        std::string command = ::geteuid() == 0 ? testutil::SETPRIV : program;
+        // From the cluster's folder: the user nobody may not enter the
+        // test's own working directory.
+        std::string command = "cd '" + dir_.path() + "' && " +
+                              (::geteuid() == 0 ? std::string(testutil::SETPRIV) : program);
         for (const std::string& a : argv)
             command += " '" + a + "'";
         return std::system((command + " >>" + dir_ / "ctl.log" + " 2>&1").c_str()) == 0;
