@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (stamp.hash.size() > 64 || stamp.prev_hash.size() > 64 || stamp.uuid.size() > 36 ||
             e.radio_type < -1 || e.radio_type > 255)
             __builtin_trap();
-        ChainRow row{entry.id, e, stamp};
+        ChainRow row{entry.id, e, history_image_hashes(e), stamp};
         history_chain_problems({row});
         history_event_line(entry);
     }

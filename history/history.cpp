@@ -485,6 +485,7 @@ bool history_chain_rows(sqlite3* db, const char* where, std::vector<ChainRow>& o
         r.stamp.seq = sqlite3_column_int64(st, 21);
         r.stamp.prev_hash = column_text(st, 22);
         r.stamp.hash = column_text(st, 23);
+        r.images = history_image_hashes(e);
         out.push_back(std::move(r));
     }
     sqlite3_finalize(st);

@@ -48,7 +48,13 @@ std::string image_hash(const std::vector<uint8_t>& image)
 
 }  // namespace
 
-std::string history_canonical(const HistoryEvent& e, const EventStamp& s)
+ImageHashes history_image_hashes(const HistoryEvent& e)
+{
+    return {image_hash(e.image_before), image_hash(e.image_written), image_hash(e.image_read)};
+}
+
+std::string history_canonical(const HistoryEvent& e, const ImageHashes& images,
+                              const EventStamp& s)
 {
     const std::pair<const char*, std::string> fields[] = {
         {"uuid", s.uuid},
@@ -68,9 +74,9 @@ std::string history_canonical(const HistoryEvent& e, const EventStamp& s)
         {"radio_level", e.radio_level},
         {"fingerprint", e.fingerprint},
         {"new_fingerprint", e.new_fingerprint},
-        {"image_before", image_hash(e.image_before)},
-        {"image_written", image_hash(e.image_written)},
-        {"image_read", image_hash(e.image_read)},
+        {"image_before", images.before},
+        {"image_written", images.written},
+        {"image_read", images.read},
         {"outcome", outcome_name(e.outcome)},
         {"message", e.message},
     };
@@ -80,10 +86,20 @@ std::string history_canonical(const HistoryEvent& e, const EventStamp& s)
     return out;
 }
 
+namespace {
+
+std::string canonical_hash(const HistoryEvent& event, const ImageHashes& images,
+                           const EventStamp& stamp)
+{
+    std::string bytes = history_canonical(event, images, stamp);
+    return history_sha256(bytes.data(), bytes.size());
+}
+
+}  // namespace
+
 std::string history_chain_hash(const HistoryEvent& event, const EventStamp& stamp)
 {
-    std::string bytes = history_canonical(event, stamp);
-    return history_sha256(bytes.data(), bytes.size());
+    return canonical_hash(event, history_image_hashes(event), stamp);
 }
 
 std::vector<std::string> history_chain_problems(std::vector<ChainRow> rows)
@@ -121,7 +137,7 @@ std::vector<std::string> history_chain_problems(std::vector<ChainRow> rows)
             problems.push_back(shown_utf8(name + ": does not follow the event before it "
                                                     "(that one was changed or put in)"));
         }
-        if (history_chain_hash(r.event, r.stamp) != r.stamp.hash)
+        if (canonical_hash(r.event, r.images, r.stamp) != r.stamp.hash)
             problems.push_back(shown_utf8(name + ": changed since it was recorded"));
         prev_hash = r.stamp.hash;
         next_seq = r.stamp.seq + 1;

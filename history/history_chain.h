@@ -23,18 +23,28 @@ std::string history_bench();
 // A new random UUID (version 4), lower-case: "xxxxxxxx-xxxx-4xxx-yxxx-xxxxxxxxxxxx".
 std::string history_new_uuid();
 
+// The SHA-256 of an event's three images, lower-case hex ("" for none):
+// what its hash covers of them.
+struct ImageHashes {
+    std::string before{}, written{}, read{};
+};
+ImageHashes history_image_hashes(const HistoryEvent& event);
+
 // The bytes an event's hash covers: each field as "name=length:value\n",
 // in a fixed order, the images by their SHA-256.
-std::string history_canonical(const HistoryEvent& event, const EventStamp& stamp);
+std::string history_canonical(const HistoryEvent& event, const ImageHashes& images,
+                              const EventStamp& stamp);
 
-// SHA-256 of history_canonical.
+// SHA-256 of history_canonical, of the event with its own images.
 std::string history_chain_hash(const HistoryEvent& event, const EventStamp& stamp);
 
 // One event as a chain check sees it: the number it is listed by, its
-// content and its stamp.
+// content (the images may be left out of it: images holds their hashes)
+// and its stamp.
 struct ChainRow {
     int64_t id = 0;
     HistoryEvent event;
+    ImageHashes images;
     EventStamp stamp;
 };
 

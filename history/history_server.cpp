@@ -82,6 +82,11 @@ const char FULL_COLUMNS[] =
     ", encode(e.image_before, 'hex'), encode(e.image_written, 'hex'),"
     " encode(e.image_read, 'hex'), e.before_sha256, e.written_sha256, e.read_sha256,"
     " e.uuid::text, e.seq, e.prev_hash, e.hash";
+// What the chain check reads: the images by the server's SHA-256 of them,
+// not the images themselves.
+const char CHAIN_COLUMNS[] =
+    ", encode(sha256(e.image_before), 'hex'), encode(sha256(e.image_written), 'hex'),"
+    " encode(sha256(e.image_read), 'hex'), e.uuid::text, e.seq, e.prev_hash, e.hash";
 const char FROM[] =
     " FROM qvr_events e LEFT JOIN qvr_labels l ON l.fingerprint = e.fingerprint"
     " LEFT JOIN qvr_labels n ON n.fingerprint = e.new_fingerprint AND e.new_fingerprint <> ''";
@@ -206,6 +211,16 @@ void read_listed(RowReader& in, HistoryEntry& h)
     h.new_label = in.text();
 }
 
+// The stamp's columns, last in FULL_COLUMNS and CHAIN_COLUMNS.
+void read_stamp(RowReader& in, const HistoryEntry& h, EventStamp& stamp)
+{
+    stamp.uuid = in.text(36);
+    stamp.bench = h.bench;
+    stamp.seq = in.number();
+    stamp.prev_hash = in.text(64);
+    stamp.hash = in.text(64);
+}
+
 // The columns of FULL_COLUMNS after them.
 void read_full(RowReader& in, HistoryEntry& h, EventStamp& stamp)
 {
@@ -216,11 +231,7 @@ void read_full(RowReader& in, HistoryEntry& h, EventStamp& stamp)
     h.before_sha256 = in.text(64);
     h.written_sha256 = in.text(64);
     h.read_sha256 = in.text(64);
-    stamp.uuid = in.text(36);
-    stamp.bench = h.bench;
-    stamp.seq = in.number();
-    stamp.prev_hash = in.text(64);
-    stamp.hash = in.text(64);
+    read_stamp(in, h, stamp);
 }
 
 }  // namespace
@@ -567,19 +578,22 @@ HistoryStatus verify_server(const std::string& spec, std::vector<std::string>& s
     std::string why = open_for_command(link, spec);
     if (!why.empty())
         return server_error(spec, why);
-    std::string sql = std::string(LIST_COLUMNS) + FULL_COLUMNS + FROM + " ORDER BY e.id";
+    std::string sql = std::string(LIST_COLUMNS) + CHAIN_COLUMNS + FROM + " ORDER BY e.id";
     PgResult r = link.run(sql.c_str(), {}, history_now_ms() + COMMAND_QUERY_MS);
     if (!r)
         return server_error(spec, link.problem());
     std::vector<ChainRow> rows;
     size_t before = problems.size();
     for (int i = 0; i < PQntuples(r.get()); ++i) {
+        RowReader in(r.get(), i);
         HistoryEntry h;
         ChainRow row;
-        bool whole = history_server_row(r.get(), i, h, row.stamp);
+        read_listed(in, h);
+        row.images = {in.text(64), in.text(64), in.text(64)};
+        read_stamp(in, h, row.stamp);
         row.id = h.id;
         row.event = std::move(h.event);
-        if (!whole)
+        if (!in.ok())
             problems.push_back("server: event " + std::to_string(row.id) + ": out of shape");
         else
             rows.push_back(std::move(row));

@@ -39,7 +39,7 @@ TEST(HistoryChain, TheHashCoversTheseBytes)
 {
     EventStamp stamp{.uuid = "0f8fad5b-d9cb-469f-a165-70867728950e", .bench = "north", .seq = 2,
                      .prev_hash = "ab"};
-    EXPECT_EQ(history_canonical(sample_event(), stamp),
+    EXPECT_EQ(history_canonical(sample_event(), history_image_hashes(sample_event()), stamp),
               "uuid=36:0f8fad5b-d9cb-469f-a165-70867728950e\n"
               "bench=5:north\n"
               "seq=1:2\n"
@@ -62,7 +62,8 @@ TEST(HistoryChain, TheHashCoversTheseBytes)
               "image_read=0:\n"
               "outcome=14:verify differs\n"
               "message=16:Error in verify.\n");
-    std::string bytes = history_canonical(sample_event(), stamp);
+    std::string bytes =
+        history_canonical(sample_event(), history_image_hashes(sample_event()), stamp);
     EXPECT_EQ(history_chain_hash(sample_event(), stamp), history_sha256(bytes.data(), bytes.size()));
     // A field's length is part of it: text cannot move from one to the next.
     HistoryEvent moved = sample_event();
@@ -96,6 +97,7 @@ std::vector<ChainRow> chain(const std::string& bench, int n, int64_t first_id)
         r.event.started_ms += i;
         r.stamp = {.uuid = history_new_uuid(), .bench = bench, .seq = i, .prev_hash = prev};
         r.stamp.hash = history_chain_hash(r.event, r.stamp);
+        r.images = history_image_hashes(r.event);
         prev = r.stamp.hash;
         rows.push_back(r);
     }
@@ -138,7 +140,8 @@ TEST(HistoryChain, EventsRemovedChangedOrPutInAreNamed)
              r.push_back(extra);
          },
          {"event 99 ("}},
-        {"an image changed", [](std::vector<ChainRow>& r) { r[0].event.image_written[0] ^= 1; },
+        {"an image changed",
+         [](std::vector<ChainRow>& r) { r[0].images.written = history_sha256("x", 1); },
          {"event 1 ("}},
     };
     for (const Case& c : cases) {
@@ -233,13 +236,17 @@ TEST(HistoryChain, TheLocalChainIsCheckedAndAnOlderDatabaseJoinsIt)
     EXPECT_EQ(summary[0], "Local history " + path + ": 3 events, every chain holds");
     EXPECT_EQ(problems, std::vector<std::string>{});
 
+    execute(path, "UPDATE events SET image_written = x'00' WHERE id = 2");
     execute(path, "UPDATE events SET outcome = 'done' WHERE id = 3");
     execute(path, "DELETE FROM events WHERE id = 1");
     ASSERT_EQ(history_verify(summary, problems).text, "");
-    ASSERT_EQ(problems.size(), 2u) << testing::PrintToString(problems);
+    ASSERT_EQ(problems.size(), 3u) << testing::PrintToString(problems);
     EXPECT_EQ(problems[0].rfind("local: bench north #1: removed", 0), 0u) << problems[0];
-    EXPECT_EQ(problems[1].rfind("local: event 3 (", 0), 0u) << problems[1];
-    EXPECT_NE(problems[1].find("changed since it was recorded"), std::string::npos);
+    for (int i : {1, 2}) {
+        EXPECT_EQ(problems[i].rfind("local: event " + std::to_string(i + 1) + " (", 0), 0u)
+            << problems[i];
+        EXPECT_NE(problems[i].find("changed since it was recorded"), std::string::npos);
+    }
     unsetenv("QVR_BENCH");
     setenv("QVR_HISTORY", "off", 1);
 }

@@ -466,6 +466,9 @@ TEST_F(ShopServer, VerifyNamesTheEventsRemovedAndChangedOnTheServer)
     EXPECT_EQ(cluster->sql("tampered", "DELETE FROM qvr_events WHERE seq = 2"), "");
     EXPECT_EQ(cluster->sql("tampered", "UPDATE qvr_events SET file_name = 'OTHER.QVR' WHERE seq = 4"),
               "");
+    EXPECT_EQ(cluster->sql("tampered", "UPDATE qvr_events SET image_written = '\\x00' WHERE seq = 3"),
+              "");
+    std::string image_changed = cluster->sql("tampered", "SELECT id FROM qvr_events WHERE seq = 3");
     std::string changed = cluster->sql("tampered", "SELECT id FROM qvr_events WHERE seq = 4");
     ToolRun found = bench.run("qvrtool", {"history", "verify"});
     EXPECT_EQ(found.exit_code, 1) << found.out << found.err;
@@ -473,9 +476,10 @@ TEST_F(ShopServer, VerifyNamesTheEventsRemovedAndChangedOnTheServer)
     EXPECT_TRUE(has(found.out, "4 events, every chain holds")) << found.out;   // the bench's own
     EXPECT_EQ(lines_with(found.out, "server: bench north #2: removed").size(), 1u) << found.out;
     std::vector<std::string> edited = lines_with(found.out, "changed since it was recorded");
-    ASSERT_EQ(edited.size(), 1u) << found.out;
-    EXPECT_TRUE(has(edited[0], "server: event " + changed + " (")) << edited[0];
-    EXPECT_EQ(lines_with(found.out, "server: ").size(), 2u) << found.out;
+    ASSERT_EQ(edited.size(), 2u) << found.out;
+    EXPECT_TRUE(has(edited[0], "server: event " + image_changed + " (")) << edited[0];
+    EXPECT_TRUE(has(edited[1], "server: event " + changed + " (")) << edited[1];
+    EXPECT_EQ(lines_with(found.out, "server: ").size(), 3u) << found.out;
 }
 
 TEST_F(ShopServer, AnEventTheServerRefusesWaitsAndTheOnesAfterItGo)
