@@ -24,7 +24,7 @@ if [ -n "$cc" ] && [ -n "$cxx" ]; then
   mkdir -p "$fuzz"
   (CC=$cc CXX=$cxx nice -n 10 cmake -S . -B "$fuzz" -DCMAKE_BUILD_TYPE=Debug -DQVR_SANITIZE=ON \
      -DQVR_TESTS=OFF -DQVR_FUZZ=ON &&
-   nice -n 10 cmake --build "$fuzz" -j"$(nproc)") >"$fuzz/build.log" 2>&1 &
+   nice -n 10 cmake --build "$fuzz" --target fuzzers -j"$(nproc)") >"$fuzz/build.log" 2>&1 &
   fuzz_build=$!
 else
   echo "clang not found: the fuzz runs are skipped" >&2

@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 build=${1:-build-bench}
 runs=${2:-3}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j"$(nproc)" --target qvrrd qvrsim >/dev/null
+cmake --build "$build" -j"$(nproc)" --target qvrrd qvrsim qvrimg >/dev/null
 bin=$(cd "$build/bin" && pwd)
 
 work=$(mktemp -d)
@@ -22,6 +22,8 @@ cleanup() {
 trap cleanup EXIT
 
 printf 'COM1=%s/com1\n' "$work" >"$work/qvr.ports"
+# A radio that holds a personality (a blank one is not read into a file).
+"$bin/qvrimg" encode tests/printer/fixtures/rich.QVR - "$work/radio.bin" >/dev/null
 "$bin/qvrsim" --link "$work/com1" --memory "$work/radio.bin" --line-rate \
   --log "$work/radio.log" >"$work/sim.out" 2>&1 &
 sim=$!

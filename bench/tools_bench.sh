@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Times a full normal-mode write with verify (qvrwt) against qvrsim pacing
 # its answers at 1200 baud, and compares the wall time with the line's floor:
-# every character the protocol sends and receives at 1200 baud plus the
-# pauses the protocol requires. Not part of ./test.sh; run it by hand:
+# every character of the radio's answers at 1200 baud, the wake byte at 300
+# baud and the pauses the protocol requires. Not part of ./test.sh; run it
+# by hand:
 #   bench/tools_bench.sh [build-dir]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -42,25 +43,20 @@ read -r wall user sys <<<"$times"
 #   16 write records of 72 characters, each followed by 2 cs
 #   read-back "G7" and 1025 characters of answer
 #   end "G9", then a pause of 75 cs
-# Every command character is followed by a pause of 1 cs.
-sent=$((1 + 2 + 8 * 8 + 16 * 72 + 2 + 2))
+# Every command character is followed by a pause of 1 cs, counted with the
+# pauses; the PC's characters are not counted again at 1200 baud: qvrsim
+# paces what it sends, what the PC sends reaches it at pseudo-terminal speed.
 received=$((1 + 4 + 116 + 1025))
 command_chars=$((2 + 8 * 8 + 16 * 72 + 2 + 2))
 pauses_cs=$((50 + command_chars + 16 * 2 + 75))
-floor=$(awk -v s="$sent" -v r="$received" -v p="$pauses_cs" \
-  'BEGIN { printf "%.3f", (s + r) * 10 / 1200 + 10 / 300 + p / 100 }')
-
-# qvrsim paces what it sends; what the PC sends reaches it at pseudo-terminal
-# speed, so on this line the PC's characters cost no line time of their own.
-received_floor=$(awk -v r="$received" -v p="$pauses_cs" \
+floor=$(awk -v r="$received" -v p="$pauses_cs" \
   'BEGIN { printf "%.3f", r * 10 / 1200 + 10 / 300 + p / 100 }')
 
 echo "qvrwt exit status: $code (1 = written and verified)"
-echo "characters: $sent sent, $received received at 1200 baud; pauses: $pauses_cs cs"
+echo "characters received at 1200 baud: $received; pauses: $pauses_cs cs; the wake at 300 baud"
 echo "line floor: $floor s"
-awk -v w="$wall" -v u="$user" -v s="$sys" -v f="$floor" -v r="$received_floor" 'BEGIN {
+awk -v w="$wall" -v u="$user" -v s="$sys" -v f="$floor" 'BEGIN {
   printf "wall time:  %.3f s  (%.3f x the floor, %+.1f %%)\n", w, w / f, (w / f - 1) * 100
-  printf "            %.3f x the floor without the PC'"'"'s own characters (%.3f s)\n", w / r, r
   printf "processor:  %.3f s user + %.3f s system = %.2f %% of wall time\n", u, s, (u + s) / w * 100
 }'
 [ "$code" = 1 ] || { echo "the write failed:"; cat "$work/messages"; exit 1; }

@@ -17,6 +17,10 @@ enum TonvexKind : uint8_t {
     TONVEX_INVERTED_CODE = 3,
 };
 
+// The bits of a Tonvex word (ChannelEntry::tx_tonvex_word, rx_tonvex_word)
+// that hold the radio value; the others are kept as they are.
+constexpr uint16_t TONVEX_VALUE_BITS = 0x0FFF;
+
 // Bits of Personality::option_bits.
 constexpr uint8_t OPT_AUDIO_ALERT_BEEP = 0x01;
 constexpr uint8_t OPT_POWER_BUTTON_DISABLED = 0x02;

@@ -1,21 +1,25 @@
 #include "editor/channel_csv.h"
 
+#include <algorithm>
+#include <string_view>
+
 #include <csv.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 
 #include "common/catalogue.h"
 #include "common/tables.h"
-#include "editor/channel_rules.h"
+#include "common/text.h"
+#include "editor/csv_import.h"
 
 namespace {
 
 const char* const C_CHANNEL = "channel";
 
-constexpr size_t TONVEX_FIELD_WIDTH = 5;   // the screen's Tonvex field
+constexpr int QVR_DECIMALS = 5;           // as the editor shows a frequency
+constexpr size_t TONVEX_FIELD_WIDTH = 5;  // the screen's Tonvex field
 
 const char* csv_column(ChannelAttributeId id)
 {
@@ -34,17 +38,6 @@ const std::vector<const ChannelAttribute*>& in_column_order()
     return order;
 }
 
-// A frequency as the editor shows it (five decimals) when that text reads
-// back as the same value, else with every digit needed.
-std::string frequency_cell(double mhz)
-{
-    char text[40];
-    std::snprintf(text, sizeof text, "%.5f", mhz);
-    if (std::strtod(text, nullptr) != mhz)
-        std::snprintf(text, sizeof text, "%.17g", mhz);
-    return text;
-}
-
 // RFC 4180: a field holding a comma, a quote or a line break is quoted, its
 // quotes doubled.
 std::string quoted(const std::string& field)
@@ -58,16 +51,6 @@ std::string quoted(const std::string& field)
         out += c;
     }
     return out + "\"";
-}
-
-void add_row(std::string& out, const std::vector<std::string>& cells)
-{
-    for (size_t i = 0; i < cells.size(); ++i) {
-        if (i)
-            out += ',';
-        out += quoted(cells[i]);
-    }
-    out += "\r\n";
 }
 
 int no_space(unsigned char)
@@ -91,21 +74,56 @@ void on_record(int, void* ctx)
 
 CsvRecords read_csv_records(const std::string& text)
 {
+    // Spreadsheets begin a UTF-8 file with a byte-order mark.
+    const std::string_view bom = "\xEF\xBB\xBF";
+    std::string_view body = text;
+    if (body.substr(0, bom.size()) == bom)
+        body.remove_prefix(bom.size());
     CsvRecords r;
     csv_parser parser;
     csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI);
     csv_set_space_func(&parser, no_space);
-    size_t used = csv_parse(&parser, text.data(), text.size(), on_field, on_record, &r);
-    if (used != text.size() || csv_fini(&parser, on_field, on_record, &r) != 0)
+    size_t used = csv_parse(&parser, body.data(), body.size(), on_field, on_record, &r);
+    if (used != body.size() || csv_fini(&parser, on_field, on_record, &r) != 0)
         r.error = "row " + std::to_string(r.records.size() + 1) + ": " +
                   csv_strerror(csv_error(&parser));
     csv_free(&parser);
+    // A NUL byte would cut the cell where it stands: refused, not read.
+    for (size_t row = 0; row < r.records.size() && r.error.empty(); ++row)
+        for (size_t col = 0; col < r.records[row].size(); ++col)
+            if (r.records[row][col].find('\0') != std::string::npos) {
+                const std::vector<std::string>& header = r.records[0];
+                std::string column = row > 0 && col < header.size() ? header[col]
+                                                                    : std::to_string(col + 1);
+                r.error = "row " + std::to_string(row + 1) + ", column " + column +
+                          ": a NUL byte";
+                break;
+            }
     return r;
 }
 
-namespace {
+// --- What both formats share ------------------------------------------------------
 
-std::string at(int row, const std::string& column)
+void add_csv_row(std::string& out, const std::vector<std::string>& cells)
+{
+    for (size_t i = 0; i < cells.size(); ++i) {
+        if (i)
+            out += ',';
+        out += quoted(cells[i]);
+    }
+    out += "\r\n";
+}
+
+std::string frequency_cell(double mhz, int decimals)
+{
+    char text[40];
+    std::snprintf(text, sizeof text, "%.*f", decimals, mhz);
+    if (std::strtod(text, nullptr) != mhz)
+        std::snprintf(text, sizeof text, "%.17g", mhz);
+    return text;
+}
+
+std::string csv_at(int row, const std::string& column)
 {
     return "row " + std::to_string(row) + ", column " + column + ": ";
 }
@@ -115,6 +133,166 @@ bool blank_record(const std::vector<std::string>& record)
     for (const std::string& f : record)
         if (!f.empty())
             return false;
+    return true;
+}
+
+ColumnMap map_columns(const std::vector<std::string>& header,
+                      const std::vector<std::string>& known, ChannelCsvResult& result,
+                      std::vector<size_t>* unknown)
+{
+    ColumnMap column_of;
+    for (size_t i = 0; i < header.size(); ++i) {
+        const std::string& name = header[i];
+        bool is_known = false;
+        for (const std::string& k : known)
+            is_known = is_known || k == name;
+        if (!is_known && unknown)
+            unknown->push_back(i);
+        else if (!is_known)
+            result.problems.push_back(csv_at(1, shown_utf8(name)) + "unknown column");
+        else if (!column_of.emplace(name, i).second)
+            result.problems.push_back(csv_at(1, name) + "column given twice");
+    }
+    return column_of;
+}
+
+const std::string* CsvRow::cell(const char* column) const
+{
+    auto it = column_of.find(column);
+    return it == column_of.end() ? nullptr : &record[it->second];
+}
+
+void CsvRow::problem(const char* column, const std::string& message) const
+{
+    result.problems.push_back(csv_at(number, column) + message);
+}
+
+void CsvRow::refuse(const char* column, const char* message) const
+{
+    problem(column, message ? message : "Invalid Tonvex Tone/Code");
+}
+
+bool row_complete(const CsvRow& row, size_t header_size)
+{
+    if (row.record.size() == header_size)
+        return true;
+    row.result.problems.push_back("row " + std::to_string(row.number) + ": " +
+                                  std::to_string(row.record.size()) + " fields, the header has " +
+                                  std::to_string(header_size));
+    return false;
+}
+
+ChannelList::ChannelList(const Personality& p, ChannelCsvResult& result)
+    : before_(p), result_(result), work_(p)
+{
+    edit_.personality = &work_;
+    edit_.channel_in_use = in_use_;
+    band_known_ = band_limits(work_.band, edit_.band_low, edit_.band_high);
+}
+
+void ChannelList::keep(int c)
+{
+    named_[c] = true;
+}
+
+ChannelEdit* ChannelList::type_into(int c)
+{
+    named_[c] = typed_[c] = true;
+    work_.channels[c] = ChannelEntry{};
+    if (!band_known_) {
+        if (!band_reported_)
+            result_.problems.push_back("the personality's band " + std::to_string(work_.band) +
+                                       " is not one of 0 to 4");
+        band_reported_ = true;
+        return nullptr;
+    }
+    edit_.page = c / CHANNEL_ROWS;
+    load_rows(edit_);
+    return &edit_;
+}
+
+void ChannelList::finish(Personality& p)
+{
+    // The screen's rules of a page change its other rows too (busy lock-out
+    // without a receive Tonvex, STE with a code): only typed channels keep
+    // what the typing left.
+    for (int c = 0; c < CHANNEL_COUNT; ++c)
+        if (!typed_[c])
+            work_.channels[c] = named_[c] || !channel_used(before_, c) ? before_.channels[c]
+                                                                        : ChannelEntry{};
+    if (result_.problems.empty()) {
+        const char* problem = personality_problem(work_);
+        if (problem && problem != personality_problem(before_))
+            result_.problems.push_back(problem);
+    }
+    if (result_.problems.empty())
+        p = work_;
+    else
+        result_.warnings.clear();
+}
+
+bool type_frequency(ChannelEdit& e, int c, bool receive, const std::string& text,
+                    const CsvRow& row, const char* column)
+{
+    int screen_row = c % CHANNEL_ROWS;
+    ChannelRow& shown = e.rows[screen_row];
+    (receive ? shown.rx_shown : shown.tx_shown) = std::strtod(text.c_str(), nullptr);
+    Verdict v = receive ? rx_freq_check(e, screen_row, text.c_str(), false)
+                        : tx_freq_check(e, screen_row, text.c_str(), false);
+    if (!v.accept)
+        row.refuse(column, v.message);
+    return v.accept;
+}
+
+bool type_tonvex(ChannelEdit& e, int c, bool receive, const std::string& text,
+                 const CsvRow& row, const char* column)
+{
+    if (text.size() > TONVEX_FIELD_WIDTH) {
+        row.refuse(column, nullptr);
+        return false;
+    }
+    ChannelRow& shown = e.rows[c % CHANNEL_ROWS];
+    char(&field)[6] = receive ? shown.rx_tonvex_shown : shown.tx_tonvex_shown;
+    set_slot_text(field, text);
+    Verdict v = tonvex_check(e, c % CHANNEL_ROWS, receive, field);
+    if (!v.accept)
+        row.refuse(column, v.message);
+    return v.accept;
+}
+
+void check_receives(const ChannelEntry& ch, const CsvRow& row, const char* column)
+{
+    if (ch.rx_mhz == 0.0)
+        row.refuse(column, ch.tx_mhz > 0.0
+                               ? "Invalid TX/RX frequency pair. Please enter RX frequency."
+                               : "A channel in the list needs its receive frequency.");
+}
+
+// --- Our format ------------------------------------------------------------------
+
+namespace {
+
+// The cells export writes for channel c of p, in the order of the columns.
+std::vector<std::string> channel_cells(const Personality& p, int c)
+{
+    const ChannelEntry& ch = p.channels[c];
+    std::vector<std::string> cells = {std::to_string(c + 1)};
+    for (const ChannelAttribute* a : in_column_order())
+        cells.push_back(a->mhz      ? frequency_cell(a->mhz(ch), QVR_DECIMALS)
+                        : a->tonvex ? slot_text(ch.*a->tonvex)
+                                    : attribute_text(*a, ch));
+    return cells;
+}
+
+// Whether the row is, column for column, what export writes for channel c.
+bool unchanged(const CsvRow& row, const Personality& p, int c)
+{
+    std::vector<std::string> cells = channel_cells(p, c);
+    for (size_t i = 0; i < cells.size(); ++i) {
+        const std::string* cell = row.cell(CHANNEL_CSV_COLUMNS[i].c_str());
+        if (!cell || *cell != cells[i])
+            return false;
+    }
     return true;
 }
 
@@ -134,50 +312,8 @@ const char* decode_problem_of(const Personality& p, int c, uint8_t ChannelEntry:
     return k7_decode_problem(alone);
 }
 
-using ColumnMap = std::map<std::string, size_t>;
-
-// The header's columns by name; unknown and repeated names are problems.
-ColumnMap map_columns(const std::vector<std::string>& header, ChannelCsvResult& result)
-{
-    ColumnMap column_of;
-    for (size_t i = 0; i < header.size(); ++i) {
-        const std::string& name = header[i];
-        bool known = false;
-        for (const std::string& c : CHANNEL_CSV_COLUMNS)
-            known = known || c == name;
-        if (!known)
-            result.problems.push_back(at(1, name) + "unknown column");
-        else if (!column_of.emplace(name, i).second)
-            result.problems.push_back(at(1, name) + "column given twice");
-    }
-    return column_of;
-}
-
-// One data row of the text, its problems going to `result`.
-struct CsvRow {
-    const std::vector<std::string>& record;
-    const ColumnMap& column_of;
-    int number;   // as in a spreadsheet, the header being row 1
-    ChannelCsvResult& result;
-
-    // The cell of a column, nullptr when the header has no such column.
-    const std::string* cell(const char* column) const
-    {
-        auto it = column_of.find(column);
-        return it == column_of.end() ? nullptr : &record[it->second];
-    }
-    void problem(const char* column, const std::string& message) const
-    {
-        result.problems.push_back(at(number, column) + message);
-    }
-    void refuse(const char* column, const char* message) const
-    {
-        problem(column, message ? message : "Invalid Tonvex Tone/Code");
-    }
-};
-
 // The channel index a row names, or -1 when the number is refused.
-int channel_of(const CsvRow& row, bool (&given)[CHANNEL_COUNT])
+int channel_of(const CsvRow& row, const ChannelList& list)
 {
     const std::string& number_text = *row.cell(C_CHANNEL);
     char* end = nullptr;
@@ -187,46 +323,23 @@ int channel_of(const CsvRow& row, bool (&given)[CHANNEL_COUNT])
         return -1;
     }
     int c = static_cast<int>(number) - 1;
-    if (given[c]) {
+    if (list.named(c)) {
         row.refuse(C_CHANNEL, "Channel given twice.");
         return -1;
     }
-    given[c] = true;
     return c;
 }
 
 // The frequency and Tonvex cells typed into the screen's fields in their
 // order.
-void type_fields(ChannelEdit& e, int screen_row, const CsvRow& row)
+void type_fields(ChannelEdit& e, int c, const CsvRow& row)
 {
-    ChannelRow& shown = e.rows[screen_row];
-    if (const std::string* t = row.cell(csv_column(ATTR_TX_MHZ))) {
-        shown.tx_shown = std::strtod(t->c_str(), nullptr);
-        Verdict v = tx_freq_check(e, screen_row, t->c_str(), false);
-        if (!v.accept)
-            row.refuse(csv_column(ATTR_TX_MHZ), v.message);
-    }
-    if (const std::string* t = row.cell(csv_column(ATTR_RX_MHZ))) {
-        shown.rx_shown = std::strtod(t->c_str(), nullptr);
-        Verdict v = rx_freq_check(e, screen_row, t->c_str(), false);
-        if (!v.accept)
-            row.refuse(csv_column(ATTR_RX_MHZ), v.message);
-    }
-    for (bool receive : {false, true}) {
-        const char* name = csv_column(receive ? ATTR_RX_TONVEX : ATTR_TX_TONVEX);
-        const std::string* t = row.cell(name);
-        if (!t)
-            continue;
-        if (t->size() > TONVEX_FIELD_WIDTH) {
-            row.refuse(name, "Invalid Tonvex Tone/Code");
-            continue;
-        }
-        char(&text)[6] = receive ? shown.rx_tonvex_shown : shown.tx_tonvex_shown;
-        set_slot_text(text, *t);
-        Verdict v = tonvex_check(e, screen_row, receive, text);
-        if (!v.accept)
-            row.refuse(name, v.message);
-    }
+    for (ChannelAttributeId id : {ATTR_TX_MHZ, ATTR_RX_MHZ})
+        if (const std::string* t = row.cell(csv_column(id)))
+            type_frequency(e, c, id == ATTR_RX_MHZ, *t, row, csv_column(id));
+    for (ChannelAttributeId id : {ATTR_TX_TONVEX, ATTR_RX_TONVEX})
+        if (const std::string* t = row.cell(csv_column(id)))
+            type_tonvex(e, c, id == ATTR_RX_TONVEX, *t, row, csv_column(id));
 }
 
 void set_toggles(ChannelEntry& ch, const CsvRow& row)
@@ -253,7 +366,7 @@ void check_options(ChannelEdit& e, int c, const CsvRow& row)
     load_rows(e);   // a digital code forces STE on, as on the screen
     Verdict ste = ste_check(e, screen_row);
     if (ste.message)
-        row.result.warnings.push_back(at(row.number, csv_column(ATTR_STE)) + ste.message);
+        row.result.warnings.push_back(csv_at(row.number, csv_column(ATTR_STE)) + ste.message);
     Verdict ani = ani_check(e, screen_row);
     if (!ani.accept)
         row.refuse(csv_column(ATTR_ANI), ani.message);
@@ -267,22 +380,16 @@ void check_options(ChannelEdit& e, int c, const CsvRow& row)
     }
 }
 
-// One data row typed into channel c of the personality `e` edits.
-void import_row(ChannelEdit& e, int c, const CsvRow& row)
+// One changed row typed into channel c.
+void type_row(ChannelEdit& e, int c, const CsvRow& row)
 {
     size_t problems_before = row.result.problems.size();
-    e.page = c / CHANNEL_ROWS;
-    load_rows(e);
-    type_fields(e, c % CHANNEL_ROWS, row);
+    type_fields(e, c, row);
     ChannelEntry& ch = e.personality->channels[c];
     set_toggles(ch, row);
     check_options(e, c, row);
-    // A channel without a receive frequency is not in use: the list
-    // would lose it.
-    if (row.result.problems.size() == problems_before && ch.rx_mhz == 0.0)
-        row.refuse(csv_column(ATTR_RX_MHZ),
-                   ch.tx_mhz > 0.0 ? "Invalid TX/RX frequency pair. Please enter RX frequency."
-                                   : "A channel in the list needs its receive frequency.");
+    if (row.result.problems.size() == problems_before)
+        check_receives(ch, row, csv_column(ATTR_RX_MHZ));
 }
 
 }  // namespace
@@ -294,25 +401,44 @@ const std::vector<std::string> CHANNEL_CSV_COLUMNS = [] {
     return out;
 }();
 
-std::string channels_csv(const Personality& p)
+void import_qvr_rows(const CsvRecords& parsed, ChannelList& list, ChannelCsvResult& result)
 {
-    std::string out;
-    add_row(out, CHANNEL_CSV_COLUMNS);
-    for (int c = 0; c < CHANNEL_COUNT; ++c) {
-        if (!channel_used(p, c))
-            continue;
-        const ChannelEntry& ch = p.channels[c];
-        std::vector<std::string> cells = {std::to_string(c + 1)};
-        for (const ChannelAttribute* a : in_column_order())
-            cells.push_back(a->mhz      ? frequency_cell(a->mhz(ch))
-                            : a->tonvex ? slot_text(ch.*a->tonvex)
-                                        : attribute_text(*a, ch));
-        add_row(out, cells);
+    const std::vector<std::string>& header = parsed.records[0];
+    ColumnMap column_of = map_columns(header, CHANNEL_CSV_COLUMNS, result, nullptr);
+    // The rows are still checked after an unknown column, so that one run
+    // lists everything to mend.
+    if (!column_of.count(C_CHANNEL)) {
+        result.problems.push_back(csv_at(1, C_CHANNEL) + "column missing");
+        return;
     }
+    for (size_t r = 1; r < parsed.records.size(); ++r) {
+        CsvRow row{parsed.records[r], column_of, static_cast<int>(r) + 1, result};
+        if (blank_record(row.record) || !row_complete(row, header.size()))
+            continue;
+        int c = channel_of(row, list);
+        if (c < 0)
+            continue;
+        if (unchanged(row, list.before(), c))
+            list.keep(c);
+        else if (ChannelEdit* e = list.type_into(c))
+            type_row(*e, c, row);
+    }
+}
+
+std::string channels_csv(const Personality& p, CsvFormat format)
+{
+    if (format == CsvFormat::CHIRP)
+        return chirp_csv(p);
+    std::string out;
+    add_csv_row(out, CHANNEL_CSV_COLUMNS);
+    for (int c = 0; c < CHANNEL_COUNT; ++c)
+        if (channel_used(p, c))
+            add_csv_row(out, channel_cells(p, c));
     return out;
 }
 
-ChannelCsvResult import_channels_csv(Personality& p, const std::string& csv)
+ChannelCsvResult import_channels_csv(Personality& p, const std::string& csv,
+                                     std::optional<CsvFormat> format)
 {
     ChannelCsvResult result;
     CsvRecords parsed = read_csv_records(csv);
@@ -324,51 +450,25 @@ ChannelCsvResult import_channels_csv(Personality& p, const std::string& csv)
         result.problems.push_back("row 1: no header row");
         return result;
     }
+    // A header alone would empty every channel in use: refused. (A
+    // personality without channels exports just the header, and takes it
+    // back unchanged.)
+    bool no_rows = std::all_of(parsed.records.begin() + 1, parsed.records.end(), blank_record);
+    bool any_used = false;
+    for (int c = 0; c < CHANNEL_COUNT; ++c)
+        any_used = any_used || channel_used(p, c);
+    if (no_rows && any_used) {
+        result.problems.push_back("no channel rows: nothing imported");
+        return result;
+    }
     const std::vector<std::string>& header = parsed.records[0];
-    ColumnMap column_of = map_columns(header, result);
-    // The rows are still checked after an unknown column, so that one run
-    // lists everything to mend.
-    if (!column_of.count(C_CHANNEL)) {
-        result.problems.push_back(at(1, C_CHANNEL) + "column missing");
-        return result;
-    }
-
-    Personality work = p;
-    for (ChannelEntry& ch : work.channels)
-        ch = ChannelEntry{};
-    uint16_t in_use[CHANNEL_COUNT] = {};
-    ChannelEdit e{};
-    e.personality = &work;
-    e.channel_in_use = in_use;
-    if (!band_limits(work.band, e.band_low, e.band_high)) {
-        result.problems.push_back("the personality's band " + std::to_string(work.band) +
-                                  " is not one of 0 to 4");
-        return result;
-    }
-
-    bool given[CHANNEL_COUNT] = {};
-    for (size_t r = 1; r < parsed.records.size(); ++r) {
-        const std::vector<std::string>& record = parsed.records[r];
-        CsvRow row{record, column_of, static_cast<int>(r) + 1, result};
-        if (blank_record(record))
-            continue;
-        if (record.size() != header.size()) {
-            result.problems.push_back("row " + std::to_string(row.number) + ": " +
-                                      std::to_string(record.size()) + " fields, the header has " +
-                                      std::to_string(header.size()));
-            continue;
-        }
-        int c = channel_of(row, given);
-        if (c >= 0)
-            import_row(e, c, row);
-    }
-    if (result.problems.empty()) {
-        if (const char* message = personality_problem(work))
-            result.problems.push_back(message);
-    }
-    if (result.problems.empty())
-        p = work;
+    if (!format)
+        format = !header.empty() && header[0] == "Location" ? CsvFormat::CHIRP : CsvFormat::QVR;
+    ChannelList list(p, result);
+    if (*format == CsvFormat::CHIRP)
+        import_chirp_rows(parsed, list, result);
     else
-        result.warnings.clear();
+        import_qvr_rows(parsed, list, result);
+    list.finish(p);
     return result;
 }

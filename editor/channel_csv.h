@@ -1,10 +1,13 @@
 // The channels of a personality as CSV (RFC 4180): a header row naming the
-// columns, then one channel a row. Export writes every column for the
-// channels in use; import takes the columns in any order, refuses unknown
-// ones by name, and types every cell through the channel data screen's
-// checks, so a row is accepted exactly when the screen would take it.
+// columns, then one channel a row, in one of two formats: ours, with every
+// attribute of a channel, or the channel list of CHIRP, the open radio
+// programmer, that other programs read and write too. Import types every
+// cell of a changed row through the channel data screen's checks, so a row
+// is accepted exactly when the screen would take it; a row that is what
+// export writes for the personality's channel leaves that channel as it is.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,18 +23,30 @@ struct CsvRecords {
 };
 CsvRecords read_csv_records(const std::string& text);
 
-// The columns in the order export writes them.
+enum class CsvFormat : uint8_t {
+    QVR,     // channel,tx_mhz,rx_mhz,...: the columns of the catalogue
+    CHIRP,   // Location,Name,Frequency,Duplex,Offset,Tone,...
+};
+
+// The columns of our format in the order export writes them.
 extern const std::vector<std::string> CHANNEL_CSV_COLUMNS;
 
-// The channels in use of p as CSV text (CRLF line ends).
-std::string channels_csv(const Personality& p);
+// The channels in use of p as CSV text (CR LF line ends).
+std::string channels_csv(const Personality& p, CsvFormat format = CsvFormat::QVR);
 
 struct ChannelCsvResult {
     std::vector<std::string> problems;   // "row 3, column rx_mhz: Incorrect channel spacing."
-    std::vector<std::string> warnings;   // accepted, as the screen accepts them with a message
+    std::vector<std::string> warnings;   // accepted, as the screen accepts them with a message,
+                                         // or a column whose values the radio does not keep
 };
 
-// Replaces all channels of p by those of the CSV text. When any row is
-// refused p is left as it was and every problem is listed; rows are
-// numbered as in a spreadsheet, the header being row 1.
-ChannelCsvResult import_channels_csv(Personality& p, const std::string& csv);
+// Replaces the channels of p by those of the CSV text, in `format` or, when
+// none is given, in the one its header shows (CHIRP's starts with
+// Location). Ours puts a row into the channel it numbers; CHIRP's rows go
+// to the channels their Locations number when all are 1 to 16, else to
+// channels 1, 2, ... in Location order. A channel no row names is left
+// out of use. When any row is refused p is left as it was and every
+// problem is listed; rows are numbered as in a spreadsheet, the header
+// being row 1.
+ChannelCsvResult import_channels_csv(Personality& p, const std::string& csv,
+                                     std::optional<CsvFormat> format = std::nullopt);

@@ -87,7 +87,7 @@ std::string without_blanks(const char* text)
 // Bits 0-11 of a Tonvex word hold the radio value; the others are kept.
 uint16_t with_value(uint16_t word, int value)
 {
-    return static_cast<uint16_t>((word & 0xF000) | (value & 0x0FFF));
+    return static_cast<uint16_t>((word & ~TONVEX_VALUE_BITS) | (value & TONVEX_VALUE_BITS));
 }
 
 bool has_tone(const Personality& p, int table, int tone)

@@ -48,7 +48,7 @@ void remove_live_temp()
 // Creates the temporary file for the writer: "temp" with the current
 // extension, or, when a file of that name exists already (in any case),
 // another new name, so that no file of the user is ever replaced.
-FILE* create_temp_file(const ShellState& state)
+int create_temp_file(const ShellState& state)
 {
     std::string path = make_path(state.current_dir, "temp", state.extension);
     int fd = -1;
@@ -59,15 +59,10 @@ FILE* create_temp_file(const ShellState& state)
         fd = file_create_unique(state.current_dir, "temp", ext, path);
     }
     if (fd < 0)
-        return nullptr;
+        return -1;
     at_termination(remove_live_temp);
     std::snprintf(live_temp, sizeof live_temp, "%s", path.c_str());
-    FILE* f = fdopen(fd, "wb");
-    if (!f) {
-        ::close(fd);
-        remove_live_temp();
-    }
-    return f;
+    return fd;
 }
 
 int write_temp_and_program(Form* form, char*, int key, int)
@@ -75,11 +70,8 @@ int write_temp_and_program(Form* form, char*, int key, int)
     if (!is_yes(key))
         return 1;
     const ShellState& state = *static_cast<const ShellState*>(form->context);
-    FILE* f = create_temp_file(state);
-    bool written = f && std::fwrite(&state.personality, PERSONALITY_SIZE, 1, f) == 1;
-    if (f && std::fclose(f) != 0)
-        written = false;
-    if (!written) {
+    int fd = create_temp_file(state);
+    if (fd < 0 || !file_write_and_close(fd, &state.personality, PERSONALITY_SIZE)) {
         remove_live_temp();
         message_box(MESSAGE_ATTR, "Not enough room to create temporary file", BOX_WAIT, nullptr);
         return 1;

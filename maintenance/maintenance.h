@@ -16,7 +16,8 @@ struct MaintenanceState {
     TrackingRecord record{};
     char name[9] = {};     // tracking file name of the Edit and Write dialogs
     int band = 0;          // band of New, 0..4
-    char dir[FIELD_MAX_WIDTH + 1] = {};   // the tracking directory (program directory)
+    std::string dir;       // the tracking directory (program directory)
+    char shown_dir[50] = {};   // as the header shows it: a long one by its end
     char ext[4] = "TRK";
     int comm_port = 1;     // the port qvr.ovr names, as the Write dialog shows it
     RadioImage image{};    // work buffer of Read and Write

@@ -18,11 +18,6 @@
 
 namespace {
 
-void set_text(char* buffer, const char* text)
-{
-    std::snprintf(buffer, FIELD_MAX_WIDTH + 1, "%s", text ? text : "");
-}
-
 // --- Warning screen ------------------------------------------------------------
 
 FieldTable warning_fields({
@@ -56,7 +51,7 @@ std::array<FormField, GRID_FIELD_COUNT> grid_table(MaintenanceState& m)
     std::array<FormField, GRID_FIELD_COUNT> f;
     f[0] = label(1, 29, "QVR Maintenance");
     f[1] = input(FIELD_SKIP, 1, 46, 3, m.ext, nullptr, nullptr, nullptr);
-    f[2] = input(FIELD_SKIP, 2, 29, 49, m.dir, nullptr, nullptr, nullptr);
+    f[2] = input(FIELD_SKIP, 2, 29, 49, m.shown_dir, nullptr, nullptr, nullptr);
     for (int i = 0; i < NAME_PAGE_SIZE; ++i)
         f[NAME_FIRST_SLOT + i] =
             input(FIELD_RO, static_cast<uint8_t>(4 + i / 7), static_cast<uint8_t>(SLOT_COLUMNS[i % 7]),
@@ -274,7 +269,9 @@ void maintenance_screen(MaintenanceState& m)
 void maintenance(const ShellState& state)
 {
     MaintenanceState m;
-    set_text(m.dir, state.program_dir.c_str());
+    m.dir = state.program_dir;
+    std::snprintf(m.shown_dir, sizeof m.shown_dir, "%s",
+                  path_shown(m.dir, sizeof m.shown_dir - 1).c_str());
     std::snprintf(m.ext, sizeof m.ext, "%s", TRACKING_EXTENSION);
     m.band = state.config.band < BAND_COUNT ? state.config.band : 0;
     m.comm_port = state.config.comm_port;

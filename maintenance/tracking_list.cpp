@@ -31,7 +31,7 @@ int page_tracking_files(char*, int key, Form* form, int)
     int first = p.first;
     if (!tracking_page_first(first, static_cast<int>(names.size()), p.page_size, page_move_of(key)))
         return 0;
-    p.first = static_cast<int16_t>(first);
+    p.first = first;
     form_clear(form);
     int placed = 0;
     for (size_t i = static_cast<size_t>(p.first); i < names.size() && placed < p.page_size; ++i) {

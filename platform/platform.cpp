@@ -590,3 +590,12 @@ FILE* file_open_log(const std::string& path, const std::string& header)
         ::close(fd);
     return f;
 }
+
+bool file_write_and_close(int fd, const void* data, size_t size)
+{
+    int err = write_all(fd, data, size) ? 0 : errno;
+    if (::close(fd) != 0 && err == 0)
+        err = errno;
+    errno = err;
+    return err == 0;
+}

@@ -71,6 +71,11 @@ FILE* file_open_log(const std::string& path, const std::string& header);
 // Returns the open descriptor or -1.
 int file_create_exclusive(const std::string& path);
 
+// Writes all of data to a descriptor of file_create_exclusive or
+// file_create_unique and closes it; false with errno when a byte did not
+// get to the file (a full disk).
+bool file_write_and_close(int fd, const void* data, size_t size);
+
 // Creates a unique new file in dir whose name starts with prefix and ends
 // with suffix; returns its descriptor and sets path, or -1.
 int file_create_unique(const std::string& dir, const std::string& prefix,

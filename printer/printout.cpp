@@ -1,5 +1,7 @@
 #include "printer/printout.h"
 
+#include <strings.h>
+
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -8,6 +10,7 @@
 #include "platform/platform.h"
 #include "common/catalogue.h"
 #include "common/tables.h"
+#include "printer/report_pdf.h"
 
 namespace {
 
@@ -345,9 +348,43 @@ std::string invalid_personality_report(const char* path_arg)
     return out;
 }
 
+namespace {
+
+bool ends_with_pdf(const char* path)
+{
+    size_t n = std::strlen(path);
+    return n >= 4 && strcasecmp(path + n - 4, ".pdf") == 0;
+}
+
+// Writes the output to path, or to standard output without one. The
+// program's exit status.
+int write_output(const char* path, const std::string& output)
+{
+    if (path) {
+        if (!file_write_output(path, output.data(), output.size())) {
+            std::fprintf(stderr, "qvrpt: cannot write %s: %s\n", path, std::strerror(errno));
+            return 1;
+        }
+        return 0;
+    }
+    size_t written = std::fwrite(output.data(), 1, output.size(), stdout);
+    if (written != output.size() || std::fflush(stdout) != 0) {
+        std::fprintf(stderr, "qvrpt: cannot write standard output: %s\n", std::strerror(errno));
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
 int printout_main(int argc, char** argv)
 {
-    const char* usage = "usage: qvrpt personality [output]\n";
+    const char* usage = "usage: qvrpt [--pdf] personality [output]\n";
+    bool pdf = argc >= 2 && std::strcmp(argv[1], "--pdf") == 0;
+    if (pdf) {
+        --argc;
+        ++argv;
+    }
     if (argc < 2) {
         std::fputs(usage, stderr);
         return 2;
@@ -361,6 +398,7 @@ int printout_main(int argc, char** argv)
         return 0;
     }
     const char* path = argv[1];
+    const char* output = argc >= 3 ? argv[2] : nullptr;
     static Personality p;
     PersonalityLoad loaded = personality_load(path, p);
     if (loaded == PERSONALITY_CANNOT_OPEN) {
@@ -373,18 +411,13 @@ int printout_main(int argc, char** argv)
     }
     std::string report = loaded == PERSONALITY_LOADED ? personality_report(path, p)
                                                       : invalid_personality_report(path);
-    if (argc >= 3) {
-        const char* output = argv[2];
-        if (!file_write_output(output, report.data(), report.size())) {
-            std::fprintf(stderr, "qvrpt: cannot write %s: %s\n", output, std::strerror(errno));
-            return 1;
-        }
-        return 0;
-    }
-    size_t written = std::fwrite(report.data(), 1, report.size(), stdout);
-    if (written != report.size() || std::fflush(stdout) != 0) {
-        std::fprintf(stderr, "qvrpt: cannot write standard output: %s\n", std::strerror(errno));
+    if (!pdf && !(output && ends_with_pdf(output)))
+        return write_output(output, report);
+    std::string document;
+    if (!report_pdf(report, "Personality " + path_name(path) + " - " + today_mmddyy(),
+                    document)) {
+        std::fputs("qvrpt: cannot make the PDF document\n", stderr);
         return 1;
     }
-    return 0;
+    return write_output(output, document);
 }

@@ -26,7 +26,9 @@ std::vector<PrintedSetting> printed_settings(const Personality& p);
 // The two lines printed instead of the report for a file of another length.
 std::string invalid_personality_report(const char* path_arg);
 
-// The program: qvrpt personality [output]. Returns the exit status: 0 when
+// The program: qvrpt [--pdf] personality [output]. The output is a PDF of
+// the report (report_pdf.h) with --pdf or when its name ends in ".pdf" in
+// any case, else the text. Returns the exit status: 0 when
 // the report (or the invalid-file lines, or nothing for a file that cannot
 // be opened) was written, 1 when the output could not be written, 2 for a
 // missing argument.

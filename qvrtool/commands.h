@@ -3,9 +3,17 @@
 // 1 a difference or a refused action, 2 bad usage or an error.
 #pragma once
 
+#include <map>
+#include <string>
+
+#include "editor/channel_csv.h"
+
 namespace CLI {
 class App;
 }
+
+// The names of the channel list formats on the command line.
+extern const std::map<std::string, CsvFormat> CSV_FORMATS;
 
 // One line per subcommand, each defined in qvrtool/<name>_command.cpp.
 void add_history_command(CLI::App& app, int& exit_code);

@@ -72,10 +72,11 @@ LinkResult link_wake(Line& line)
     return sent ? LinkResult::done : LinkResult::port_lost;
 }
 
-LinkResult link_handshake(Line& line)
+LinkResult link_handshake(Line& line, LinkWake wake)
 {
     line.discard_input();
-    link_wake(line);
+    if (wake == LinkWake::send)
+        link_wake(line);
     for (int attempt = 0; attempt < SYNC_ATTEMPTS; ++attempt) {
         line.send(0x55);
         // 0x00 is no answer: try again at once. Silence ends the handshake
@@ -208,11 +209,11 @@ namespace {
 
 // Speed, handshake and identify, the start of every transfer.
 LinkResult enter_programming(Line& line, RadioTypes types, RadioIdentity& radio,
-                             const ProgressFn& progress)
+                             const ProgressFn& progress, LinkWake wake)
 {
     link_set_speed(line);
     report(progress, LinkStep::handshake, 0, 0);
-    LinkResult result = link_handshake(line);
+    LinkResult result = link_handshake(line, wake);
     if (result == LinkResult::done)
         result = link_identify(line, types, radio);
     return result;
@@ -221,9 +222,9 @@ LinkResult enter_programming(Line& line, RadioTypes types, RadioIdentity& radio,
 }  // namespace
 
 LinkResult link_begin_write(Line& line, uint8_t* image, RadioIdentity& radio,
-                            const ProgressFn& progress)
+                            const ProgressFn& progress, LinkWake wake)
 {
-    LinkResult result = enter_programming(line, RADIO_TYPES_TOOLS, radio, progress);
+    LinkResult result = enter_programming(line, RADIO_TYPES_TOOLS, radio, progress, wake);
     if (result != LinkResult::done)
         return result;
     report(progress, LinkStep::preparing, 0, 0);
@@ -231,9 +232,9 @@ LinkResult link_begin_write(Line& line, uint8_t* image, RadioIdentity& radio,
 }
 
 LinkResult link_begin_read(Line& line, uint8_t* buffer, int length, RadioTypes types,
-                           RadioIdentity& radio, const ProgressFn& progress)
+                           RadioIdentity& radio, const ProgressFn& progress, LinkWake wake)
 {
-    LinkResult result = enter_programming(line, types, radio, progress);
+    LinkResult result = enter_programming(line, types, radio, progress, wake);
     if (result != LinkResult::done)
         return result;
     report(progress, LinkStep::reading, 0, IMAGE_ANSWER_CHARS);

@@ -106,10 +106,11 @@ void draw_field(WINDOW* window, const FormField* field, bool padded)
         print_at(window, 0, field->row, field->col, "%*s", width, "");
     } else if (padded && !label) {
         draw_padded(window, field->attr | field->attr_extra, field);
+    } else if (label) {
+        print_label(window, field->attr | field->attr_extra, field->row, field->col, field->text);
     } else {
-        const char* text = label ? field->text : field->buffer;
         print_at(window, field->attr | field->attr_extra, field->row, field->col, "%s",
-                 text ? text : "");
+                 field->buffer);
     }
 }
 

@@ -479,6 +479,18 @@ int print_at(WINDOW* win, int attr, int row, int col, const char* fmt, ...) {
     return result;
 }
 
+int print_label(WINDOW* win, int attr, int row, int col, const char* text) {
+    if (win == nullptr) return ERR;
+    std::string shown = text ? text : "";
+    for (char& c : shown)
+        if (c != '\t' && (c < 0x20 || c > 0x7E)) c = UNPRINTABLE_SHOWN;
+    set_attr(win, attr);
+    wmove(win, row, col);
+    int result = waddnstr(win, shown.c_str(), static_cast<int>(shown.size()));
+    set_attr(win, 0);
+    return result;
+}
+
 void draw_frame(WINDOW* win, int attr, int style, int top, int bottom, int left, int right) {
     if (win == nullptr) return;
     bool dbl = style == FRAME_DOUBLE;

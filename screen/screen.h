@@ -135,6 +135,12 @@ constexpr char UNPRINTABLE_SHOWN = '?';
 int print_at(WINDOW* win, int attr, int row, int col, const char* fmt, ...)
     __attribute__((format(printf, 5, 6)));
 
+// The program's own label at (row, col): never a placeholder; a TAB moves
+// to the next tab stop of the window, every eight columns, as the labels
+// were drawn from the start. Other control bytes, which no label holds,
+// are still one placeholder each.
+int print_label(WINDOW* win, int attr, int row, int col, const char* text);
+
 enum { FRAME_SINGLE = 0, FRAME_DOUBLE = 1 };
 
 // A frame in the given attribute: style 1 double line, any other single.

@@ -32,7 +32,13 @@ QVR_BUILD_PACKAGES+=(libpq-dev)
 QVR_BUILD_PACKAGES+=(libserialport-dev)
 # Channel lists exchanged with spreadsheets: the RFC 4180 reader.
 QVR_BUILD_PACKAGES+=(libcsv-dev)
+# The printout as PDF: cairo with fontconfig's monospaced font, libpaper's
+# paper size; printers as CUPS queues through libcups.
+QVR_BUILD_PACKAGES+=(libcairo2-dev libpaper-dev fonts-dejavu-core libcups2-dev)
 QVR_TEST_PACKAGES=(libgtest-dev libgmock-dev libvterm-dev clang libclang-rt-14-dev postgresql)
 # The captures of program output in the documents (scripts/captures.sh)
 # set the history's user and host with the sqlite3 program.
 QVR_TEST_PACKAGES+=(sqlite3)
+# The printing tests read PDFs back with poppler's tools and print through a
+# CUPS daemon of their own.
+QVR_TEST_PACKAGES+=(poppler-utils cups-daemon)

@@ -80,6 +80,7 @@ void list_personalities(Directory& d)
     p.last_slot = 73;
     p.first = 0;
     p.count = 0;
+    p.entries = list_directory_entries(p.pattern);
     page_personalities(nullptr, K_PGUP, &d.form, 0);
 }
 
@@ -87,10 +88,9 @@ int page_personalities(char*, int key, Form* form, int)
 {
     Directory& d = directory_of(form);
     DirectoryPage& p = d.page;
-    p.first = static_cast<int16_t>(personality_page_first(p.first, p.count, p.page_size, page_move_of(key)));
-    form_clear(form);
     NameSlot names[NAME_PAGE_SIZE];
-    p.count = static_cast<int16_t>(read_directory_page(names, p.first, p.page_size, p.pattern));
+    turn_directory_page(p, page_move_of(key), names);
+    form_clear(form);
     put_names(form, p.first_slot, names, p.count);
     set_slots_skipped(form, p.first_slot + 1, p.last_slot, false);
     set_slots_skipped(form, p.first_slot + (p.count > 0 ? p.count : 1), p.last_slot, true);

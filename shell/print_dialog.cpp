@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ui/checks.h"
+#include "common/text.h"
 #include "screen/help_viewer.h"
 #include "platform/platform.h"
 #include "platform/ports.h"
@@ -145,14 +146,22 @@ int check_printer_number(Form*, char* buffer, int, int)
     return 1;
 }
 
+// The message for a printer's problem, with the queue it concerns on its
+// second line.
+void show_printer_problem(const char* problem, const std::string& device)
+{
+    std::string queue = printer_queue_line(device);
+    message_box(MESSAGE_ATTR, problem, BOX_WAIT, queue.empty() ? nullptr : queue.c_str());
+}
+
 // 1 when parallel printer 1 or 2 is ready; 0 after its status message.
 int printer_status_ok(int port)
 {
-    const char* problem =
-        printer_status_problem(printer_status_byte(port_device(port == 2 ? PORT_LPT2 : PORT_LPT1)));
+    std::string device = printer_device(port == 2 ? PORT_LPT2 : PORT_LPT1);
+    const char* problem = printer_status_problem(printer_status(device));
     if (!problem)
         return 1;
-    show(problem, BOX_WAIT);
+    show_printer_problem(problem, device);
     return 0;
 }
 
@@ -177,8 +186,9 @@ int check_free_space(const std::string& help_dir)
     return 0;
 }
 
-// Copies the printout file to the dialog's printer.
-void send_to_device(const std::string& text_path)
+// Copies the printout file to the dialog's printer; a queue gets it as one
+// job titled title.
+void send_to_device(const std::string& text_path, const std::string& title)
 {
     static const PortName DEVICES[4] = {PORT_LPT1, PORT_LPT2, PORT_COM1, PORT_COM2};
     int n = field_printer_number();
@@ -186,9 +196,21 @@ void send_to_device(const std::string& text_path)
         return;
     if (n <= 2 && !printer_status_ok(n))
         return;
-    const char* problem = copy_printout(text_path, port_device(DEVICES[n - 1]));
-    if (problem)
-        show(problem, BOX_WAIT);
+    std::string device = n <= 2 ? printer_device(DEVICES[n - 1]) : port_device(DEVICES[n - 1]);
+    std::string queue;
+    if (!device_is_queue(device, queue)) {
+        if (const char* problem = copy_printout(text_path, device))
+            show(problem, BOX_WAIT);
+        return;
+    }
+    QueueJob job;
+    if (const char* problem = queue_printout(text_path, queue, title, job)) {
+        show_printer_problem(problem, device);
+        return;
+    }
+    std::string sent =
+        "Printout sent to " + shown_utf8(job.queue) + " (job " + std::to_string(job.id) + ").";
+    message_box_brief(MESSAGE_ATTR, sent.c_str());
 }
 
 // Runs the printer program and sends its output where the dialog says.
@@ -231,7 +253,7 @@ int produce_printout(const PrintDialog& d, const std::string& tool_path,
     if (!made)
         printout_temp_remove(temp);
     if (d.output == PRINT_TO_PRINTER)
-        send_to_device(temp);
+        send_to_device(temp, "Personality " + path_name(personality_path));
     else if (made)
         help_show(print_form.window, path_name(temp).c_str(), K_WINDOW_HELP);
     else

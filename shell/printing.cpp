@@ -1,5 +1,6 @@
 #include "shell/printing.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -7,6 +8,7 @@
 
 #include "platform/platform.h"
 #include "platform/printer_port.h"
+#include "common/text.h"
 #include "ui/tool_run.h"
 
 const char* printer_status_problem(uint8_t status)
@@ -86,21 +88,65 @@ const char* free_space_problem(const std::string& dir)
     return nullptr;
 }
 
+std::string printer_device(PortName port)
+{
+    std::string device = port_device(port);
+    struct stat st;
+    if (device == ports_default().device[port] && ::stat(device.c_str(), &st) != 0 &&
+        queue_default_exists())
+        return QUEUE_PREFIX;
+    return device;
+}
+
+uint8_t printer_status(const std::string& device)
+{
+    std::string queue;
+    return device_is_queue(device, queue) ? queue_status_byte(queue) : printer_status_byte(device);
+}
+
+std::string printer_queue_line(const std::string& device)
+{
+    std::string queue;
+    if (!device_is_queue(device, queue))
+        return "";
+    return queue.empty() ? "CUPS default queue" : "CUPS queue " + shown_utf8(queue);
+}
+
+bool printout_for_printer(const std::string& text_path, std::string& text)
+{
+    std::string lines;
+    if (!file_exists(text_path) || is_directory(text_path) || !text_read(text_path, lines))
+        return false;
+    text.clear();
+    for (char c : lines) {
+        if (c == '\n')
+            text += '\r';
+        text += c;
+    }
+    return true;
+}
+
 const char* copy_printout(const std::string& text_path, const std::string& device)
 {
     std::string text;
-    if (!file_exists(text_path) || is_directory(text_path) || !text_read(text_path, text))
+    if (!printout_for_printer(text_path, text))
         return "Could not open temporary file.";
     FILE* out = device_open_output(device);
     if (!out)
         return "Could not open port.";
-    for (char c : text) {
-        if (c == '\n')
-            std::fputc('\r', out);
-        std::fputc(c, out);
-    }
+    std::fwrite(text.data(), 1, text.size(), out);
     std::fclose(out);
     return nullptr;
+}
+
+const char* queue_printout(const std::string& text_path, const std::string& queue,
+                           const std::string& title, QueueJob& job)
+{
+    std::string text;
+    if (!printout_for_printer(text_path, text))
+        return "Could not open temporary file.";
+    job = queue_print(queue, title, text);
+    return job.id ? nullptr : "Could not open port.";
 }
 
 int run_printer(const std::string& tool_path, const std::string& personality_path,

@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/ports.h"
+#include "printqueue/print_queue.h"
+
 // The message that names a parallel printer's problem, or nullptr when the
 // status says ready. The rules are tried in a fixed order.
 const char* printer_status_problem(uint8_t status);
@@ -31,10 +34,33 @@ void printout_temp_remove(const std::string& path);
 // "Invalid Drive Specification" or "Insufficient Space on Specified Drive.".
 const char* free_space_problem(const std::string& dir);
 
-// Copies a printout text file to a device with a carriage return before
-// each line feed. nullptr when done, else "Could not open temporary file."
-// or "Could not open port.".
+// Where parallel printer PORT_LPT1 or PORT_LPT2 prints: its qvr.ports
+// device, which may name a CUPS queue ("cups:NAME"). Its default device,
+// while that does not exist, gives way to the CUPS default destination
+// ("cups:") when the system has one.
+std::string printer_device(PortName port);
+
+// The status byte of a printer device or queue.
+uint8_t printer_status(const std::string& device);
+
+// The line that names a queue in a message ("CUPS queue NAME", the name
+// made safe to show); "" for a device.
+std::string printer_queue_line(const std::string& device);
+
+// A printout text file as a printer gets it: a carriage return before each
+// line feed. False when the file cannot be read.
+bool printout_for_printer(const std::string& text_path, std::string& text);
+
+// Copies a printout text file to a device as printout_for_printer gives it.
+// nullptr when done, else "Could not open temporary file." or "Could not
+// open port.".
 const char* copy_printout(const std::string& text_path, const std::string& device);
+
+// Sends a printout text file as printout_for_printer gives it to a queue as
+// one job titled title; job tells how it went. nullptr when the queue took
+// it, else "Could not open temporary file." or "Could not open port.".
+const char* queue_printout(const std::string& text_path, const std::string& queue,
+                           const std::string& title, QueueJob& job);
 
 // Runs the printer program at tool_path (no search path, no shell):
 // tool_path personality_path output_path, with the terminal left to it.

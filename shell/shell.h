@@ -47,9 +47,11 @@ inline Directory& directory_of(Form* form)
     return *static_cast<Directory*>(form->context);
 }
 
-// Lists the first page of personalities of current_dir with extension.
+// Lists the personalities of current_dir with extension (the folder is read
+// here, once) and shows the first page.
 void list_personalities(Directory& d);
-// Page procedure of the directory screen (PgUp, PgDn).
+// Page procedure of the directory screen (PgUp, PgDn): pages through what
+// list_personalities read.
 int page_personalities(char* buffer, int key, Form* form, int field_index);
 // Reloads and redraws the directory screen from its first page.
 void refresh_directory(Directory& d);

@@ -15,19 +15,6 @@ bool listing_matches(const std::string& pattern, const std::string& name)
     return name_matches(pattern, name);
 }
 
-bool list_matching(const std::string& pattern, std::vector<DirEntry>& entries)
-{
-    std::vector<DirEntry> all;
-    if (!directory_list(path_dir(pattern), "*", all))
-        return false;
-    std::string names = path_name(pattern);
-    entries.clear();
-    for (DirEntry& e : all)
-        if (listing_matches(names, e.name))
-            entries.push_back(std::move(e));
-    return true;
-}
-
 std::string stem(const std::string& name, size_t max)
 {
     return name.substr(0, std::min(name.find('.'), max));
@@ -43,20 +30,26 @@ std::string name_pattern(const std::string& dir, const std::string& ext)
     return p + "*." + ext;
 }
 
-int read_directory_page(NameSlot* slots, int first, int max, const std::string& pattern)
+std::vector<DirEntry> list_directory_entries(const std::string& pattern)
 {
-    if (first <= 0)
-        first = 1;
+    std::vector<DirEntry> all;
     std::vector<DirEntry> entries;
-    if (!list_matching(pattern, entries))
-        return 0;
+    if (!directory_list(path_dir(pattern), "*", all))
+        return entries;
+    std::string names = path_name(pattern);
+    for (DirEntry& e : all)
+        if (listing_matches(names, e.name))
+            entries.push_back(std::move(e));
+    return entries;
+}
+
+int directory_page(NameSlot* slots, int first, int max, const std::vector<DirEntry>& entries)
+{
+    size_t position = first <= 0 ? 0 : static_cast<size_t>(first - 1);
     int placed = 0;
-    int position = 0;
-    for (const DirEntry& e : entries) {
-        if (placed >= max)
-            break;
-        ++position;
-        if (position < first || e.hidden)
+    for (; position < entries.size() && placed < max; ++position) {
+        const DirEntry& e = entries[position];
+        if (e.hidden)
             continue;
         std::string name = stem(e.name, sizeof(NameSlot) - 1);
         std::fill(std::begin(slots[placed]), std::end(slots[placed]), '\0');
@@ -68,11 +61,8 @@ int read_directory_page(NameSlot* slots, int first, int max, const std::string& 
 
 std::vector<std::string> collect_sorted_names(const std::string& pattern)
 {
-    std::vector<DirEntry> entries;
     std::vector<std::string> names;
-    if (!list_matching(pattern, entries))
-        return names;
-    for (const DirEntry& e : entries)
+    for (const DirEntry& e : list_directory_entries(pattern))
         if (!e.is_directory && !e.hidden)
             names.push_back(stem(e.name, 13));
     std::stable_sort(names.begin(), names.end());
@@ -103,6 +93,15 @@ bool tracking_page_first(int& first, int total, int page_size, PageMove move)
         first -= page_size;
     }
     return true;
+}
+
+void turn_directory_page(DirectoryPage& p, PageMove move, NameSlot* slots)
+{
+    int first = personality_page_first(p.first, p.count, p.page_size, move);
+    if (move != PAGE_STAY && first == p.first)
+        p.entries = list_directory_entries(p.pattern);
+    p.first = first;
+    p.count = directory_page(slots, p.first, p.page_size, p.entries);
 }
 
 PageMove page_move_of(int key)

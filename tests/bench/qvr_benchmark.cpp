@@ -1,11 +1,13 @@
 // Times the real qvr on a terminal read by libvterm: from its start to the
-// directory screen with the first names shown, and each PgDn through a
-// folder of 10,000 personality files, from the key to the new page on the
-// screen. Prints the figures; run by bench/qvr_bench.sh.
+// directory screen with the first names shown, and each PgDn through folders
+// of personality files (default 1,000, 30,000 and 100,000), from the key to
+// the new page on the screen, from the first page to the last. Prints the
+// figures; run by bench/qvr_bench.sh.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -92,9 +94,8 @@ struct Stats {
     double max() const { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); }
 };
 
-void startup(int files, int runs)
+void startup(const std::string& dir, int files, int runs)
 {
-    std::string dir = make_folder(files);
     Stats s;
     for (int i = 0; i < runs; ++i) {
         term::Terminal t;
@@ -106,49 +107,81 @@ void startup(int files, int runs)
         s.add(ms_since(start));
         stop_qvr(t);
     }
-    std::printf("start-up to the directory screen, %5d files: median %.1f ms, mean %.1f ms, "
+    std::printf("start-up to the directory screen, %6d files: median %.1f ms, mean %.1f ms, "
                 "max %.1f ms (%d runs); beyond the 550 ms sign-on: %.1f ms\n",
                 files, s.median(), s.mean(), s.max(), runs, s.median() - 550.0);
-    std::filesystem::remove_all(dir);
 }
 
-void paging(int files, int presses)
+// The names the directory screen shows, in the order the folder returns
+// them (the same order qvr lists).
+std::vector<std::string> folder_order(const std::string& dir)
 {
-    std::string dir = make_folder(files);
+    std::vector<std::string> names;
+    DIR* d = ::opendir(dir.c_str());
+    while (struct dirent* e = d ? ::readdir(d) : nullptr) {
+        std::string name = e->d_name;
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".QVR") == 0)
+            names.push_back(name.substr(0, name.size() - 4));
+    }
+    if (d)
+        ::closedir(d);
+    return names;
+}
+
+// Every PgDn from the first page to the last (pages of 70 overlapping by one).
+void paging(const std::string& dir, int files)
+{
+    std::vector<std::string> order = folder_order(dir);
     term::Terminal t;
     if (!start_qvr(t, dir) || !wait_directory(t)) {
         std::printf("qvr did not show its directory\n");
         std::exit(1);
     }
     Stats s;
-    for (int i = 0; i < presses; ++i) {
-        // The last name of a page is the first of the next.
-        std::string last = slot(t, 69);
+    for (size_t first = 69; first < order.size(); first += 69) {
+        size_t last = std::min(first + 69, order.size() - 1);
+        int last_slot = static_cast<int>(last - first);
         auto start = Clock::now();
         t.send_key("PgDn");
-        if (!t.wait_text(NAME_ROW, 3, last, 60000)) {
-            std::printf("PgDn %d did not show the next page\n%s", i, t.screen_dump().c_str());
+        // The page is drawn when its first and last slots show their names
+        // and the slot after a short page's last is empty.
+        bool drawn = t.wait_for(
+            [&] {
+                return slot(t, 0) == order[first] && slot(t, last_slot) == order[last] &&
+                       (last_slot == 69 || slot(t, last_slot + 1).empty());
+            },
+            60000);
+        if (!drawn) {
+            std::printf("PgDn to position %zu did not show its page\n%s", first + 1,
+                        t.screen_dump().c_str());
             std::exit(1);
         }
-        // The whole page is drawn when its last slot holds a new name.
-        while (slot(t, 69) == last || slot(t, 69).empty())
-            t.pump(5);
         s.add(ms_since(start));
     }
     stop_qvr(t);
-    std::printf("PgDn through %d files: median %.1f ms, mean %.1f ms, max %.1f ms (%d pages)\n",
-                files, s.median(), s.mean(), s.max(), presses);
-    std::filesystem::remove_all(dir);
+    std::printf("PgDn through %6d files: median %.1f ms, mean %.1f ms, longest %.1f ms "
+                "(%zu pages)\n",
+                files, s.median(), s.mean(), s.max(), s.v.size());
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    int files = argc > 1 ? std::atoi(argv[1]) : 10000;
-    startup(3, 10);
-    startup(files, 10);
-    paging(files, 60);
+    std::vector<int> sizes;
+    for (int i = 1; i < argc; ++i)
+        sizes.push_back(std::atoi(argv[i]));
+    if (sizes.empty())
+        sizes = {1000, 30000, 100000};
+    std::string small = make_folder(3);
+    startup(small, 3, 10);
+    std::filesystem::remove_all(small);
+    for (int files : sizes) {
+        std::string dir = make_folder(files);
+        startup(dir, files, 10);
+        paging(dir, files);
+        std::filesystem::remove_all(dir);
+    }
     struct rusage ru;
     ::getrusage(RUSAGE_CHILDREN, &ru);
     std::printf("processor time of all qvr runs: %.2f s user, %.2f s system\n",

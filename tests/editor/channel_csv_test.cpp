@@ -1,12 +1,16 @@
 // Channels to CSV and back: the bytes export writes, a round trip that
-// gives the same channel area, and import refusing what the channel data
-// screen refuses, naming row and column, without changing the personality.
+// gives the same channel area (also for every personality fixture of the
+// suite, in both formats), and import refusing what the channel data screen
+// refuses on a changed row, naming row and column, without changing the
+// personality.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "common/tables.h"
 #include "editor/channel_csv.h"
 
 namespace {
@@ -82,6 +86,72 @@ TEST(ChannelCsv, ExportThenImportGivesTheSameChannelArea)
     EXPECT_EQ(+fresh.ani_code, +untouched.ani_code) << "only the channels are replaced";
 }
 
+std::vector<std::string> fixture_files()
+{
+    std::vector<std::string> out;
+    for (const char* folder : {"tests/codec/fixtures", "tests/printer/fixtures"})
+        for (const auto& entry :
+             std::filesystem::directory_iterator(std::string(QVR_SOURCE_DIR) + "/" + folder))
+            if (entry.path().extension() == ".QVR")
+                out.push_back(entry.path().string());
+    return out;
+}
+
+// Exported and imported back into itself, a personality keeps every byte,
+// whatever its channels hold (decoded from odd images, or combinations the
+// screen would refuse if they were typed); and the other program's list,
+// typed into a new personality of the band, gives the same list again.
+TEST(ChannelCsv, EveryFixtureExportedAndImportedBackKeepsItsBytes)
+{
+    for (const std::string& file : fixture_files()) {
+        Personality p;
+        ASSERT_EQ(personality_load(file, p), PERSONALITY_LOADED) << file;
+        for (CsvFormat format : {CsvFormat::QVR, CsvFormat::CHIRP}) {
+            SCOPED_TRACE(file + (format == CsvFormat::CHIRP ? " as CHIRP's" : " as ours"));
+            std::string csv = channels_csv(p, format);
+            Personality back = p;
+            ChannelCsvResult r = import_channels_csv(back, csv);
+            EXPECT_EQ(r.problems, std::vector<std::string>{});
+            EXPECT_EQ(r.warnings, std::vector<std::string>{});
+            EXPECT_EQ(std::memcmp(&back, &p, sizeof p), 0);
+            if (format != CsvFormat::CHIRP || !band_split(p.band))
+                continue;
+            Personality fresh;
+            personality_new(fresh, p.band);
+            EXPECT_EQ(import_channels_csv(fresh, csv).problems, std::vector<std::string>{});
+            EXPECT_EQ(channels_csv(fresh, format), csv);
+        }
+    }
+}
+
+TEST(ChannelCsv, AChangedRowGetsTheScreensRulesTheUnchangedOnesPass)
+{
+    Personality rich;
+    ASSERT_EQ(personality_load(std::string(QVR_SOURCE_DIR) + "/tests/printer/fixtures/rich.QVR",
+                               rich),
+              PERSONALITY_LOADED);
+    std::string csv = channels_csv(rich);
+    // Channel 1 to low power: its busy lock-out with Type-K7 decodes, which
+    // the file already held, is now typed.
+    size_t at = csv.find("\r\n1,") + 2;
+    at = csv.find(",Hi,", at);
+    csv.replace(at, 4, ",Lo,");
+    Personality p = rich;
+    ChannelCsvResult r = import_channels_csv(p, csv);
+    EXPECT_EQ(r.problems, std::vector<std::string>{
+                              "row 2, column busy: T-K7 enabled on this channel, busy not allowed"});
+    EXPECT_EQ(std::memcmp(&p, &rich, sizeof p), 0);
+    // Channel 1 as the screen takes it: its busy lock-out off.
+    at = csv.find(",Yes,No,No,1,Yes,Yes,Yes,No\r\n");
+    ASSERT_NE(at, std::string::npos);
+    csv.replace(at, 4, ",No");
+    r = import_channels_csv(p, csv);
+    EXPECT_EQ(r.problems, std::vector<std::string>{});
+    EXPECT_EQ(+p.channels[0].busy_lockout, 0);
+    EXPECT_EQ(p.channels[0].channel_bits & CH_LOW_POWER, CH_LOW_POWER);
+    EXPECT_EQ(std::memcmp(p.channels + 1, rich.channels + 1, 15 * sizeof(ChannelEntry)), 0);
+}
+
 TEST(ChannelCsv, ColumnsInAnyOrderAndOnlySome)
 {
     Personality p;
@@ -96,6 +166,16 @@ TEST(ChannelCsv, ColumnsInAnyOrderAndOnlySome)
     EXPECT_EQ(slot_text(p.channels[1].rx_tonvex_text), "71.9") << "copied as on the screen";
     EXPECT_EQ(+p.channels[15].rx_mhz, 155.0);
     EXPECT_FALSE(channel_used(p, 0));
+}
+
+// As a spreadsheet saves UTF-8: a byte-order mark before the header.
+TEST(ChannelCsv, AByteOrderMarkBeforeTheHeaderIsTaken)
+{
+    Personality p;
+    personality_new(p, 1);
+    ChannelCsvResult r = import_channels_csv(p, "\xEF\xBB\xBF" "channel,rx_mhz\r\n2,152.5\r\n");
+    ASSERT_EQ(r.problems, std::vector<std::string>{});
+    EXPECT_EQ(+p.channels[1].rx_mhz, 152.5);
 }
 
 TEST(ChannelCsv, RefusedRowsNameRowAndColumnAndChangeNothing)
@@ -138,6 +218,10 @@ TEST(ChannelCsv, RefusedRowsNameRowAndColumnAndChangeNothing)
         {"a quote inside an unquoted field", "channel,rx_mhz\n1,15\"0\n",
          {"row 2: error parsing data while strict checking enabled"}},
         {"no channel column", "rx_mhz\n152.0\n", {"row 1, column channel: column missing"}},
+        {"a NUL byte, which would cut the cell", std::string("channel,rx_mhz\n1,152.0\0 junk\n", 29),
+         {"row 2, column rx_mhz: a NUL byte"}},
+        {"a header and no channel rows", "channel,rx_mhz\r\n\r\n",
+         {"no channel rows: nothing imported"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -5,6 +5,7 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "tests/print/cups_server.h"
 #include "tests/qvr_program.h"
 #include "tests/harness/term_harness.h"
 
@@ -313,6 +314,104 @@ TEST_F(PrintWithoutPrinterProgram, ProblemIsReportedAndNoTemporaryFileRemains)
     ASSERT_TRUE(dialog_closed()) << t.screen_dump();
     expect_no_temporary_file();
     EXPECT_EQ(testutil::read_file(qvr.work("lpt1")), "");
+}
+
+TEST_F(PrintDialog, FileNamedPdfGetsThePdfOfThePrintout)
+{
+    t.send_key("Tab");
+    t.send_key("Tab");
+    ASSERT_TRUE(t.wait_text(OUTPUT_ROW, OUTPUT_COL, "File   ")) << t.screen_dump();
+    t.send_key("Enter");
+    t.send_key("Ctrl-X");
+    t.type("Unit1.PDF");
+    t.send_key("F1");
+    ASSERT_TRUE(t.wait_text_anywhere("Printout written to file.")) << t.screen_dump();
+    ASSERT_TRUE(dialog_closed()) << t.screen_dump();
+    testutil::RunResult text =
+        testutil::run_program("/usr/bin/pdftotext", {qvr.work("Unit1.PDF"), "-"});
+    EXPECT_EQ(text.status, 0);
+    EXPECT_NE(text.out.find("End of Data"), std::string::npos) << text.out;
+    expect_no_temporary_file();
+}
+
+// Print to Printer with the printers as queues of the test's own scheduler.
+class PrintToQueue : public PrintDialog {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(cups.start());
+        PrintDialog::SetUp();
+    }
+
+    // The printout as the queue gets it: CR LF lines.
+    std::string printout_crlf()
+    {
+        std::string expected;
+        for (char c : printout()) {
+            if (c == '\n')
+                expected += '\r';
+            expected += c;
+        }
+        return expected;
+    }
+
+    testutil::CupsServer cups;
+};
+
+TEST_F(PrintToQueue, QueueNamedInThePortsFileGetsTheJob)
+{
+    qvr.write_ports("LPT1=cups:Office_Laser\n");
+    t.send_key("F1");
+    ASSERT_TRUE(t.wait_text_anywhere("Printout sent to Office_Laser (job 1).")) << t.screen_dump();
+    ASSERT_TRUE(dialog_closed()) << t.screen_dump();
+    std::string expected = printout_crlf();
+    EXPECT_EQ(cups.wait_output("Office_Laser", expected.size()), expected);
+    EXPECT_EQ(cups.titles("Office_Laser"), "Personality UNIT1.QVR\n");
+    expect_no_temporary_file();
+}
+
+// Without an LPT1 line, the default device that does not exist gives way
+// to the default destination.
+TEST_F(PrintToQueue, MissingDefaultDeviceGoesToTheDefaultDestination)
+{
+    struct stat st;
+    if (::stat("/dev/lp0", &st) == 0)
+        GTEST_SKIP() << "this machine has /dev/lp0";
+    testutil::write_file(qvr.work("qvr.ports"), "COM1=" + qvr.work("com1") + "\n");
+    t.send_key("F1");
+    ASSERT_TRUE(t.wait_text_anywhere("Printout sent to Office_Laser (job 1).")) << t.screen_dump();
+    ASSERT_TRUE(dialog_closed()) << t.screen_dump();
+    std::string expected = printout_crlf();
+    EXPECT_EQ(cups.wait_output("Office_Laser", expected.size()), expected);
+}
+
+// Each state's message, with the queue's name under it; nothing is sent.
+TEST_F(PrintToQueue, QueueStatesGiveThePrinterMessages)
+{
+    const struct {
+        const char* queue;
+        const char* message;
+    } cases[] = {
+        {"Stopped_Queue", "Printer off line."},
+        {"Paperless", "Out of paper."},
+        {"No_Such_Queue", "Device not present."},
+    };
+    bool first = true;
+    for (const auto& c : cases) {
+        qvr.write_ports(std::string("LPT1=cups:") + c.queue + "\n");
+        if (!first) {
+            t.send_key("F6");
+            ASSERT_TRUE(t.wait_text_anywhere("Print Personality")) << t.screen_dump();
+        }
+        first = false;
+        t.send_key("F1");
+        ASSERT_TRUE(t.wait_text_anywhere(c.message)) << c.queue << "\n" << t.screen_dump();
+        EXPECT_TRUE(t.wait_text_anywhere(std::string("CUPS queue ") + c.queue)) << t.screen_dump();
+        t.send_key("Enter");
+        ASSERT_TRUE(dialog_closed()) << t.screen_dump();
+        EXPECT_EQ(cups.titles(c.queue), "") << c.queue;
+    }
+    expect_no_temporary_file();
 }
 
 }  // namespace

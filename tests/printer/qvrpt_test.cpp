@@ -4,6 +4,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
+#include "common/text.h"
 #include "tests/testutil.h"
 
 using testutil::read_file;
@@ -121,11 +124,11 @@ TEST(Qvrpt, NoArgumentOrHelpPrintsUsage)
     auto r = run_program(qvrpt, {});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "usage: qvrpt personality [output]\n");
+    EXPECT_EQ(r.err, "usage: qvrpt [--pdf] personality [output]\n");
 
     r = run_program(qvrpt, {"--help"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "usage: qvrpt personality [output]\n");
+    EXPECT_EQ(r.out, "usage: qvrpt [--pdf] personality [output]\n");
     EXPECT_EQ(r.err, "");
 }
 
@@ -196,4 +199,137 @@ TEST(Qvrpt, DevicesAreWrittenInPlace)
     r = run_program(qvrpt, {dir / "rich.QVR"}, full_stdout);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "qvrpt: cannot write standard output: No space left on device\n");
+}
+
+namespace {
+
+// A page's lines without blanks at their ends, leading empty lines and the
+// page's common indentation: what a text extractor keeps of a page.
+std::vector<std::string> page_lines(const std::string& page)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start <= page.size()) {
+        size_t end = page.find('\n', start);
+        if (end == std::string::npos)
+            end = page.size();
+        std::string line = page.substr(start, end - start);
+        line.erase(line.find_last_not_of(' ') + 1);
+        if (!line.empty() || !lines.empty())
+            lines.push_back(line);
+        start = end + 1;
+    }
+    while (!lines.empty() && lines.back().empty())
+        lines.pop_back();
+    size_t indent = std::string::npos;
+    for (const std::string& line : lines)
+        if (!line.empty())
+            indent = std::min(indent, line.find_first_not_of(' '));
+    for (std::string& line : lines)
+        if (!line.empty())
+            line.erase(0, indent);
+    return lines;
+}
+
+// Pages as a printer puts them: a form feed or 66 lines end a page.
+std::vector<std::vector<std::string>> printer_pages(const std::string& text)
+{
+    std::vector<std::string> pages(1);
+    int lines = 0;
+    for (char c : text) {
+        if (c == '\n' && ++lines == 66) {
+            pages.emplace_back();
+            lines = 0;
+        } else if (c == '\f') {
+            pages.emplace_back();
+            lines = 0;
+        } else {
+            pages.back() += c;
+        }
+    }
+    std::vector<std::vector<std::string>> out;
+    for (const std::string& page : pages)
+        if (!page_lines(page).empty())
+            out.push_back(page_lines(page));
+    return out;
+}
+
+std::string pdf_info(const std::string& pdf, const std::string& key)
+{
+    std::string info = run_program("/usr/bin/pdfinfo", {pdf}).out;
+    size_t at = info.find(key + ":");
+    if (at == std::string::npos)
+        return "";
+    size_t value = info.find_first_not_of(' ', at + key.size() + 1);
+    return info.substr(value, info.find('\n', value) - value);
+}
+
+}  // namespace
+
+// The PDF holds the text report's lines and pages; its text, read back by
+// pdftotext at the font's character width (10 points of DejaVu Sans Mono:
+// 6.02 points), is the report's, with CP437 letters and box drawing as
+// their characters.
+TEST(Qvrpt, PdfHoldsTheReportPageForPage)
+{
+    TempDir dir;
+    std::string rich = fixture("rich.QVR");
+    size_t at = rich.find("Last line #7");
+    ASSERT_NE(at, std::string::npos);
+    rich.replace(at, 12, "\x81" "ber \xC9\xCD\xBB #7 ");   // "über ╔═╗ #7 "
+    write_file(dir / "rich.QVR", rich);
+    RunOptions in_dir;
+    in_dir.cwd = dir.path();
+    std::string text = run_program(qvrpt, {"rich.QVR"}, in_dir).out;
+    ASSERT_NE(text.find("\x81" "ber"), std::string::npos);
+
+    auto r = run_program(qvrpt, {"rich.QVR", "out.pdf"}, in_dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    auto extracted = run_program("/usr/bin/pdftotext", {"-layout", "-fixed", "6.02", dir / "out.pdf", "-"});
+    ASSERT_EQ(extracted.status, 0);
+    std::vector<std::vector<std::string>> got;
+    size_t start = 0;
+    for (size_t ff; (ff = extracted.out.find('\f', start)) != std::string::npos; start = ff + 1)
+        got.push_back(page_lines(extracted.out.substr(start, ff - start)));
+
+    std::string unicode = cp437_to_utf8(text);
+    auto want = printer_pages(unicode);
+    EXPECT_EQ(want.size(), 2u);
+    EXPECT_EQ(got, want);
+    EXPECT_NE(extracted.out.find("   über ╔═╗ #7"), std::string::npos);
+    EXPECT_EQ(pdf_info(dir / "out.pdf", "Title").rfind("Personality rich.QVR - ", 0), 0u);
+    EXPECT_EQ(pdf_info(dir / "out.pdf", "Pages"), "2");
+}
+
+// --pdf or the .pdf ending in any case makes the PDF, to a file or to
+// standard output, on the paper the system names.
+TEST(Qvrpt, PdfByOptionOrNameOnTheSystemsPaper)
+{
+    TempDir dir;
+    write_file(dir / "rich.QVR", fixture("rich.QVR"));
+    RunOptions in_dir;
+    in_dir.cwd = dir.path();
+    const struct {
+        const char* paper;
+        std::vector<std::string> args;
+        std::string pdf;
+        const char* size;
+    } cases[] = {
+        {"a4", {"rich.QVR", "RICH.PDF"}, "RICH.PDF", "595.276 x 841.89 pts (A4)"},
+        {"letter", {"--pdf", "rich.QVR", "RICH.TXT"}, "RICH.TXT", "612 x 792 pts (letter)"},
+    };
+    for (const auto& c : cases) {
+        ::setenv("PAPERSIZE", c.paper, 1);
+        auto r = run_program(qvrpt, c.args, in_dir);
+        EXPECT_EQ(r.status, 0) << c.paper << r.err;
+        EXPECT_EQ(read_file(dir / c.pdf).rfind("%PDF-", 0), 0u) << c.paper;
+        EXPECT_EQ(pdf_info(dir / c.pdf, "Page size"), c.size);
+    }
+    ::unsetenv("PAPERSIZE");
+
+    RunOptions to_file = in_dir;
+    to_file.stdout_path = dir / "stdout.pdf";
+    EXPECT_EQ(run_program(qvrpt, {"--pdf", "rich.QVR"}, to_file).status, 0);
+    EXPECT_EQ(pdf_info(dir / "stdout.pdf", "Pages"), "2");
 }

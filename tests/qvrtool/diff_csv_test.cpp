@@ -105,8 +105,11 @@ TEST(QvrtoolCsv, ExportThenImportIntoANewPersonality)
     std::vector<uint8_t> csv = folder.read_file("plan.csv");
     EXPECT_EQ(std::string(csv.begin(), csv.end()), out.out);
     std::vector<uint8_t> plan = folder.read_file("PLAN.QVR");
-    EXPECT_EQ(folder.run("qvrtool", {"export-csv", "PLAN.QVR", "./PLAN.QVR"}).exit_code, 2);
-    EXPECT_EQ(folder.read_file("PLAN.QVR"), plan) << "the personality is never replaced";
+    // Not by another path, nor by another case the save would resolve to it.
+    for (const char* same : {"./PLAN.QVR", "plan.qvr"}) {
+        EXPECT_EQ(folder.run("qvrtool", {"export-csv", "PLAN.QVR", same}).exit_code, 2) << same;
+        EXPECT_EQ(folder.read_file("PLAN.QVR"), plan) << "the personality is never replaced";
+    }
 
     ToolRun import = folder.run("qvrtool", {"import-csv", "NEW.QVR", "plan.csv"});
     ASSERT_EQ(import.exit_code, 0) << import.err;
@@ -143,6 +146,96 @@ TEST(QvrtoolCsv, RefusedRowsAreAllListedAndTheFileIsKept)
     ToolRun missing = folder.run("qvrtool", {"import-csv", "PLAN.QVR", "none.csv"});
     EXPECT_EQ(missing.exit_code, 2);
     EXPECT_NE(missing.err.find("none.csv"), std::string::npos) << missing.err;
+}
+
+std::vector<uint8_t> bytes_of(const std::string& text)
+{
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+const std::string CHIRP_HEADER =
+    "Location,Name,Frequency,Duplex,Offset,Tone,rToneFreq,cToneFreq,DtcsCode,DtcsPolarity,"
+    "RxDtcsCode,CrossMode,Mode,TStep,Skip,Power,Comment,URCALL,RPT1CALL,RPT2CALL,DVCODE\r\n";
+
+TEST(QvrtoolCsv, ChirpListInWithItsWarningsOnceAndOutAgain)
+{
+    ToolFolder folder;
+    Personality fresh;
+    personality_new(fresh, 1);
+    folder.write_personality("PLAN.QVR", fresh);
+    folder.write_file("repeaters.csv",
+                      bytes_of(CHIRP_HEADER +
+                               "1,NORTH,151.025000,+,0.600000,Tone,100.0,88.5,023,NN,023,"
+                               "Tone->Tone,FM,5.00,,5.0W,,,,,\r\n"
+                               "2,SOUTH,155.500000,-,0.600000,TSQL,88.5,123.0,023,NN,023,"
+                               "Tone->Tone,NFM,5.00,,1.0W,,,,,\r\n"));
+
+    ToolRun in = folder.run("qvrtool", {"import-csv", "PLAN.QVR", "repeaters.csv"});
+    EXPECT_EQ(in.exit_code, 0) << in.err;
+    EXPECT_EQ(in.err, "repeaters.csv: warning: column Name: dropped, the radio holds no channel "
+                      "names\n");
+    EXPECT_EQ(in.out, "");
+    Personality p;
+    std::vector<uint8_t> saved = folder.read_file("PLAN.QVR");
+    ASSERT_EQ(saved.size(), PERSONALITY_SIZE);
+    std::memcpy(&p, saved.data(), sizeof p);
+    EXPECT_EQ(+p.channels[1].tx_mhz, 154.9);
+    EXPECT_EQ(slot_text(p.channels[1].rx_tonvex_text), "123.0");
+
+    ToolRun out = folder.run("qvrtool", {"export-csv", "PLAN.QVR", "--format", "chirp"});
+    ASSERT_EQ(out.exit_code, 0) << out.err;
+    EXPECT_EQ(out.out, CHIRP_HEADER +
+                           "1,,151.025000,+,0.600000,Tone,100.0,88.5,023,NN,023,Tone->Tone,FM,"
+                           "5.00,,High,,,,,\r\n"
+                           "2,,155.500000,-,0.600000,TSQL,123.0,123.0,023,NN,023,Tone->Tone,NFM,"
+                           "5.00,,Low,,,,,\r\n");
+    folder.write_file("back.csv", bytes_of(out.out));
+    ToolRun back = folder.run("qvrtool", {"import-csv", "PLAN.QVR", "back.csv"});
+    EXPECT_EQ(back.exit_code, 0) << back.err;
+    EXPECT_EQ(back.err, "");
+    EXPECT_EQ(folder.read_file("PLAN.QVR"), saved);
+
+    // Read as our own format, the list's columns are unknown ones.
+    ToolRun ours = folder.run("qvrtool", {"import-csv", "PLAN.QVR", "back.csv", "--format", "qvr"});
+    EXPECT_EQ(ours.exit_code, 1);
+    EXPECT_NE(ours.err.find("back.csv: row 1, column Location: unknown column\n"),
+              std::string::npos)
+        << ours.err;
+    for (const char* command : {"import-csv", "export-csv"}) {
+        ToolRun bad = folder.run("qvrtool", {command, "PLAN.QVR", "back.csv", "--format", "xls"});
+        EXPECT_EQ(bad.exit_code, 2) << command;
+    }
+    EXPECT_EQ(folder.read_file("PLAN.QVR"), saved);
+}
+
+TEST(QvrtoolCsv, ChirpRowsTheRadioRefusesAreListedAndTheFileIsKept)
+{
+    ToolFolder folder;
+    folder.write_personality("PLAN.QVR", two_channels());
+    folder.write_file("list.csv",
+                      bytes_of(CHIRP_HEADER +
+                               "1,AIR,128.500000,,0.000000,,88.5,88.5,023,NN,023,Tone->Tone,AM,"
+                               "5.00,,5.0W,,,,,\r\n"
+                               "2,\x1b[2JX,152.000000,,0.000000,Tone,69.0,88.5,023,NN,023,Tone->Tone,"
+                               "FM,5.00,,5.0W,,,,,\r\n"));
+    folder.write_file("extra.csv", bytes_of("Location,Frequency,\x1b[31m\r\n1,152.0,x\r\n"));
+    std::vector<uint8_t> before = folder.read_file("PLAN.QVR");
+    long long mtime = folder.mtime_ns("PLAN.QVR");
+
+    ToolRun run = folder.run("qvrtool", {"import-csv", "PLAN.QVR", "list.csv"});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.err, "list.csv: row 2, column Frequency: Frequency is out of range.\n"
+                       "list.csv: row 3, column rToneFreq: Invalid Tone Tonvex\n"
+                       "qvrtool: PLAN.QVR left unchanged\n");
+    EXPECT_EQ(folder.read_file("PLAN.QVR"), before);
+    EXPECT_EQ(folder.mtime_ns("PLAN.QVR"), mtime);
+
+    // A column of no format's is dropped with a warning that shows its
+    // name's control bytes as escapes.
+    ToolRun extra = folder.run("qvrtool", {"import-csv", "PLAN.QVR", "extra.csv"});
+    EXPECT_EQ(extra.exit_code, 0) << extra.err;
+    EXPECT_EQ(extra.err,
+              "extra.csv: warning: column \\x1b[31m: dropped, not a column of the format\n");
 }
 
 }  // namespace

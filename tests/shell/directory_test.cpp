@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <set>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "ui/name_grid.h"
 #include "platform/platform.h"
@@ -12,8 +14,16 @@ namespace {
 std::vector<std::string> page_names(const std::string& pattern, int first, int max = 70)
 {
     NameSlot slots[70];
-    int n = read_directory_page(slots, first, max, pattern);
+    int n = directory_page(slots, first, max, list_directory_entries(pattern));
     return std::vector<std::string>(slots, slots + n);
+}
+
+// One key's page turn of the directory screen: the names it shows.
+std::vector<std::string> turn_page(DirectoryPage& p, PageMove move)
+{
+    NameSlot slots[NAME_PAGE_SIZE];
+    turn_directory_page(p, move, slots);
+    return std::vector<std::string>(slots, slots + p.count);
 }
 
 }  // namespace
@@ -82,6 +92,72 @@ TEST_F(DirectoryTest, PagesCoverEveryName)
     seen.insert(p1.begin(), p1.end());
     seen.insert(p2.begin(), p2.end());
     EXPECT_EQ(seen.size(), 139u);
+}
+
+// Past the 32,767th position and back, as PgDn and PgUp page: every name
+// once, in the folder's order, and the pages joined where they overlap.
+TEST_F(DirectoryTest, ThirtyThreeThousandFilesPagedToTheLastAndBack)
+{
+    constexpr int FILES = 33000;
+    for (int i = 0; i < FILES; ++i) {
+        int fd = ::open((dir_ + "/F" + std::to_string(i) + ".QVR").c_str(), O_CREAT | O_WRONLY, 0644);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    DirectoryPage p;
+    p.pattern = pattern();
+    p.entries = list_directory_entries(p.pattern);
+    std::vector<std::string> listed;
+    for (const DirEntry& e : p.entries)
+        listed.push_back(e.name.substr(0, e.name.find('.')));
+    ASSERT_EQ(listed.size(), static_cast<size_t>(FILES));
+
+    std::vector<std::string> page = turn_page(p, PAGE_UP);   // the first listing
+    std::vector<std::string> down = page;
+    for (;;) {
+        int before = p.first;
+        std::vector<std::string> next = turn_page(p, PAGE_DOWN);
+        if (p.first == before)
+            break;
+        ASSERT_EQ(next.front(), page.back()) << "page at " << p.first;
+        down.insert(down.end(), next.begin() + 1, next.end());
+        page = next;
+    }
+    EXPECT_EQ(p.first, 1 + 478 * 69);   // the last page, its last name the folder's last
+    EXPECT_EQ(down, listed);
+
+    std::vector<std::vector<std::string>> up_pages = {page};
+    while (p.first > 1) {
+        std::vector<std::string> next = turn_page(p, PAGE_UP);
+        ASSERT_EQ(next.back(), up_pages.back().front()) << "page at " << p.first;
+        up_pages.push_back(next);
+    }
+    std::vector<std::string> up = up_pages.back();
+    for (size_t i = up_pages.size() - 1; i-- > 0;)
+        up.insert(up.end(), up_pages[i].begin() + 1, up_pages[i].end());
+    EXPECT_EQ(up, listed);
+}
+
+// Pages come from the listing; a page key that cannot move lists the folder
+// again.
+TEST_F(DirectoryTest, AKeyWithNoPageToGoToListsTheFolderAgain)
+{
+    make_units(139);
+    DirectoryPage p;
+    p.pattern = pattern();
+    p.entries = list_directory_entries(p.pattern);
+    EXPECT_EQ(turn_page(p, PAGE_UP).size(), 70u);
+    write_sized("LATE1.QVR", 1288);
+    EXPECT_EQ(turn_page(p, PAGE_DOWN).size(), 70u);   // from the listing: 139 files
+    EXPECT_EQ(turn_page(p, PAGE_DOWN).size(), 1u);
+    EXPECT_EQ(turn_page(p, PAGE_DOWN).size(), 2u) << "PgDn on the short last page";
+    EXPECT_EQ(p.first, 139);
+    write_sized("LATE2.QVR", 1288);
+    EXPECT_EQ(turn_page(p, PAGE_UP).size(), 70u);
+    EXPECT_EQ(turn_page(p, PAGE_UP).size(), 70u);
+    EXPECT_EQ(p.entries.size(), 140u) << "PgUp that moved: the listing as it was";
+    EXPECT_EQ(turn_page(p, PAGE_UP).size(), 70u);
+    EXPECT_EQ(p.entries.size(), 141u) << "PgUp on the first page";
 }
 
 TEST_F(DirectoryTest, NamesWithoutExtensionMatchingIgnoringCase)

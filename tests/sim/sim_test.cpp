@@ -432,7 +432,12 @@ TEST_F(Sim, RefusesTheLinkOfARunningRadioAndReplacesOneLeftByARadioThatIsGone)
     struct stat st;
     ASSERT_EQ(::lstat(link.c_str(), &st), 0);
     SimProcess third;
-    ASSERT_TRUE(third.start({"--link", link}, link, (dir / "third.out")))
+    std::string third_log = (dir / "third.log");
+    ASSERT_TRUE(third.start({"--link", link, "--log", third_log}, link, (dir / "third.out")))
+        << read_file((dir / "third.out"));
+    // The link left behind exists already: wait until the new radio says it
+    // is on its line.
+    ASSERT_TRUE(wait_for([&] { return read_file(third_log).find("radio on") != std::string::npos; }))
         << read_file((dir / "third.out"));
     EXPECT_EQ(third.stop(), 0);
     EXPECT_NE(::lstat(link.c_str(), &st), 0);
