@@ -109,11 +109,6 @@ PgParam image_param(const std::vector<uint8_t>& image)
     return hex_of(image);
 }
 
-std::string image_hash(const std::vector<uint8_t>& image)
-{
-    return image.empty() ? "" : history_sha256(image.data(), image.size());
-}
-
 // The columns of one row from the server, read in order and checked: what
 // comes back is another program's data. Any value out of shape makes the
 // row unusable (ok false).
@@ -354,9 +349,9 @@ std::vector<PgParam> push_params(const ChainRow& row)
             image_param(e.image_read),
             outcome_name(e.outcome),
             e.message,
-            image_hash(e.image_before),
-            image_hash(e.image_written),
-            image_hash(e.image_read)};
+            row.images.before,
+            row.images.written,
+            row.images.read};
 }
 
 // Marks the events the server has now in the local database.
