@@ -2,8 +2,6 @@
 
 #include "common/tool_config.h"
 #include "radiolink/line_trace.h"
-#include "screen/screen.h"
-#include "transfer/transfer.h"
 
 #include <cstdio>
 #include <cstring>
@@ -64,10 +62,4 @@ int tool_main(int argc, char** argv, const char* name, const char* usage, const 
     }
     trace_start(trace);
     return run(args[0], raw_mode_argument(args.size() > 1 ? args[1] : nullptr));
-}
-
-bool ask_yes_no(const char* question)
-{
-    show_transfer(question, BOX_BUSY);
-    return read_yes_no();
 }

@@ -14,6 +14,3 @@ using ToolRun = std::function<int(const char* path, bool raw_mode)>;
 // that name; otherwise run's exit code.
 int tool_main(int argc, char** argv, const char* name, const char* usage, const ToolRun& run);
 
-// Shows the question in a box and reads keys until Y, y, N or n; true for
-// yes.
-bool ask_yes_no(const char* question);

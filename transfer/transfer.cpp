@@ -1,6 +1,5 @@
 #include "transfer/transfer.h"
 
-#include "transfer/tool_main.h"
 
 #include <cstdio>
 
@@ -17,6 +16,12 @@ void show_progress_row(const LinkProgress& progress)
     std::snprintf(text, sizeof text, "%d of %d %s", progress.done, progress.total,
                   progress.step == LinkStep::writing ? "records sent" : "characters read");
     message_box_progress(text);
+}
+
+bool ask_yes_no(const char* question)
+{
+    show_transfer(question, BOX_BUSY);
+    return read_yes_no();
 }
 
 const SessionView& box_view()

@@ -18,6 +18,10 @@ void show_transfer(const char* text, int mode);
 // Reports of a step's start (done 0) are not shown.
 void show_progress_row(const LinkProgress& progress);
 
+// Shows the question in a box and reads keys until Y, y, N or n; true for
+// yes.
+bool ask_yes_no(const char* question);
+
 // The boxes of a session: a step is a busy box, a failure a waiting one
 // (with its second line), the question a Y/N box, the confirmation brief.
 const SessionView& box_view();
