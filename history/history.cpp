@@ -4,13 +4,16 @@
 #include <pwd.h>
 #include <iterator>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 
+#include "history/history_chain.h"
 #include "history/history_db.h"
+#include "history/history_server.h"
 #include "image/radio_image.h"
 #include "platform/platform.h"
 
@@ -44,12 +47,24 @@ const char SCHEMA[] =
     "CREATE INDEX events_new_fingerprint ON events (new_fingerprint);"
     "CREATE TABLE labels (fingerprint TEXT PRIMARY KEY, label TEXT NOT NULL);";
 
+// Version 3: each event's global name, bench and place in the bench's
+// chain, and whether the shop's server has it yet.
+const char CHAIN_SCHEMA[] =
+    "ALTER TABLE events ADD COLUMN uuid TEXT NOT NULL DEFAULT '';"
+    "ALTER TABLE events ADD COLUMN bench TEXT NOT NULL DEFAULT '';"
+    "ALTER TABLE events ADD COLUMN seq INTEGER NOT NULL DEFAULT 0;"
+    "ALTER TABLE events ADD COLUMN prev_hash TEXT NOT NULL DEFAULT '';"
+    "ALTER TABLE events ADD COLUMN hash TEXT NOT NULL DEFAULT '';"
+    "ALTER TABLE events ADD COLUMN pushed INTEGER NOT NULL DEFAULT 0;"
+    "CREATE INDEX events_chain ON events (bench, seq);"
+    "CREATE INDEX events_waiting ON events (id) WHERE pushed = 0;";
+
 const char INSERT[] =
     "INSERT INTO events (started_ms, duration_ms, user, host, program, mode, file_name,"
     " file_sha256, radio_type, radio_level, fingerprint, new_fingerprint, image_before,"
     " image_written, image_read, outcome, message, unit, before_sha256, written_sha256,"
-    " read_sha256)"
-    " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    " read_sha256, uuid, bench, seq, prev_hash, hash)"
+    " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 
 // The hash kept beside an image: "" for none.
 std::string image_sha256(const std::vector<uint8_t>& image)
@@ -105,15 +120,50 @@ void bind_image(sqlite3_stmt* st, int index, const std::vector<uint8_t>& image)
                           SQLITE_TRANSIENT);
 }
 
-bool insert_event(HistoryDb& db, const HistoryEvent& e)
+// The next place in the bench's chain: the seq and hash of its last event
+// in this database.
+bool chain_next(sqlite3* db, EventStamp& stamp)
 {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT seq, hash FROM events WHERE bench = ?"
+                               " ORDER BY seq DESC LIMIT 1", -1, &st, nullptr) != SQLITE_OK)
+        return false;
+    bind_text(st, 1, stamp.bench);
+    int rc = sqlite3_step(st);
+    stamp.seq = rc == SQLITE_ROW ? sqlite3_column_int64(st, 0) + 1 : 1;
+    const unsigned char* prev = rc == SQLITE_ROW ? sqlite3_column_text(st, 1) : nullptr;
+    stamp.prev_hash = prev ? reinterpret_cast<const char*>(prev) : "";
+    sqlite3_finalize(st);
+    return rc == SQLITE_ROW || rc == SQLITE_DONE;
+}
+
+// Gives the event its global name and its place after the bench's last one.
+bool stamp_event(sqlite3* db, const HistoryEvent& e, EventStamp& stamp)
+{
+    stamp.uuid = history_new_uuid();
+    if (!chain_next(db, stamp))
+        return false;
+    stamp.hash = history_chain_hash(e, stamp);
+    return true;
+}
+
+bool insert_event(HistoryDb& db, const HistoryEvent& event)
+{
+    HistoryEvent e = event;
+    if (e.user.empty())
+        e.user = login_name();
+    if (e.host.empty())
+        e.host = host_name();
+    EventStamp stamp{.bench = history_bench()};
+    if (!stamp_event(db.handle(), e, stamp))
+        return false;
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db.handle(), INSERT, -1, &st, nullptr) != SQLITE_OK)
         return false;
     sqlite3_bind_int64(st, 1, e.started_ms);
     sqlite3_bind_int64(st, 2, e.duration_ms);
-    bind_text(st, 3, e.user.empty() ? login_name() : e.user);
-    bind_text(st, 4, e.host.empty() ? host_name() : e.host);
+    bind_text(st, 3, e.user);
+    bind_text(st, 4, e.host);
     bind_text(st, 5, e.program);
     bind_text(st, 6, e.mode);
     bind_text(st, 7, e.file_name);
@@ -134,6 +184,11 @@ bool insert_event(HistoryDb& db, const HistoryEvent& e)
     bind_text(st, 19, image_sha256(e.image_before));
     bind_text(st, 20, image_sha256(e.image_written));
     bind_text(st, 21, image_sha256(e.image_read));
+    bind_text(st, 22, stamp.uuid);
+    bind_text(st, 23, stamp.bench);
+    sqlite3_bind_int64(st, 24, stamp.seq);
+    bind_text(st, 25, stamp.prev_hash);
+    bind_text(st, 26, stamp.hash);
     int rc = sqlite3_step(st);
     sqlite3_finalize(st);
     return rc == SQLITE_DONE;
@@ -161,6 +216,26 @@ bool HistoryDb::refuse(const char* reason)
     return false;
 }
 
+const char* history_network_fs(long type)
+{
+    // statfs(2)'s magic numbers of the file systems served over a network.
+    static const struct {
+        unsigned long magic;
+        const char* name;
+    } network[] = {
+        {0x6969, "NFS"},           {0x517b, "SMB"},         {0xff534d42, "CIFS"},
+        {0xfe534d42, "SMB2"},      {0x65735546, "FUSE"},    {0x73757245, "Coda"},
+        {0x5346414f, "AFS"},       {0x6b414653, "AFS"},     {0x01021997, "9P"},
+        {0x564c, "NCP"},           {0x00c36400, "Ceph"},    {0x47504653, "GPFS"},
+        {0x0bd00bd0, "Lustre"},    {0x013111a8, "IBRIX"},
+    };
+    for (const auto& fs : network)
+        if (static_cast<unsigned long>(type) == fs.magic ||
+            static_cast<uint32_t>(type) == static_cast<uint32_t>(fs.magic))
+            return fs.name;
+    return nullptr;
+}
+
 HistoryStatus history_error(const std::string& path, const std::string& reason)
 {
     return {HistoryStatus::failed, "History database " + path + ": " + reason};
@@ -173,6 +248,18 @@ bool HistoryDb::open_for_writing(const std::string& path)
     if (file_read_only(path))
         return refuse("it is read-only");
     make_parent_folders(path);
+    // SQLite's write-ahead log needs memory shared between the processes
+    // that use the file: a network file system does not give it.
+    struct statfs fs {};
+    size_t slash = path.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    if (::statfs(folder.c_str(), &fs) == 0)
+        if (const char* network = history_network_fs(fs.f_type)) {
+            reason_ = std::string("on a network file system (") + network +
+                      "), where SQLite cannot share it; for one history of several benches set "
+                      "QVR_HISTORY to the shop's PostgreSQL server (postgresql://HOST/DB)";
+            return false;
+        }
     if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                         nullptr) != SQLITE_OK)
         return false;
@@ -229,10 +316,12 @@ bool HistoryDb::check_schema(bool create)
     if (rc != SQLITE_ROW)
         return false;
     version_ = version;
-    if (version == HISTORY_SCHEMA_VERSION || (version == 1 && !create))
+    if (version == HISTORY_SCHEMA_VERSION || (version >= 1 && version < HISTORY_SCHEMA_VERSION && !create))
         return true;
     if (version == 1)
-        return upgrade_from_1();
+        return upgrade_from_1() && upgrade_from_2();
+    if (version == 2)
+        return upgrade_from_2();
     if (version > HISTORY_SCHEMA_VERSION) {
         reason_ = "made by a newer version of the suite (schema " + std::to_string(version) + ")";
         return false;
@@ -241,7 +330,7 @@ bool HistoryDb::check_schema(bool create)
         return refuse("not a history database");
     if (!create)
         return true;
-    std::string schema = std::string(SCHEMA) + "PRAGMA user_version=" +
+    std::string schema = std::string(SCHEMA) + CHAIN_SCHEMA + "PRAGMA user_version=" +
                          std::to_string(HISTORY_SCHEMA_VERSION) + ";";
     version_ = HISTORY_SCHEMA_VERSION;
     return sqlite3_exec(db_, schema.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
@@ -297,9 +386,110 @@ bool HistoryDb::upgrade_from_1()
     sqlite3_finalize(update);
     if (!ok || rc != SQLITE_DONE)
         return false;
+    version_ = 2;
+    return sqlite3_exec(db_, "PRAGMA user_version=2", nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+// Version 2 to 3, inside the caller's write transaction: the events so far
+// get their global names and form this bench's chain in the order they
+// were recorded; all of them wait for the shop's server.
+bool HistoryDb::upgrade_from_2()
+{
+    if (sqlite3_exec(db_, CHAIN_SCHEMA, nullptr, nullptr, nullptr) != SQLITE_OK)
+        return false;
+    std::vector<ChainRow> rows;
+    if (!history_chain_rows(db_, "", rows))
+        return false;
+    sqlite3_stmt* update = nullptr;
+    if (sqlite3_prepare_v2(db_, "UPDATE events SET uuid = ?2, bench = ?3, seq = ?4,"
+                                " prev_hash = ?5, hash = ?6 WHERE id = ?1",
+                           -1, &update, nullptr) != SQLITE_OK)
+        return false;
+    EventStamp stamp{.bench = history_bench()};
+    bool ok = true;
+    for (const ChainRow& row : rows) {
+        if (!ok)
+            break;
+        stamp.uuid = history_new_uuid();
+        stamp.prev_hash = stamp.hash;
+        ++stamp.seq;
+        stamp.hash = history_chain_hash(row.event, stamp);
+        sqlite3_reset(update);
+        sqlite3_bind_int64(update, 1, row.id);
+        bind_text(update, 2, stamp.uuid);
+        bind_text(update, 3, stamp.bench);
+        sqlite3_bind_int64(update, 4, stamp.seq);
+        bind_text(update, 5, stamp.prev_hash);
+        bind_text(update, 6, stamp.hash);
+        ok = sqlite3_step(update) == SQLITE_DONE;
+    }
+    sqlite3_finalize(update);
+    if (!ok)
+        return false;
     version_ = HISTORY_SCHEMA_VERSION;
     std::string version = "PRAGMA user_version=" + std::to_string(HISTORY_SCHEMA_VERSION);
     return sqlite3_exec(db_, version.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+namespace {
+
+std::string column_text(sqlite3_stmt* st, int col)
+{
+    const unsigned char* s = sqlite3_column_text(st, col);
+    return s ? reinterpret_cast<const char*>(s) : "";
+}
+
+std::vector<uint8_t> column_blob(sqlite3_stmt* st, int col)
+{
+    const auto* p = static_cast<const uint8_t*>(sqlite3_column_blob(st, col));
+    return p ? std::vector<uint8_t>(p, p + sqlite3_column_bytes(st, col)) : std::vector<uint8_t>();
+}
+
+}  // namespace
+
+bool history_chain_rows(sqlite3* db, const char* where, std::vector<ChainRow>& out)
+{
+    std::string sql =
+        "SELECT id, started_ms, duration_ms, user, host, program, mode, unit, file_name,"
+        " file_sha256, radio_type, radio_level, fingerprint, new_fingerprint, image_before,"
+        " image_written, image_read, outcome, message, uuid, bench, seq, prev_hash, hash"
+        " FROM events " + std::string(where) + " ORDER BY id";
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
+        return false;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        ChainRow r;
+        r.id = sqlite3_column_int64(st, 0);
+        HistoryEvent& e = r.event;
+        e.started_ms = sqlite3_column_int64(st, 1);
+        e.duration_ms = sqlite3_column_int64(st, 2);
+        e.user = column_text(st, 3);
+        e.host = column_text(st, 4);
+        e.program = column_text(st, 5);
+        e.mode = column_text(st, 6);
+        e.unit = column_text(st, 7);
+        e.file_name = column_text(st, 8);
+        e.file_sha256 = column_text(st, 9);
+        e.radio_type = sqlite3_column_type(st, 10) == SQLITE_NULL ? -1 : sqlite3_column_int(st, 10);
+        e.radio_level = column_text(st, 11);
+        e.fingerprint = column_text(st, 12);
+        e.new_fingerprint = column_text(st, 13);
+        e.image_before = column_blob(st, 14);
+        e.image_written = column_blob(st, 15);
+        e.image_read = column_blob(st, 16);
+        e.outcome = outcome_from_name(column_text(st, 17));
+        e.message = column_text(st, 18);
+        r.stamp.uuid = column_text(st, 19);
+        r.stamp.bench = column_text(st, 20);
+        r.stamp.seq = sqlite3_column_int64(st, 21);
+        r.stamp.prev_hash = column_text(st, 22);
+        r.stamp.hash = column_text(st, 23);
+        r.images = history_image_hashes(e);
+        out.push_back(std::move(r));
+    }
+    sqlite3_finalize(st);
+    return rc == SQLITE_DONE;
 }
 
 // --- Recording ---------------------------------------------------------------
@@ -371,7 +561,7 @@ std::string history_fingerprint(const uint8_t* image512)
 std::string history_path()
 {
     const char* named = std::getenv("QVR_HISTORY");
-    if (named && *named)
+    if (named && *named && !history_is_server(named))
         return std::string(named) == "off" ? "" : named;
     const char* data = std::getenv("XDG_DATA_HOME");
     if (data && data[0] == '/')
@@ -395,8 +585,11 @@ HistoryStatus history_record(const HistoryEvent& event) noexcept
         for (;;) {
             HistoryDb db;
             if (db.open_for_writing(path) && insert_event(db, event) &&
-                sqlite3_exec(db.handle(), "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK)
-                return {};
+                sqlite3_exec(db.handle(), "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) {
+                SyncCount count;
+                HistoryStatus pushed = history_sync(count);
+                return {HistoryStatus::ok, pushed.text};
+            }
             if (!db.busy() || history_now_ms() >= deadline)
                 return {HistoryStatus::failed,
                         "History not recorded in " + path + ": " + db.problem()};

@@ -60,7 +60,8 @@ struct HistoryEvent {
 };
 
 // What an operation on the history came to: the library's one kind of
-// error. text says why, naming the database, when kind is failed.
+// error. text says why, naming the database, when kind is failed; with ok
+// it is a warning (or empty) for the caller to show.
 struct HistoryStatus {
     enum Kind { ok, not_found, failed };
     Kind kind = ok;
@@ -81,10 +82,14 @@ std::string history_file_sha256(const std::string& path);
 std::string history_fingerprint(const uint8_t* image512);
 
 // The database file: $QVR_HISTORY, else $XDG_DATA_HOME/qvr/history.sqlite,
-// else ~/.local/share/qvr/history.sqlite. Empty when QVR_HISTORY is "off".
+// else ~/.local/share/qvr/history.sqlite (also when QVR_HISTORY names the
+// shop's server: the bench's own database). Empty when QVR_HISTORY is "off".
 std::string history_path();
 
-// Adds the event to the database (created with its folder on first use).
-// ok when it was recorded or history is off, else failed with a one-line
-// warning that names the database and why the event was not recorded.
+// Adds the event to the database (created with its folder on first use),
+// then, with the shop's server configured, pushes what waits to it within
+// the time-out (history_server.h). ok when it was recorded or history is
+// off, else failed with a one-line warning that names the database and why
+// the event was not recorded; ok with a one-line warning when it was
+// recorded but the server did not take it (it waits for the next run).
 HistoryStatus history_record(const HistoryEvent& event) noexcept;

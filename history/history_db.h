@@ -7,11 +7,14 @@
 #include <vector>
 
 #include "history/history.h"
+#include "history/history_chain.h"
 
 // Schema version kept in PRAGMA user_version. Version 2 keeps a SHA-256 of
-// each image beside it; a version 1 database is upgraded when it is first
-// opened for writing, and read as it is until then.
-constexpr int HISTORY_SCHEMA_VERSION = 2;
+// each image beside it, version 3 each event's global name, bench, place in
+// the bench's chain and whether the shop's server has it; an older database
+// is upgraded when it is first opened for writing, and read as it is until
+// then.
+constexpr int HISTORY_SCHEMA_VERSION = 3;
 
 // How long a tool waits for another one that is writing, in milliseconds.
 constexpr int HISTORY_BUSY_TIMEOUT_MS = 3000;
@@ -45,6 +48,7 @@ public:
 private:
     bool check_schema(bool create);
     bool upgrade_from_1();
+    bool upgrade_from_2();
     bool refuse(const char* reason);
     int version_ = 0;
     sqlite3* db_ = nullptr;
@@ -55,6 +59,14 @@ private:
 // areas and zeros elsewhere, never what a radio held. Such an image is no
 // before image.
 bool history_false_before(const std::string& mode, const std::vector<uint8_t>& image);
+
+// The events of a version 3 database with their stamps, in the order they
+// were recorded; where is "" or a WHERE clause ("WHERE pushed = 0").
+bool history_chain_rows(sqlite3* db, const char* where, std::vector<ChainRow>& out);
+
+// The name of a file system served over a network (NFS, SMB/CIFS, FUSE
+// such as sshfs, ...) from statfs's f_type; nullptr for a local one.
+const char* history_network_fs(long type);
 
 // failed with "History database PATH: REASON", every error text of the library.
 HistoryStatus history_error(const std::string& path, const std::string& reason);

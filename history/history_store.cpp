@@ -3,6 +3,8 @@
 #include <strings.h>
 
 #include "history/history_db.h"
+#include "history/history_pg.h"
+#include "history/history_server.h"
 #include "platform/platform.h"
 
 namespace {
@@ -97,7 +99,51 @@ HistoryStatus open_to_read(HistoryDb& db, std::string& path)
 
 }  // namespace
 
+namespace {
+
+bool file_filter(const HistoryQuery& q, const HistoryEntry& h)
+{
+    return q.file_name.empty() || file_matches(q.file_name, h.event.file_name);
+}
+
+HistoryStatus local_list(const HistoryQuery& q, std::vector<HistoryEntry>& out);
+HistoryStatus local_find(int64_t id, HistoryEntry& out);
+
+// The server's answer, else the local one with the server's problem as its
+// warning.
+template <typename Server, typename Local>
+HistoryStatus server_first(Server server, Local local)
+{
+    std::string spec = history_server();
+    if (spec.empty())
+        return local();
+    HistoryStatus asked = server();
+    if (asked.kind != HistoryStatus::failed)
+        return asked;
+    HistoryStatus here = local();
+    if (here.kind == HistoryStatus::failed)
+        return here;
+    here.text = asked.text + "; this bench's own events shown";
+    return here;
+}
+
+}  // namespace
+
 HistoryStatus history_list(const HistoryQuery& q, std::vector<HistoryEntry>& out)
+{
+    return server_first([&] { return history_server_list(history_server(), q, out, file_filter); },
+                        [&] { return local_list(q, out); });
+}
+
+HistoryStatus history_find(int64_t id, HistoryEntry& out)
+{
+    return server_first([&] { return history_server_find(history_server(), id, out); },
+                        [&] { return local_find(id, out); });
+}
+
+namespace {
+
+HistoryStatus local_list(const HistoryQuery& q, std::vector<HistoryEntry>& out)
 {
     out.clear();
     std::string path;
@@ -126,7 +172,7 @@ HistoryStatus history_list(const HistoryQuery& q, std::vector<HistoryEntry>& out
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         HistoryEntry h = entry_of(st);
-        if (q.file_name.empty() || file_matches(q.file_name, h.event.file_name))
+        if (file_filter(q, h))
             out.push_back(std::move(h));
         if (q.limit > 0 && out.size() >= static_cast<size_t>(q.limit)) {
             rc = SQLITE_DONE;
@@ -137,7 +183,7 @@ HistoryStatus history_list(const HistoryQuery& q, std::vector<HistoryEntry>& out
     return rc == SQLITE_DONE ? HistoryStatus{} : history_error(path, db.problem());
 }
 
-HistoryStatus history_find(int64_t id, HistoryEntry& out)
+HistoryStatus local_find(int64_t id, HistoryEntry& out)
 {
     std::string path;
     HistoryDb db;
@@ -173,8 +219,13 @@ HistoryStatus history_find(int64_t id, HistoryEntry& out)
                              : history_error(path, db.problem());
 }
 
+}  // namespace
+
+// Labels are the shop's: with a server they are kept there only.
 HistoryStatus history_set_label(const std::string& fingerprint, const std::string& label)
 {
+    if (std::string spec = history_server(); !spec.empty())
+        return history_server_label(spec, fingerprint, label);
     std::string path = history_path();
     if (path.empty())
         return {HistoryStatus::failed, "History is off (QVR_HISTORY=off)"};

@@ -1,6 +1,10 @@
 // Reading the history database and naming radios in it. None of these
 // creates a database that does not exist: an absent one simply holds no
 // events. Each answers ok, or failed with a text naming the database.
+// With the shop's server configured they read and label there (every
+// bench's events, numbered by the server); a listing or an event the server
+// cannot give comes from the local database instead, ok with the warning
+// in the status's text.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +18,7 @@ struct HistoryEntry {
     HistoryEvent event;
     std::string label;       // the shop's name for the radio, or empty
     std::string new_label;   // likewise for new_fingerprint
+    std::string bench;       // the bench that recorded it, when read from the shop's server
     // The hashes stored beside the images (history_find only; "" for an
     // image recorded before they were kept).
     std::string before_sha256, written_sha256, read_sha256;

@@ -25,3 +25,5 @@ void add_diff_command(CLI::App& app, int& exit_code);
 void add_export_csv_command(CLI::App& app, int& exit_code);
 void add_import_csv_command(CLI::App& app, int& exit_code);
 void add_fleet_command(CLI::App& app, int& exit_code);
+void add_sync_command(CLI::App& app, int& exit_code);
+void add_server_command(CLI::App& app, int& exit_code);

@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "common/text.h"
+#include "history/history_server.h"
 #include "history/history_store.h"
 #include "history/history_text.h"
 #include "qvrtool/commands.h"
@@ -22,11 +23,13 @@ std::string csv(const std::string& s)
     return out + "\"";
 }
 
-void print_csv(const std::vector<HistoryEntry>& entries)
+// With the shop's events, a last column names the bench of each.
+void print_csv(const std::vector<HistoryEntry>& entries, bool shop)
 {
     std::cout << "event,started_utc,duration_ms,user,host,program,mode,unit,file,file_sha256,"
                  "radio_type,radio_level,fingerprint,label,new_fingerprint,new_label,outcome,"
-                 "message\n";
+                 "message"
+              << (shop ? ",bench\n" : "\n");
     for (const HistoryEntry& h : entries) {
         const HistoryEvent& e = h.event;
         std::string fields[] = {
@@ -39,8 +42,15 @@ void print_csv(const std::vector<HistoryEntry>& entries)
             std::cout << sep << csv(shown_utf8(f));
             sep = ",";
         }
-        std::cout << '\n';
+        std::cout << (shop ? "," + csv(shown_utf8(h.bench)) : "") << '\n';
     }
+}
+
+// The bench's name as the listing's first column: 12 wide, a longer one cut.
+std::string bench_column(const std::string& bench)
+{
+    std::string shown = bench.size() > 12 ? bench.substr(0, 11) + "~" : bench;
+    return shown + std::string(13 - shown.size(), ' ');
 }
 
 }  // namespace
@@ -66,7 +76,26 @@ void add_history_command(CLI::App& app, int& exit_code)
         ->option_text("DATE");
     cmd->add_flag("--failed", options->query.failed_only, "Only transfers that failed");
     cmd->add_flag("--csv", options->csv, "CSV with a header row");
-    cmd->callback([options, &exit_code] {
+    CLI::App* verify = cmd->add_subcommand(
+        "verify", "Check every bench's chain of events, here and on the shop's server: "
+                  "name each event removed, changed or put in (exit 1)");
+    verify->callback([&exit_code] {
+        std::vector<std::string> summary, problems;
+        HistoryStatus checked = history_verify(summary, problems);
+        for (const std::string& line : summary)
+            std::cout << line << "\n";
+        for (const std::string& line : problems)
+            std::cout << line << "\n";
+        if (checked.kind != HistoryStatus::ok) {
+            std::cerr << "qvrtool history verify: " << checked.text << "\n";
+            exit_code = 2;
+        } else if (!problems.empty()) {
+            exit_code = 1;
+        }
+    });
+    cmd->callback([options, verify, &exit_code] {
+        if (verify->parsed())
+            return;
         if (!options->since.empty() &&
             !history_parse_date(options->since, options->query.since_ms)) {
             std::cerr << "qvrtool history: --since: not a date: " << options->since << "\n";
@@ -80,13 +109,17 @@ void add_history_command(CLI::App& app, int& exit_code)
             exit_code = 2;
             return;
         }
+        if (!listed.text.empty())
+            std::cerr << "qvrtool history: " << listed.text << "\n";
         if (entries.empty())
             std::cerr << "No events match.\n";
         if (options->csv) {
-            print_csv(entries);
+            print_csv(entries, !history_server().empty() && listed.text.empty());
             return;
         }
+        // The shop's events: each line begins with the bench that recorded it.
         for (const HistoryEntry& h : entries)
-            std::cout << history_event_line(h) << '\n';
+            std::cout << (h.bench.empty() ? "" : shown_utf8(bench_column(h.bench)))
+                      << history_event_line(h) << '\n';
     });
 }

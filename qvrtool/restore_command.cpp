@@ -152,6 +152,8 @@ int load_event(const Options& o, HistoryEntry& entry, Checked& checked)
                   << "\n";
         return 2;
     }
+    if (!found.text.empty())
+        std::cerr << "qvrtool restore: " << found.text << "\n";
     const std::string event_name = "event " + std::to_string(o.event);
     if ((o.written ? entry.event.image_written : entry.event.image_before).empty()) {
         std::cerr << "qvrtool restore: " << event_name << " holds no "

@@ -35,6 +35,7 @@ void print_event(const HistoryEntry& h)
         {"Event", std::to_string(h.id)},
         {"Started", history_local_time(e.started_ms)},
         {"Duration", duration},
+        {"Bench", h.bench},
         {"User", e.user + " on " + e.host},
         {"Program", e.program + " " + e.mode},
         {"Unit", e.unit},
@@ -51,7 +52,8 @@ void print_event(const HistoryEntry& h)
     };
     for (const auto& [name, value] : rows) {
         if ((std::string(name) == "Radio after" && e.new_fingerprint.empty()) ||
-            (std::string(name) == "Unit" && e.unit.empty()))
+            (std::string(name) == "Unit" && e.unit.empty()) ||
+            (std::string(name) == "Bench" && h.bench.empty()))
             continue;
         std::printf("%-15s %s\n", (std::string(name) + ":").c_str(), shown_utf8(value).c_str());
     }
@@ -94,6 +96,8 @@ void add_show_command(CLI::App& app, int& exit_code)
             exit_code = 2;
             return;
         }
+        if (!found.text.empty())
+            std::cerr << "qvrtool show: " << found.text << "\n";
         print_event(entry);
         print_differences(entry.event);
     });

@@ -26,13 +26,16 @@ qvr_need_packages() {
 QVR_BUILD_PACKAGES=(g++ make cmake pkg-config libncurses-dev libcli11-dev)
 # The history database: SQLite, and SHA-256 from nettle.
 QVR_BUILD_PACKAGES+=(libsqlite3-dev nettle-dev)
+# The shop's history server: PostgreSQL's client library, and its server for
+# the tests, which start a cluster of their own.
+QVR_BUILD_PACKAGES+=(libpq-dev)
 QVR_BUILD_PACKAGES+=(libserialport-dev)
 # Channel lists exchanged with spreadsheets: the RFC 4180 reader.
 QVR_BUILD_PACKAGES+=(libcsv-dev)
 # The printout as PDF: cairo with fontconfig's monospaced font, libpaper's
 # paper size; printers as CUPS queues through libcups.
 QVR_BUILD_PACKAGES+=(libcairo2-dev libpaper-dev fonts-dejavu-core libcups2-dev)
-QVR_TEST_PACKAGES=(libgtest-dev libgmock-dev libvterm-dev clang libclang-rt-14-dev)
+QVR_TEST_PACKAGES=(libgtest-dev libgmock-dev libvterm-dev clang libclang-rt-14-dev postgresql)
 # The captures of program output in the documents (scripts/captures.sh)
 # set the history's user and host with the sqlite3 program.
 QVR_TEST_PACKAGES+=(sqlite3)

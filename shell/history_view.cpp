@@ -76,12 +76,16 @@ void list_events(const char* name, const char* extension)
                                      : listed.text);
         return;
     }
-    for (size_t i = 0; i < entries.size(); ++i) {
+    // The shop's server could not be reached: the bench's own events follow.
+    size_t row = listed.text.empty() ? 0 : 1;
+    if (row == 1)
+        set_line(event_lines[0], "History server not reached: this bench's own events.");
+    for (size_t i = 0; i < entries.size() && row < static_cast<size_t>(EVENT_ROWS); ++i, ++row) {
         const HistoryEvent& e = entries[i].event;
         std::string line = history_local_time(e.started_ms).substr(0, 16) + "  " + e.program +
                            " " + e.mode + "  " +
                            history_radio_text(e.fingerprint, entries[i].label) + "  " + outcome_name(e.outcome);
-        set_line(event_lines[i], line);
+        set_line(event_lines[row], line);
     }
 }
 

@@ -86,4 +86,38 @@ TEST(HistoryView, ShowsTheSelectedFilesTransfersAndSwitchesBackups)
     setenv("QVR_HISTORY", "off", 1);
 }
 
+// With the shop's server out of reach, the view says so and lists the
+// bench's own events (its default database).
+TEST(HistoryView, WithoutTheShopsServerShowsTheBenchsOwnEvents)
+{
+    testutil::TempDir dir;
+    setenv("QVR_HISTORY", (dir / "qvr/history.sqlite").c_str(), 1);
+    setenv("TZ", "UTC", 1);
+    HistoryEvent event;
+    event.program = "qvrwt";
+    event.mode = "write";
+    event.file_name = "FLEET.QVR";
+    event.started_ms = 1766613600000;   // 2025-12-24 22:00
+    ASSERT_EQ(history_record(event).text, "");
+    setenv("QVR_HISTORY", "off", 1);
+    testutil::write_file(dir / "FLEET.QVR", std::string(1288, '\0'));
+
+    term::Terminal t;
+    term::RunOptions options;
+    options.cwd = dir.path();
+    options.env = {{"QVR_HISTORY", "host=" + dir / "no-server" + " dbname=qvr"},
+                   {"XDG_DATA_HOME", dir.path()},
+                   {"TZ", "UTC"}};
+    ASSERT_TRUE(t.start(QVR, {}, options));
+    ASSERT_TRUE(t.wait_text_anywhere("FLEET")) << t.screen_dump();
+    t.send_key("F3");
+    ASSERT_TRUE(t.wait_text_anywhere("Histry")) << t.screen_dump();
+    t.send_key("F4");
+    EXPECT_TRUE(t.wait_text_anywhere("History server not reached: this bench's own events."))
+        << t.screen_dump();
+    EXPECT_TRUE(t.wait_text_anywhere("2025-12-24 22:00  qvrwt write  -  done")) << t.screen_dump();
+    t.send_key("Esc");
+    EXPECT_TRUE(t.wait_text(2, 5, "Utility")) << t.screen_dump();
+}
+
 }  // namespace
