@@ -72,11 +72,10 @@ LinkResult link_wake(Line& line)
     return sent ? LinkResult::done : LinkResult::port_lost;
 }
 
-LinkResult link_handshake(Line& line, LinkWake wake)
+LinkResult link_handshake(Line& line)
 {
     line.discard_input();
-    if (wake == LinkWake::send)
-        link_wake(line);
+    link_wake(line);
     for (int attempt = 0; attempt < SYNC_ATTEMPTS; ++attempt) {
         line.send(0x55);
         // 0x00 is no answer: try again at once. Silence ends the handshake
@@ -209,11 +208,11 @@ namespace {
 
 // Speed, handshake and identify, the start of every transfer.
 LinkResult enter_programming(Line& line, RadioTypes types, RadioIdentity& radio,
-                             const ProgressFn& progress, LinkWake wake)
+                             const ProgressFn& progress)
 {
     link_set_speed(line);
     report(progress, LinkStep::handshake, 0, 0);
-    LinkResult result = link_handshake(line, wake);
+    LinkResult result = link_handshake(line);
     if (result == LinkResult::done)
         result = link_identify(line, types, radio);
     return result;
@@ -222,9 +221,9 @@ LinkResult enter_programming(Line& line, RadioTypes types, RadioIdentity& radio,
 }  // namespace
 
 LinkResult link_begin_write(Line& line, uint8_t* image, RadioIdentity& radio,
-                            const ProgressFn& progress, LinkWake wake)
+                            const ProgressFn& progress)
 {
-    LinkResult result = enter_programming(line, RADIO_TYPES_TOOLS, radio, progress, wake);
+    LinkResult result = enter_programming(line, RADIO_TYPES_TOOLS, radio, progress);
     if (result != LinkResult::done)
         return result;
     report(progress, LinkStep::preparing, 0, 0);
@@ -232,9 +231,9 @@ LinkResult link_begin_write(Line& line, uint8_t* image, RadioIdentity& radio,
 }
 
 LinkResult link_begin_read(Line& line, uint8_t* buffer, int length, RadioTypes types,
-                           RadioIdentity& radio, const ProgressFn& progress, LinkWake wake)
+                           RadioIdentity& radio, const ProgressFn& progress)
 {
-    LinkResult result = enter_programming(line, types, radio, progress, wake);
+    LinkResult result = enter_programming(line, types, radio, progress);
     if (result != LinkResult::done)
         return result;
     report(progress, LinkStep::reading, 0, IMAGE_ANSWER_CHARS);

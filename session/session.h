@@ -146,8 +146,7 @@ SessionResult session_restore(const SessionJob& job, const RestoreRequest& reque
                               const SessionView& view);
 
 // One radio of a batch: waits (knocking quietly, the port closed between
-// tries; the knock that finds a radio is its handshake's wake) until a
-// radio answers and is_new accepts its fingerprint, then
+// tries) until a radio answers and is_new accepts its fingerprint, then
 // writes and verifies the personality as session_write does (with backup,
 // the whole image read first). A radio is_new refuses is left, still_there
 // is told once, and the wait goes on. With wait_past_failures a radio whose

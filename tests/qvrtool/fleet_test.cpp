@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <future>
@@ -197,31 +196,6 @@ TEST_F(Fleet, AutoNeverProgramsTheSameRadioTwiceAndSkipEndsAsFailed)
                      "radio 2 of 2 (unit 8) failed: "
                      "Error - Check Connections. Recycle power on radio.\n"
                      "done: 1 (7), failed: 1 (8), not programmed: 0 (-)\n");
-}
-
-// The knock that finds a radio wakes it for its write: each radio hears one
-// wake byte at 300 baud, then the knock's sync byte and the handshake's,
-// then its identification.
-TEST_F(Fleet, EachRadioIsWokenOnce)
-{
-    std::future<ToolRun> run =
-        start({"fleet", "T.QVR", "--auto", "--ani-from", "1", "--count", "2"}, "");
-    for (int k = 1; k <= 2; ++k) {
-        connect(k, {"--once"});
-        ASSERT_TRUE(testutil::wait_for([&] { return !folder.exists("com1"); }, 240000));
-        std::string log = radio->log();
-        radio.reset();
-        std::remove(folder.path("com1.log").c_str());
-        size_t wakes = 0;
-        for (size_t at = log.find("<00> wake | line at 300 baud"); at != std::string::npos;
-             at = log.find("<00> wake | line at 300 baud", at + 1))
-            ++wakes;
-        EXPECT_EQ(wakes, 1u) << "radio " << k << ":\n" << log;
-        EXPECT_EQ(radio_traffic(log).rfind("<00> wake<55> sync<55> syncG2", 0), 0u) << "radio " << k << ":\n" << log;
-    }
-    ToolRun r = run.get();
-    EXPECT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_TRUE(has(r.out, "done: 2 (1 2)")) << r.out;
 }
 
 TEST_F(Fleet, ARefusedUnitStopsBeforeAnyRadioIsTouched)

@@ -209,15 +209,6 @@ TEST(LinkOverMemory, HandshakeAndIdentifyRules)
         EXPECT_EQ(link_handshake(line), LinkResult::no_answer);
         EXPECT_EQ(line.sent().size(), 1u + 2000u);
     }
-    // Woken just before (a fleet's knock found the radio): the sync bytes at
-    // once, no second wake byte.
-    {
-        ScriptedRadio radio;
-        radio.sync_zeros = 1;
-        MemoryLine line{std::ref(radio)};
-        EXPECT_EQ(link_handshake(line, LinkWake::woken), LinkResult::done);
-        EXPECT_EQ(line.sent(), "UU");
-    }
     struct Case {
         int type;
         RadioTypes types;
