@@ -138,8 +138,13 @@ TEST(ReadFromDirectory, CreatesTheFileAndListsIt)
     ToolFolder folder;
     Personality p = sample_personality();
     folder.write_personality("FLEET.QVR", p);
-    Radio radio(folder, folder.com1());
-    ASSERT_EQ(folder.run("qvrwt", {"FLEET.QVR"}).exit_code, 1);
+    {
+        Radio radio(folder, folder.com1());
+        ASSERT_EQ(folder.run("qvrwt", {"FLEET.QVR"}).exit_code, 1);
+    }
+    // The radio answers at the line's pace, so that the reader's box stays
+    // up long enough to be seen on a loaded machine.
+    Radio radio(folder, folder.com1(), {"--line-rate"});
     // Read into a folder with periods and spaces in its path.
     const std::string sub = "shop 2.0/j.smith";
     fs::create_directories(folder.path(sub));

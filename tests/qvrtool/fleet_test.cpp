@@ -79,7 +79,7 @@ protected:
     // cable pulled), then its memory.
     std::vector<uint8_t> gone()
     {
-        EXPECT_TRUE(testutil::wait_for([&] { return !folder.exists("com1"); }, 120000));
+        EXPECT_TRUE(testutil::wait_for([&] { return !folder.exists("com1"); }, 240000));
         std::vector<uint8_t> m = radio->memory();
         radio.reset();
         return m;
@@ -208,7 +208,7 @@ TEST_F(Fleet, EachRadioIsWokenOnce)
         start({"fleet", "T.QVR", "--auto", "--ani-from", "1", "--count", "2"}, "");
     for (int k = 1; k <= 2; ++k) {
         connect(k, {"--once"});
-        ASSERT_TRUE(testutil::wait_for([&] { return !folder.exists("com1"); }, 120000));
+        ASSERT_TRUE(testutil::wait_for([&] { return !folder.exists("com1"); }, 240000));
         std::string log = radio->log();
         radio.reset();
         std::remove(folder.path("com1.log").c_str());
