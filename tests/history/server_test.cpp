@@ -5,7 +5,10 @@
 // Each bench is a folder of its own (its own local database, qvr.ports and
 // qvrsim radio) whose programs run as separate processes.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
@@ -56,13 +59,18 @@ public:
         // on the folder's socket (nothing else listens).
         std::ofstream(data() + "/pg_hba.conf") << "local all pw scram-sha-256\n"
                                                   "local all all trust\n";
-        return resume_server() || fail("the server did not start (" + dir_ / "log" + ")");
+        if (!resume_server())
+            return fail("the server did not start (" + dir_ / "log" + ")");
+        start_guard();
+        return true;
     }
     ~Cluster()
     {
-        if (started_) {
-            kill_postmaster(SIGCONT);
-            as_owner(bin_ + "/pg_ctl", {"-D", data(), "-m", "immediate", "stop"});
+        if (started_)
+            stop_for_good();
+        if (guard_ > 0) {
+            ::close(guard_pipe_);
+            ::waitpid(guard_, nullptr, 0);
         }
     }
 
@@ -111,6 +119,31 @@ public:
 
 private:
     std::string data() const { return dir_ / "data"; }
+    void stop_for_good() const
+    {
+        kill_postmaster(SIGCONT);
+        as_owner(bin_ + "/pg_ctl", {"-D", data(), "-m", "immediate", "stop"});
+    }
+    // A child that stops the cluster once this process is gone, however it
+    // ends (a crash included): it waits for the end of a pipe only this
+    // process holds open.
+    void start_guard()
+    {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0)
+            return;
+        guard_ = ::fork();
+        if (guard_ == 0) {
+            ::close(fds[1]);
+            char byte;
+            while (::read(fds[0], &byte, 1) != 0 && errno == EINTR) {
+            }
+            stop_for_good();
+            ::_exit(0);
+        }
+        ::close(fds[0]);
+        guard_pipe_ = fds[1];
+    }
     bool fail(const std::string& why)
     {
         problem_ = why;
@@ -133,6 +166,8 @@ private:
     std::string bin_;
     std::string problem_;
     bool started_ = false;
+    pid_t guard_ = -1;
+    int guard_pipe_ = -1;
 };
 
 // One programming bench: a folder with its ports and its own local history,
@@ -394,16 +429,17 @@ TEST_F(ShopServer, ServersABenchCannotUseGiveOneClearWarning)
         {host + " user=pw dbname=locked", "*:*:*:pw:right\n", ""},
     };
     std::vector<std::unique_ptr<Bench>> benches;
+    for (const auto& c : cases) {
+        benches.push_back(std::make_unique<Bench>("north", c.spec));
+        Bench& bench = *benches.back();
+        bench.folder.write_file("pgpass", std::vector<uint8_t>(c.pgpass.begin(), c.pgpass.end()));
+        std::filesystem::permissions(bench.folder.path("pgpass"), std::filesystem::perms::owner_read);
+    }
+    // Every bench made before the first starts: the threads share the list.
     std::vector<ToolRun> runs(std::size(cases));
     std::vector<std::thread> threads;
-    for (size_t i = 0; i < std::size(cases); ++i) {
-        benches.push_back(std::make_unique<Bench>("north", cases[i].spec));
-        Bench& bench = *benches.back();
-        bench.folder.write_file("pgpass", std::vector<uint8_t>(cases[i].pgpass.begin(),
-                                                               cases[i].pgpass.end()));
-        std::filesystem::permissions(bench.folder.path("pgpass"), std::filesystem::perms::owner_read);
+    for (size_t i = 0; i < std::size(cases); ++i)
         threads.emplace_back([&, i] { runs[i] = benches[i]->write(); });
-    }
     for (std::thread& t : threads)
         t.join();
     for (size_t i = 0; i < std::size(cases); ++i) {
