@@ -329,9 +329,11 @@ void check_run(Tool tool, const Fault& fault, const RunRecord& r, const std::str
         EXPECT_TRUE(r.run.exit_code == 0 || r.run.exit_code == 1);
         // A radio gone before it told its type is a silent one to the
         // writer (its port may not even have opened).
+        // Gone before the port opened, it is the port's box that says so.
         if (writes && r.run.exit_code == 0) {
             EXPECT_TRUE(has_text(err, "Error") || has_text(err, "failed") ||
-                        has_text(err, WRONG_TYPE));
+                        has_text(err, WRONG_TYPE) ||
+                        has_text(err, "Failed to initialize Comm Port."));
         }
         // 1: the radio was written, or read and its file saved.
         if (r.run.exit_code == 1) {
