@@ -12,32 +12,12 @@
 #include <vector>
 
 #include "history/history.h"
+#include "tests/bench/sample_event.h"
 #include "history/history_store.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-HistoryEvent sample_event(int i)
-{
-    HistoryEvent e;
-    e.started_ms = history_now_ms();
-    e.duration_ms = 23330;
-    e.program = "qvrwt";
-    e.mode = "write";
-    e.file_name = "BENCH.QVR";
-    e.file_sha256 = history_sha256(&i, sizeof i);
-    e.radio_type = 0x21;
-    e.radio_level = "16";
-    std::vector<uint8_t> image(512);
-    for (size_t b = 0; b < image.size(); ++b)
-        image[b] = static_cast<uint8_t>(b * 7 + i);
-    e.fingerprint = history_fingerprint(image.data());
-    e.image_before = image;
-    e.image_written = image;
-    e.image_read = image;
-    return e;
-}
 
 // The time of each run of f in milliseconds, sorted.
 std::vector<double> timed(int n, const std::function<void(int)>& f)
