@@ -241,8 +241,18 @@ HistoryStatus history_error(const std::string& path, const std::string& reason)
     return {HistoryStatus::failed, "History database " + path + ": " + reason};
 }
 
+// Whether something other than a regular file stands at path (a folder, a
+// pipe, a device): never a history database.
+bool not_a_file(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+}
+
 bool HistoryDb::open_for_writing(const std::string& path)
 {
+    if (not_a_file(path))
+        return refuse("not a history database (not a regular file)");
     // A database that may not be written is left as it is: SQLite would open
     // it read-only and still add its WAL files beside it.
     if (file_read_only(path))
@@ -290,6 +300,10 @@ bool HistoryDb::busy() const
 
 HistoryStatus::Kind HistoryDb::open_for_reading(const std::string& path)
 {
+    if (not_a_file(path)) {
+        refuse("not a history database (not a regular file)");
+        return HistoryStatus::failed;
+    }
     if (!file_exists(path))
         return HistoryStatus::not_found;
     if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)

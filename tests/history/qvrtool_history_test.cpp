@@ -187,6 +187,15 @@ TEST_F(QvrtoolHistory, BadUsageAndErrorsExitTwo)
                   std::string::npos)
             << full.err;
     }
+    // A folder, a pipe or a device is no history database: said, exit 2.
+    for (const char* other : {"/tmp", "/dev/null"}) {
+        setenv("QVR_HISTORY", other, 1);
+        for (const char* command : {"history", "show"}) {
+            auto r = command == std::string("show") ? tool({"show", "1"}) : tool({"history"});
+            EXPECT_EQ(r.status, 2) << other << " " << command;
+            EXPECT_NE(r.err.find("not a history database"), std::string::npos) << r.err;
+        }
+    }
     setenv("QVR_HISTORY", "off", 1);
     auto off = tool({"history"});
     EXPECT_EQ(off.status, 2);
