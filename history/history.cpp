@@ -377,11 +377,7 @@ bool HistoryDb::upgrade_from_1()
               sqlite3_prepare_v2(db_, "UPDATE events SET image_before = ?2, before_sha256 = ?3,"
                                       " written_sha256 = ?4, read_sha256 = ?5 WHERE id = ?1",
                                  -1, &update, nullptr) == SQLITE_OK;
-    auto image = [&](int col) {
-        const auto* p = static_cast<const uint8_t*>(sqlite3_column_blob(rows, col));
-        return p ? std::vector<uint8_t>(p, p + sqlite3_column_bytes(rows, col))
-                 : std::vector<uint8_t>();
-    };
+    auto image = [&](int col) { return column_blob(rows, col); };
     int rc = SQLITE_DONE;
     while (ok && (rc = sqlite3_step(rows)) == SQLITE_ROW) {
         const unsigned char* mode = sqlite3_column_text(rows, 1);
@@ -445,8 +441,6 @@ bool HistoryDb::upgrade_from_2()
     return sqlite3_exec(db_, version.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
-namespace {
-
 std::string column_text(sqlite3_stmt* st, int col)
 {
     const unsigned char* s = sqlite3_column_text(st, col);
@@ -458,8 +452,6 @@ std::vector<uint8_t> column_blob(sqlite3_stmt* st, int col)
     const auto* p = static_cast<const uint8_t*>(sqlite3_column_blob(st, col));
     return p ? std::vector<uint8_t>(p, p + sqlite3_column_bytes(st, col)) : std::vector<uint8_t>();
 }
-
-}  // namespace
 
 bool history_chain_rows(sqlite3* db, const char* where, std::vector<ChainRow>& out)
 {

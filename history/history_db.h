@@ -55,6 +55,10 @@ private:
     std::string reason_;
 };
 
+// A column of a result row: text ("" for NULL) and bytes (none for NULL).
+std::string column_text(sqlite3_stmt* st, int col);
+std::vector<uint8_t> column_blob(sqlite3_stmt* st, int col);
+
 // A before image as earlier builds recorded for a batch write: the alignment
 // areas and zeros elsewhere, never what a radio held. Such an image is no
 // before image.

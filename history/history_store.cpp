@@ -19,18 +19,6 @@ const char FROM[] =
     " FROM events e LEFT JOIN labels l ON l.fingerprint = e.fingerprint"
     " LEFT JOIN labels n ON n.fingerprint = e.new_fingerprint AND e.new_fingerprint <> ''";
 
-std::string text(sqlite3_stmt* st, int col)
-{
-    const unsigned char* s = sqlite3_column_text(st, col);
-    return s ? reinterpret_cast<const char*>(s) : "";
-}
-
-std::vector<uint8_t> blob(sqlite3_stmt* st, int col)
-{
-    const auto* p = static_cast<const uint8_t*>(sqlite3_column_blob(st, col));
-    return p ? std::vector<uint8_t>(p, p + sqlite3_column_bytes(st, col)) : std::vector<uint8_t>();
-}
-
 HistoryEntry entry_of(sqlite3_stmt* st)
 {
     HistoryEntry h;
@@ -38,21 +26,21 @@ HistoryEntry entry_of(sqlite3_stmt* st)
     HistoryEvent& e = h.event;
     e.started_ms = sqlite3_column_int64(st, 1);
     e.duration_ms = sqlite3_column_int64(st, 2);
-    e.user = text(st, 3);
-    e.host = text(st, 4);
-    e.program = text(st, 5);
-    e.mode = text(st, 6);
-    e.file_name = text(st, 7);
-    e.file_sha256 = text(st, 8);
+    e.user = column_text(st, 3);
+    e.host = column_text(st, 4);
+    e.program = column_text(st, 5);
+    e.mode = column_text(st, 6);
+    e.file_name = column_text(st, 7);
+    e.file_sha256 = column_text(st, 8);
     e.radio_type = sqlite3_column_type(st, 9) == SQLITE_NULL ? -1 : sqlite3_column_int(st, 9);
-    e.radio_level = text(st, 10);
-    e.fingerprint = text(st, 11);
-    e.new_fingerprint = text(st, 12);
-    e.outcome = outcome_from_name(text(st, 13));
-    e.message = text(st, 14);
-    h.label = text(st, 15);
-    h.new_label = text(st, 16);
-    e.unit = text(st, 17);
+    e.radio_level = column_text(st, 10);
+    e.fingerprint = column_text(st, 11);
+    e.new_fingerprint = column_text(st, 12);
+    e.outcome = outcome_from_name(column_text(st, 13));
+    e.message = column_text(st, 14);
+    h.label = column_text(st, 15);
+    h.new_label = column_text(st, 16);
+    e.unit = column_text(st, 17);
     return h;
 }
 
@@ -201,12 +189,12 @@ HistoryStatus local_find(int64_t id, HistoryEntry& out)
     int rc = sqlite3_step(st);
     if (rc == SQLITE_ROW) {
         out = entry_of(st);
-        out.event.image_before = blob(st, 18);
-        out.event.image_written = blob(st, 19);
-        out.event.image_read = blob(st, 20);
-        out.before_sha256 = text(st, 21);
-        out.written_sha256 = text(st, 22);
-        out.read_sha256 = text(st, 23);
+        out.event.image_before = column_blob(st, 18);
+        out.event.image_written = column_blob(st, 19);
+        out.event.image_read = column_blob(st, 20);
+        out.before_sha256 = column_text(st, 21);
+        out.written_sha256 = column_text(st, 22);
+        out.read_sha256 = column_text(st, 23);
         // A database not yet upgraded still holds the false before images
         // of earlier builds' batch writes.
         if (history_false_before(out.event.mode, out.event.image_before))

@@ -1,5 +1,6 @@
 #include "transfer/tool_main.h"
 
+#include "common/text.h"
 #include "common/tool_config.h"
 #include "radiolink/line_trace.h"
 
@@ -7,20 +8,6 @@
 #include <cstring>
 #include <string>
 #include <vector>
-
-namespace {
-
-// An argument as a message shows it: control bytes as '?'.
-std::string shown_argument(const char* arg)
-{
-    std::string text = arg;
-    for (char& c : text)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-            c = '?';
-    return text;
-}
-
-}  // namespace
 
 int tool_main(int argc, char** argv, const char* name, const char* usage, const ToolRun& run)
 {
@@ -51,7 +38,7 @@ int tool_main(int argc, char** argv, const char* name, const char* usage, const 
             return 0;
         } else {
             std::fprintf(stderr, "%s: unknown option %s (a file of that name: ./%s)\n", name,
-                         shown_argument(arg).c_str(), shown_argument(arg).c_str());
+                         shown_utf8(arg).c_str(), shown_utf8(arg).c_str());
             std::fputs(usage, stderr);
             return 2;
         }
