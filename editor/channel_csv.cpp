@@ -279,7 +279,7 @@ std::vector<std::string> channel_cells(const Personality& p, int c)
     std::vector<std::string> cells = {std::to_string(c + 1)};
     for (const ChannelAttribute* a : in_column_order())
         cells.push_back(a->mhz      ? frequency_cell(a->mhz(ch), QVR_DECIMALS)
-                        : a->tonvex ? slot_text(ch.*a->tonvex)
+                        : a->tonvex ? shown_cp437(slot_text(ch.*a->tonvex))
                                     : attribute_text(*a, ch));
     return cells;
 }

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/text.h"
 #include "history/history_chain.h"
 #include "history/history_db.h"
 #include "history/history_server.h"
@@ -238,7 +239,7 @@ const char* history_network_fs(long type)
 
 HistoryStatus history_error(const std::string& path, const std::string& reason)
 {
-    return {HistoryStatus::failed, "History database " + path + ": " + reason};
+    return {HistoryStatus::failed, "History database " + shown_utf8(path) + ": " + reason};
 }
 
 // Whether something other than a regular file stands at path (a folder, a
@@ -598,7 +599,7 @@ HistoryStatus history_record(const HistoryEvent& event) noexcept
             }
             if (!db.busy() || history_now_ms() >= deadline)
                 return {HistoryStatus::failed,
-                        "History not recorded in " + path + ": " + db.problem()};
+                        "History not recorded in " + shown_utf8(path) + ": " + db.problem()};
             ::usleep(10000);
         }
     } catch (...) {

@@ -40,7 +40,7 @@ bool read_radio(RadioImage& image)
     SessionJob job{.program = "qvrtool", .mode = "compare",
                    .port_index = read_port_config()};
     SessionView view{.failure = [](const char* text, const char* detail) {
-        std::fprintf(stderr, "qvrtool: %s\n", detail ? detail : text);
+        std::fprintf(stderr, "qvrtool: %s\n", shown_utf8(detail ? detail : text).c_str());
     }};
     // A blank radio holds no personality to compare with.
     ReadRequest request{.check_connections = false,

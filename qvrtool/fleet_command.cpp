@@ -107,12 +107,13 @@ bool units_from_csv(const std::string& path, const Personality& templ, bool savi
         return false;
     }
     CsvRecords csv = read_csv_records(std::string(bytes.begin(), bytes.end()));
+    const std::string file = shown_utf8(path);   // the file as messages name it
     if (!csv.error.empty()) {
-        problems.push_back(path + ": " + csv.error);
+        problems.push_back(file + ": " + csv.error);
         return true;
     }
     if (csv.records.empty()) {
-        problems.push_back(path + ": row 1: no header row");
+        problems.push_back(file + ": row 1: no header row");
         return true;
     }
     const std::vector<std::string>& header = csv.records[0];
@@ -120,26 +121,27 @@ bool units_from_csv(const std::string& path, const Personality& templ, bool savi
     for (size_t i = 0; i < header.size(); ++i) {
         int* col = header[i] == "unit" ? &unit_col : header[i] == "ani" ? &ani_col
                  : header[i] == "text" ? &text_col : nullptr;
+        std::string column = file + ": row 1, column " + shown_utf8(header[i]);
         if (!col)
-            problems.push_back(path + ": row 1, column " + header[i] + ": unknown column");
+            problems.push_back(column + ": unknown column");
         else if (*col >= 0)
-            problems.push_back(path + ": row 1, column " + header[i] + ": column given twice");
+            problems.push_back(column + ": column given twice");
         else
             *col = static_cast<int>(i);
     }
     for (const char* name : {"unit", "ani"})
         if ((name[0] == 'u' ? unit_col : ani_col) < 0)
-            problems.push_back(path + ": row 1, column " + name + ": column missing");
+            problems.push_back(file + ": row 1, column " + name + ": column missing");
     // The radio's image holds no text: a unit's text lives only in its saved
     // personality.
     if (text_col >= 0 && !saving)
-        problems.push_back(path + ": row 1, column text: the radio holds no text; "
+        problems.push_back(file + ": row 1, column text: the radio holds no text; "
                                   "--save-units DIR keeps each unit's text in DIR/UNIT.QVR");
     if (!problems.empty())
         return true;
     for (size_t r = 1; r < csv.records.size(); ++r) {
         const std::vector<std::string>& rec = csv.records[r];
-        std::string row = path + ": row " + std::to_string(r + 1);
+        std::string row = file + ": row " + std::to_string(r + 1);
         if (rec.size() != header.size()) {
             problems.push_back(row + ": " + std::to_string(rec.size()) + " fields, the header has " +
                                std::to_string(header.size()));
@@ -158,7 +160,7 @@ bool units_from_csv(const std::string& path, const Personality& templ, bool savi
             units.push_back(u);
     }
     if (units.empty() && problems.empty())
-        problems.push_back(path + ": no radio in the list");
+        problems.push_back(file + ": no radio in the list");
     return true;
 }
 
@@ -279,7 +281,7 @@ std::string join(const std::vector<std::string>& units)
 {
     std::string out;
     for (const std::string& u : units)
-        out += (out.empty() ? "" : " ") + u;
+        out += (out.empty() ? "" : " ") + shown_utf8(u);
     return out.empty() ? "-" : out;
 }
 
@@ -291,7 +293,7 @@ int run_batch(Batch& b, std::vector<Unit>& units)
     // A port that cannot be opened at all is named before anything starts.
     std::string problem = session_port_problem(b.port_index);
     if (!problem.empty()) {
-        std::fprintf(stderr, "qvrtool: %s\n", problem.c_str());
+        std::fprintf(stderr, "qvrtool: %s\n", shown_utf8(problem).c_str());
         return 2;
     }
 

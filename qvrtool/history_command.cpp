@@ -98,7 +98,8 @@ void add_history_command(CLI::App& app, int& exit_code)
             return;
         if (!options->since.empty() &&
             !history_parse_date(options->since, options->query.since_ms)) {
-            std::cerr << "qvrtool history: --since: not a date: " << options->since << "\n";
+            std::cerr << "qvrtool history: --since: not a date: " << shown_utf8(options->since)
+                      << "\n";
             exit_code = 2;
             return;
         }

@@ -4,6 +4,7 @@
 
 #include <iostream>
 
+#include "common/text.h"
 #include "history/history_store.h"
 #include "qvrtool/commands.h"
 
@@ -39,7 +40,7 @@ void add_label_command(CLI::App& app, int& exit_code)
     cmd->callback([options, &exit_code] {
         if (!to_fingerprint(options->fingerprint)) {
             std::cerr << "qvrtool label: not a fingerprint (12 hex digits): "
-                      << options->fingerprint << "\n";
+                      << shown_utf8(options->fingerprint) << "\n";
             exit_code = 2;
             return;
         }

@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <sstream>
 
+#include "common/text.h"
 #include "qvrtool/commands.h"
 #include "radiolink/line_trace.h"
 
@@ -43,7 +45,12 @@ int main(int argc, char** argv) {
   } catch (const CLI::Success& e) {  // --help, --version
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
-    app.exit(e);
+    // The message quotes the arguments: each line through the text rule.
+    std::ostringstream out, err;
+    app.exit(e, out, err);
+    std::istringstream lines(out.str() + err.str());
+    for (std::string line; std::getline(lines, line);)
+      std::cerr << shown_utf8(line) << '\n';
     return 2;
   }
   // Output that could not be written is an error, never a success (a

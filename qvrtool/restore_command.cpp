@@ -220,7 +220,8 @@ int run_restore(const Options& o)
     SessionJob job{.program = "qvrtool", .mode = "restore", .port_index = port_index,
                    .file_name = event_name + " " + which};
     SessionView view{.progress = show_progress, .failure = [](const char* text, const char* detail) {
-                         std::cerr << "qvrtool restore: " << (detail ? detail : text) << "\n";
+                         std::cerr << "qvrtool restore: " << shown_utf8(detail ? detail : text)
+                                   << "\n";
                      }};
     RestoreRequest request{.image = checked.image, .fingerprints = checked.fingerprints,
                            .force = o.force};

@@ -1,5 +1,6 @@
 #include "radiolink/line_trace.h"
 
+#include "common/text.h"
 #include "platform/platform.h"
 #include "platform/ports.h"
 
@@ -39,7 +40,7 @@ void trace_failed(int err)
         const char* why = err == EEXIST ? "the file exists and is no trace: it is left as it is"
                         : err == ENXIO  ? "a pipe that no one reads"
                                         : std::strerror(err);
-        trace.warning = "cannot write the trace " + trace.path + " (" + why +
+        trace.warning = "cannot write the trace " + shown_utf8(trace.path) + " (" + why +
                         "); the transfer is not affected";
         std::atexit(show_warning);
     }

@@ -16,6 +16,7 @@
 
 #include <curses.h>
 
+#include "common/text.h"
 #include "platform/terminate.h"
 #include "screen/terminal_type.h"
 
@@ -288,7 +289,8 @@ void box_line(WINDOW* w, int attr, int row, int col, const char* text) {
 
 // The last line a box printed in line mode. The same box shown again at
 // once (a busy box its caller and the link both show) is not printed twice,
-// unless it waits for a key.
+// unless it waits for a key. A box names files and devices: no control
+// byte of theirs reaches the terminal.
 std::string last_line;
 
 void line_mode_message(const char* text, const char* second_line, bool always) {
@@ -296,7 +298,7 @@ void line_mode_message(const char* text, const char* second_line, bool always) {
                        (second_line ? second_line : "");
     if (line == last_line && !always) return;
     last_line = line;
-    fprintf(stderr, "%s\n", line.c_str());
+    fprintf(stderr, "%s\n", shown_utf8(line).c_str());
     fflush(stderr);
 }
 

@@ -193,6 +193,7 @@ bool Terminal::start(const std::string& path, const std::vector<std::string>& ar
 }
 
 void Terminal::feed(const char* bytes, size_t n) {
+    output_.append(bytes, n);
     std::string out;
     for (size_t i = 0; i < n; ++i) {
         unsigned char b = static_cast<unsigned char>(bytes[i]);

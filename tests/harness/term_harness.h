@@ -101,6 +101,8 @@ public:
     bool alt_screen() const { return alt_screen_; }
     int bells() const { return bells_; }
     std::string screen_dump();  // all rows, numbered, for failure messages
+    // Every byte the program wrote to the terminal so far, as it wrote them.
+    const std::string& output() const { return output_; }
 
     // --- Program ------------------------------------------------------------
     pid_t pid() const { return pid_; }
@@ -140,6 +142,7 @@ private:
     bool cursor_visible_ = true;
     bool alt_screen_ = false;
     int bells_ = 0;
+    std::string output_;
     // Repeat sequences (CSI n b) are expanded here: the emulator places the
     // character after a repeat that ends next to the right margin on the
     // next line. State carried between reads:
