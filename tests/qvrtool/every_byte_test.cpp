@@ -285,8 +285,8 @@ TEST_F(EveryByte, ToolsInLineModeShowEveryByteAsTextOrEscape)
 }
 
 // A radio on the cable: the tools' progress and messages on a file of
-// every byte, and restore's question on a terminal, which names the radio
-// by its label of every byte.
+// every byte, a batch of a unit of every byte, and restore's question on a
+// terminal, which names the radio by its label of every byte.
 TEST_F(EveryByte, TransfersAndRestoresQuestionShowEveryByteAsTextOrEscape)
 {
     folder.write_file("com1.memory", patterned_memory());
@@ -295,12 +295,18 @@ TEST_F(EveryByte, TransfersAndRestoresQuestionShowEveryByteAsTextOrEscape)
         Radio radio(folder, folder.com1());
         expect_trusted(run("qvrwt", {"--backup", LOW_NAME}), Form::human);
         expect_trusted(run("qvrrd", {HIGH_NAME}, {}, "y\n"), Form::human);
+        folder.write_personality("T.QVR", two_channels());
+        folder.write_file("units.csv", bytes_of("unit,ani\r\n" + csv_field(ARGUMENT) + ",100\r\n"));
+        Output fleet = run("qvrtool", {"fleet", "T.QVR", "--units", "units.csv", "--auto"});
+        expect_trusted(fleet, Form::human);
+        EXPECT_EQ(fleet.exit_code, 0) << escaped(fleet.err);
+        EXPECT_TRUE(has(fleet.out, "done: 1 (\\x01\\x02")) << escaped(fleet.out);
     }
     HistoryEntry written;
     ASSERT_EQ(history_find(1, written).kind, HistoryStatus::ok);
     ASSERT_EQ(history_set_label(written.event.fingerprint, ARGUMENT).kind, HistoryStatus::ok);
     for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"history"}, {"show", "1"}, {"show", "2"}})
+         {std::vector<std::string>{"history"}, {"show", "1"}, {"show", "2"}, {"show", "3"}})
         expect_trusted(run("qvrtool", args), Form::human);
 
     Radio radio(folder, folder.com1());
