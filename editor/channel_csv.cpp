@@ -93,7 +93,7 @@ CsvRecords read_csv_records(const std::string& text)
         for (size_t col = 0; col < r.records[row].size(); ++col)
             if (r.records[row][col].find('\0') != std::string::npos) {
                 const std::vector<std::string>& header = r.records[0];
-                std::string column = row > 0 && col < header.size() ? header[col]
+                std::string column = row > 0 && col < header.size() ? shown_utf8(header[col])
                                                                     : std::to_string(col + 1);
                 r.error = "row " + std::to_string(row + 1) + ", column " + column +
                           ": a NUL byte";

@@ -205,6 +205,9 @@ TEST_F(EveryByte, QvrtoolCommandsShowEveryByteAsTextOrEscape)
     folder.write_file("chirp.csv",
                       bytes_of("Location,Name,Frequency,Tone\r\n1," + csv_field(ARGUMENT) + "," +
                                csv_field(ARGUMENT) + "," + csv_field(ARGUMENT) + "\r\n"));
+    // A NUL byte under a column of every byte: refused naming the column.
+    folder.write_file("nul.csv", bytes_of("channel,ani," + csv_field(ARGUMENT) + "\r\n1,100," +
+                                          std::string("a\0b", 3) + "\r\n"));
     std::string csv_name = bytes(1, 0x7f, "/");
     folder.write_file(csv_name, bytes_of("channel," + csv_field(ARGUMENT) + "\r\n1,x\r\n"));
 
@@ -251,9 +254,11 @@ TEST_F(EveryByte, QvrtoolCommandsShowEveryByteAsTextOrEscape)
         {{"import-csv", "ALL.QVR", "column.csv"}, Form::human, "\\x1b"},
         {{"import-csv", "ALL.QVR", "chirp.csv"}},
         {{"import-csv", "ALL.QVR", csv_name}},
+        {{"import-csv", "ALL.QVR", "nul.csv"}, Form::human, "a NUL byte"},
         {{"import-csv", LOW_NAME, ARGUMENT}},
         {{"fleet", "T.QVR", "--units", "columns.csv"}, Form::human, "\\x1b"},
         {{"fleet", "T.QVR", "--units", "twice.csv", "--save-units", ARGUMENT}},
+        {{"fleet", "T.QVR", "--units", "nul.csv"}, Form::human, "a NUL byte"},
         {{"fleet", "T.QVR", "--units", "units.csv", "--auto"}},
         {{"fleet", "T.QVR", "--units", ARGUMENT}},
         {{"fleet", HIGH_NAME, "--ani-from", ARGUMENT, "--count", "2"}},
