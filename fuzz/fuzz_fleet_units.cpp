@@ -38,11 +38,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         set_slot_text(p.radio_text[0], "TEMPLATE");
         return p;
     }();
-    std::string path = fuzz::scratch_file("units.csv", data, size);
+    std::string text(reinterpret_cast<const char*>(data), size);
     for (bool saving : {false, true}) {
         std::vector<Unit> units;
         std::vector<std::string> problems;
-        fuzz::check(units_from_csv(path, templ, saving, units, problems));   // a small file reads
+        units_from_text(text, "units.csv", templ, saving, units, problems);
         fuzz::check(!problems.empty() || !units.empty());
         for (const std::string& problem : problems)
             fuzz::check(trusted(problem));

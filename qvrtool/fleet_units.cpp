@@ -31,26 +31,17 @@ const char* apply_values(Personality& p, const std::string& ani, const std::stri
     return nullptr;
 }
 
-// The units of --units FILE.csv: columns unit, ani and optionally text.
-bool units_from_csv(const std::string& path, const Personality& templ, bool saving,
-                    std::vector<Unit>& units, std::vector<std::string>& problems)
+void units_from_text(const std::string& csv_text, const std::string& file, const Personality& templ,
+                     bool saving, std::vector<Unit>& units, std::vector<std::string>& problems)
 {
-    std::vector<uint8_t> bytes;
-    long length = 0;
-    errno = 0;
-    if (!file_read(path, bytes, UNITS_LIMIT, &length) || length > static_cast<long>(UNITS_LIMIT)) {
-        problems.push_back("cannot read " + path);
-        return false;
-    }
-    CsvRecords csv = read_csv_records(std::string(bytes.begin(), bytes.end()));
-    const std::string file = shown_utf8(path);   // the file as messages name it
+    CsvRecords csv = read_csv_records(csv_text);
     if (!csv.error.empty()) {
         problems.push_back(file + ": " + csv.error);
-        return true;
+        return;
     }
     if (csv.records.empty()) {
         problems.push_back(file + ": row 1: no header row");
-        return true;
+        return;
     }
     const std::vector<std::string>& header = csv.records[0];
     int unit_col = -1, ani_col = -1, text_col = -1;
@@ -74,7 +65,7 @@ bool units_from_csv(const std::string& path, const Personality& templ, bool savi
         problems.push_back(file + ": row 1, column text: the radio holds no text; "
                                   "--save-units DIR keeps each unit's text in DIR/UNIT.QVR");
     if (!problems.empty())
-        return true;
+        return;
     for (size_t r = 1; r < csv.records.size(); ++r) {
         const std::vector<std::string>& rec = csv.records[r];
         std::string row = file + ": row " + std::to_string(r + 1);
@@ -97,6 +88,20 @@ bool units_from_csv(const std::string& path, const Personality& templ, bool savi
     }
     if (units.empty() && problems.empty())
         problems.push_back(file + ": no radio in the list");
+}
+
+bool units_from_csv(const std::string& path, const Personality& templ, bool saving,
+                    std::vector<Unit>& units, std::vector<std::string>& problems)
+{
+    std::vector<uint8_t> bytes;
+    long length = 0;
+    errno = 0;
+    if (!file_read(path, bytes, UNITS_LIMIT, &length) || length > static_cast<long>(UNITS_LIMIT)) {
+        problems.push_back("cannot read " + path);
+        return false;
+    }
+    units_from_text(std::string(bytes.begin(), bytes.end()), shown_utf8(path), templ, saving, units,
+                    problems);
     return true;
 }
 

@@ -17,10 +17,15 @@ struct Unit {
 // line; nullptr, or the screen's message when a value is refused.
 const char* apply_values(Personality& p, const std::string& ani, const std::string* text);
 
-// The units of --units FILE.csv: columns unit, ani and optionally text
-// (only when saving, which keeps it). Each refused row or column is one
-// line of problems; false when the file cannot be read at all (problems[0]
-// says which, errno why).
+// The units of a units file's text, a CSV with the columns unit, ani and
+// optionally text (only when saving, which keeps it). Each refused row or
+// column is one line of problems, led by file (the file as messages show
+// it).
+void units_from_text(const std::string& csv_text, const std::string& file, const Personality& templ,
+                     bool saving, std::vector<Unit>& units, std::vector<std::string>& problems);
+
+// The units of --units FILE.csv, as units_from_text reads them; false when
+// the file cannot be read at all (problems[0] says which, errno why).
 bool units_from_csv(const std::string& path, const Personality& templ, bool saving,
                     std::vector<Unit>& units, std::vector<std::string>& problems);
 
