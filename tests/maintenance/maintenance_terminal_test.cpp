@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "tests/qvr_program.h"
@@ -255,6 +256,52 @@ TEST_F(MaintenanceScreen, HundredFortyFilesPageAtSeventy)
     t.send_key("PgDn");   // no further page
     t.send_key("PgUp");
     ASSERT_TRUE(t.wait_text(ROW + 4, 3, "T000")) << t.screen_dump();
+}
+
+// qvr in a folder too long for the header's 49 places: the header shows the
+// folder's end after "...", and maintenance works in the whole folder (its
+// tracking file listed and read, a new one saved there).
+TEST(MaintenanceFolder, LongFolderIsShownByItsEndAndUsedWhole)
+{
+    testutil::TempDir base;
+    std::string deep = base / (std::string(30, 'a') + "/bench-4-tracking-files-of-the-radio-shop");
+    std::filesystem::create_directories(deep);
+    QvrProgram qvr(true, deep);
+    std::string folder = qvr.program_dir();
+    ASSERT_GT(folder.size(), 49u);
+    testutil::write_file(qvr.program("LONG.TRK"), std::string(1, '\0') + std::string(69, '\x07'));
+    qvr.write_ovr("QVR", 1, 0);
+    term::Terminal t;
+    ASSERT_TRUE(qvr.start(t)) << t.screen_dump();
+    t.send_key("F3");
+    ASSERT_TRUE(t.wait_text_anywhere("Maint ")) << t.screen_dump();
+    t.send_key("F2");
+    ASSERT_TRUE(t.wait_text_anywhere("W A R N I N G")) << t.screen_dump();
+    t.send_key("F1");
+    ASSERT_TRUE(t.wait_text(ROW + 1, 29, "QVR Maintenance")) << t.screen_dump();
+
+    // The 49 places hold "..." and the folder's last 46 characters.
+    EXPECT_TRUE(t.wait_text(ROW + 2, 29, "..." + folder.substr(folder.size() - 46))) << t.screen_dump();
+    EXPECT_TRUE(t.wait_text(ROW + 4, 3, "LONG    ")) << t.screen_dump();
+
+    // Edit reads the file of the whole folder; saved under a new name, the
+    // record goes into that folder.
+    t.send_key("F2");
+    ASSERT_TRUE(t.wait_text_anywhere("Change/Edit a File")) << t.screen_dump();
+    t.send_key("Ctrl-X");
+    t.type("LONG");
+    t.send_key("F1");
+    ASSERT_TRUE(t.wait_text(ROW + 1, 29, "QVR Tracking Data")) << t.screen_dump();
+    EXPECT_TRUE(t.wait_text(ROW + 3, 51, "7  ")) << t.screen_dump();   // record byte 2
+    t.send_key("F10");
+    ASSERT_TRUE(t.wait_text_anywhere("Save  File")) << t.screen_dump();
+    t.send_key("Ctrl-X");
+    t.type("copy");
+    t.send_key("F1");
+    ASSERT_TRUE(t.wait_text_gone("Save  File")) << t.screen_dump();
+    ASSERT_TRUE(t.wait_text(ROW + 4, 3, "COPY    ")) << t.screen_dump();
+    EXPECT_EQ(testutil::read_file(qvr.program("COPY.TRK")),
+              testutil::read_file(qvr.program("LONG.TRK")));
 }
 
 }  // namespace
