@@ -140,7 +140,8 @@ std::vector<std::string> history_chain_problems(std::vector<ChainRow> rows)
         if (canonical_hash(r.event, r.images, r.stamp) != r.stamp.hash)
             problems.push_back(shown_utf8(name + ": changed since it was recorded"));
         prev_hash = r.stamp.hash;
-        next_seq = r.stamp.seq + 1;
+        // A damaged row may hold the last place there is: none follows it.
+        next_seq = r.stamp.seq < INT64_MAX ? r.stamp.seq + 1 : INT64_MAX;
     }
     return problems;
 }

@@ -140,6 +140,9 @@ TEST(HistoryChain, EventsRemovedChangedOrPutInAreNamed)
              r.push_back(extra);
          },
          {"event 99 ("}},
+        {"at the last place there is",
+         [](std::vector<ChainRow>& r) { r[3].stamp.seq = INT64_MAX; },
+         {"bench north #4 to #9223372036854775806: removed", "event 4 ("}},
         {"an image changed",
          [](std::vector<ChainRow>& r) { r[0].images.written = history_sha256("x", 1); },
          {"event 1 ("}},
