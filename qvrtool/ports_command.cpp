@@ -143,7 +143,7 @@ void add_ports_command(CLI::App& app, int& exit_code)
             print_text(map_file, ports, hints);
         if (!error.empty()) {
             std::fprintf(stderr, "qvrtool ports: the system's list of serial ports failed: %s\n",
-                         error.c_str());
+                         shown_utf8(error).c_str());
             exit_code = 2;
         }
     });

@@ -227,6 +227,7 @@ TEST_F(EveryByte, QvrtoolCommandsShowEveryByteAsTextOrEscape)
         {{"history", "--since", ARGUMENT}},
         {{"history"}, Form::human, "", no_history},
         {{"history", "verify"}},
+        {{"history", "verify"}, Form::human, "", no_history},
         {{"show", "1"}, Form::human, "\\x1b\\x1c"},
         {{"show", "2"}},
         {{"show", ARGUMENT}},
