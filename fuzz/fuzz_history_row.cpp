@@ -41,7 +41,9 @@ void bind(sqlite3_stmt* st, int at, const std::string& v)
     case 'n': sqlite3_bind_null(st, at); break;
     case 'i': sqlite3_bind_int64(st, at, std::strtoll(rest.c_str(), nullptr, 10)); break;
     case 'r': sqlite3_bind_double(st, at, std::strtod(rest.c_str(), nullptr)); break;
-    case 'b': sqlite3_bind_blob(st, at, rest.data(), static_cast<int>(rest.size()), SQLITE_TRANSIENT); break;
+    case 'b':
+        sqlite3_bind_blob(st, at, rest.data(), static_cast<int>(rest.size()), SQLITE_TRANSIENT);
+        break;
     default: sqlite3_bind_text(st, at, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
     }
 }
@@ -108,8 +110,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         {value(COLUMN_COUNT + 1)});
     sqlite3_close(db);
 
-    for (const HistoryQuery& q : {HistoryQuery{}, HistoryQuery{.radio = value(COLUMN_COUNT + 2),
-                                                               .file_name = value(COLUMN_COUNT + 3)}}) {
+    const HistoryQuery queries[] = {
+        {}, {.radio = value(COLUMN_COUNT + 2), .file_name = value(COLUMN_COUNT + 3)}};
+    for (const HistoryQuery& q : queries) {
         std::vector<HistoryEntry> listed;
         fuzz::check(history_list(q, listed).kind == HistoryStatus::ok);
         fuzz::check(listed.size() <= 1);

@@ -279,7 +279,8 @@ TEST(MaintenanceFolder, LongFolderIsShownByItsEndAndUsedWhole)
     ASSERT_TRUE(t.wait_text(ROW + 1, 29, "QVR Maintenance")) << t.screen_dump();
 
     // The 49 places hold "..." and the folder's last 46 characters.
-    EXPECT_TRUE(t.wait_text(ROW + 2, 29, "..." + folder.substr(folder.size() - 46))) << t.screen_dump();
+    EXPECT_TRUE(t.wait_text(ROW + 2, 29, "..." + folder.substr(folder.size() - 46)))
+        << t.screen_dump();
     EXPECT_TRUE(t.wait_text(ROW + 4, 3, "LONG    ")) << t.screen_dump();
 
     // Edit reads the file of the whole folder; saved under a new name, the

@@ -128,7 +128,7 @@ enum class Form { human, csv, json };
 void expect_trusted(const Output& o, Form form)
 {
     SCOPED_TRACE(o.what);
-    EXPECT_NE(o.exit_code, -1) << "ended by a signal or the time-out\n" << o.err;
+    EXPECT_NE(o.exit_code, -1) << "ended by a signal or the time-out\n" << escaped(o.err);
     // A CSV's records end in CR LF.
     EXPECT_EQ(outcheck::text_problem(o.out, form == Form::csv ? "\r\n" : "\n"), "")
         << escaped(o.out);
@@ -195,13 +195,16 @@ TEST_F(EveryByte, QvrtoolCommandsShowEveryByteAsTextOrEscape)
     // Units files: a column of every byte, units of every byte given twice,
     // one good list whose unit has every byte.
     std::string unit = csv_field(ARGUMENT);
-    folder.write_file("columns.csv", bytes_of("unit,ani," + csv_field(ARGUMENT) + "\r\n1,100,x\r\n"));
-    folder.write_file("twice.csv", bytes_of("unit,ani\r\n" + unit + ",100\r\n" + unit + ",101\r\n"));
+    folder.write_file("columns.csv",
+                      bytes_of("unit,ani," + csv_field(ARGUMENT) + "\r\n1,100,x\r\n"));
+    folder.write_file("twice.csv",
+                      bytes_of("unit,ani\r\n" + unit + ",100\r\n" + unit + ",101\r\n"));
     folder.write_file("units.csv", bytes_of("unit,ani\r\n" + unit + ",100\r\n"));
     folder.write_personality("T.QVR", two_channels());
     // Channel lists: an unknown column of every byte, CHIRP names and
     // values of every byte, under a name of every byte.
-    folder.write_file("column.csv", bytes_of("channel,tx_mhz," + csv_field(ARGUMENT) + "\r\n1,152.025,x\r\n"));
+    folder.write_file("column.csv",
+                      bytes_of("channel,tx_mhz," + csv_field(ARGUMENT) + "\r\n1,152.025,x\r\n"));
     folder.write_file("chirp.csv",
                       bytes_of("Location,Name,Frequency,Tone\r\n1," + csv_field(ARGUMENT) + "," +
                                csv_field(ARGUMENT) + "," + csv_field(ARGUMENT) + "\r\n"));
@@ -280,7 +283,8 @@ TEST_F(EveryByte, QvrtoolCommandsShowEveryByteAsTextOrEscape)
 TEST_F(EveryByte, ToolsInLineModeShowEveryByteAsTextOrEscape)
 {
     folder.write_personality(LOW_NAME, every_byte_personality());
-    folder.write_file("qvr.ports", bytes_of("COM1=" + folder.path("tty" + bytes(1, 255, "\n#/")) + "\n"));
+    folder.write_file("qvr.ports",
+                      bytes_of("COM1=" + folder.path("tty" + bytes(1, 255, "\n#/")) + "\n"));
     folder.write_ovr(1);
     folder.write_file(HIGH_NAME, bytes_of(ATTACK));   // no trace: refused by name
     for (const char* program : {"qvrwt", "qvrrd"})

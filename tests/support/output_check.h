@@ -54,7 +54,7 @@ public:
 private:
     void space()
     {
-        while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\t' || s_[i_] == '\n' || s_[i_] == '\r'))
+        while (i_ < s_.size() && std::string_view(" \t\n\r").find(s_[i_]) != std::string_view::npos)
             ++i_;
     }
     bool take(char c)
