@@ -130,7 +130,7 @@ TEST_F(HistoryTest, RecordsEventsAndListsThemNewestFirst)
     ASSERT_EQ(history_set_label("cccccccccccc", "Unit 7").text, "");
 
     // A new database, in WAL mode, of the current schema.
-    EXPECT_EQ(query_one(db_path, "PRAGMA user_version"), "3");
+    EXPECT_EQ(query_one(db_path, "PRAGMA user_version"), "4");
     EXPECT_EQ(query_one(db_path, "PRAGMA journal_mode"), "wal");
 
     std::vector<HistoryEntry> all;
