@@ -277,6 +277,36 @@ HistoryStatus history_error(const std::string& path, const std::string& reason)
 
 namespace {
 
+// SQLite's own file access, but a log already beside the database is opened
+// as it is rather than created: after creating a file SQLite syncs its
+// folder too, at the first sync of each connection, which a log that is
+// there already does not need (it would be one more disk sync per event).
+sqlite3_vfs* files_vfs = nullptr;
+
+int open_file(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* out)
+{
+    if ((flags & SQLITE_OPEN_WAL) && name && ::access(name, F_OK) == 0) {
+        int rc = files_vfs->xOpen(files_vfs, name, file, flags & ~SQLITE_OPEN_CREATE, out);
+        if (rc != SQLITE_CANTOPEN)
+            return rc;
+    }
+    return files_vfs->xOpen(files_vfs, name, file, flags, out);
+}
+
+// The name of that file access for sqlite3_open_v2.
+const char* history_vfs()
+{
+    static sqlite3_vfs vfs = [] {
+        files_vfs = sqlite3_vfs_find(nullptr);
+        sqlite3_vfs own = *files_vfs;
+        own.zName = "qvr-history";
+        own.xOpen = open_file;
+        return own;
+    }();
+    static const int registered = sqlite3_vfs_register(&vfs, 0);
+    return registered == SQLITE_OK ? vfs.zName : nullptr;
+}
+
 // A file's path as the path of an SQLite URI: every byte but letters,
 // digits and "/-._~" as %XX.
 std::string uri_path(const std::string& path)
@@ -326,7 +356,7 @@ bool HistoryDb::open_for_writing(const std::string& path)
             return false;
         }
     if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                        nullptr) != SQLITE_OK)
+                        history_vfs()) != SQLITE_OK)
         return false;
     sqlite3_busy_timeout(db_, HISTORY_BUSY_TIMEOUT_MS);
     // The database is looked at before anything is changed: switching to WAL
@@ -401,7 +431,7 @@ HistoryStatus::Kind HistoryDb::open_for_reading(const std::string& path)
     }
     if (!file_exists(path))
         return HistoryStatus::not_found;
-    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READONLY, history_vfs()) != SQLITE_OK)
         return HistoryStatus::failed;
     sqlite3_busy_timeout(db_, HISTORY_BUSY_TIMEOUT_MS);
     sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
@@ -416,7 +446,7 @@ HistoryStatus::Kind HistoryDb::open_for_reading(const std::string& path)
         db_ = nullptr;
         std::string uri = "file:" + uri_path(path) + "?immutable=1";
         if (sqlite3_open_v2(uri.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
-                            nullptr) != SQLITE_OK)
+                            history_vfs()) != SQLITE_OK)
             return HistoryStatus::failed;
         usable = check_schema(false);
     }

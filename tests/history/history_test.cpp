@@ -11,7 +11,11 @@
 #include <vector>
 
 #include "history/history.h"
+#include "history/history_chain.h"
+#include "history/history_db.h"
+#include "history/history_server.h"
 #include "history/history_store.h"
+#include "tests/history/damaged_history.h"
 #include "tests/testutil.h"
 
 using testutil::TempDir;
@@ -56,6 +60,31 @@ std::string query_one(const std::string& path, const char* sql)
     sqlite3_finalize(st);
     sqlite3_close(db);
     return out;
+}
+
+void execute(const std::string& path, const std::string& sql)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+    sqlite3_close(db);
+}
+
+// Every line of SQLite's plan for the statement, one string.
+std::string query_plan(const std::string& path, const std::string& sql)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* st = nullptr;
+    std::string plan;
+    if (sqlite3_prepare_v2(db, ("EXPLAIN QUERY PLAN " + sql).c_str(), -1, &st, nullptr) !=
+        SQLITE_OK)
+        plan = sqlite3_errmsg(db);
+    while (st && sqlite3_step(st) == SQLITE_ROW)
+        plan += reinterpret_cast<const char*>(sqlite3_column_text(st, 3)) + std::string("\n");
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return plan;
 }
 
 class HistoryTest : public ::testing::Test {
@@ -203,6 +232,7 @@ TEST_F(HistoryTest, UnusableDatabaseIsWarnedAboutAndLeftAsItWas)
         {"read-only", good, 0444},
         {"not a database", corrupt, 0644},
         {"corrupt pages", corrupt_pages, 0644},
+        {"damaged page", damaged_history_bytes(dir / "scratch.sqlite"), 0644},
     };
     for (const Case& c : cases) {
         std::string path = dir / (std::string(c.name) + ".sqlite");
@@ -224,6 +254,8 @@ TEST_F(HistoryTest, ForeignOrNewerDatabaseIsRefused)
         const char* reason;
     } cases[] = {
         {"foreign", "CREATE TABLE t (x)", "not a history database"},
+        {"foreign of version 1", "CREATE TABLE t (x); PRAGMA user_version = 1",
+         "not a history database"},
         {"newer", "PRAGMA user_version = 9", "newer version"},
     };
     for (const Case& c : cases) {
@@ -311,4 +343,109 @@ TEST_F(HistoryTest, TwoWritersAtOnceBothRecord)
         ASSERT_EQ(history_list({.radio = writer}, got).text, "");
         EXPECT_EQ(got.size(), static_cast<size_t>(EVENTS)) << writer;
     }
+}
+
+// Each filter of a listing reads by its index, never the whole table.
+TEST_F(HistoryTest, EachFilterReadsByItsIndex)
+{
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(history_record(write_event("A.QVR", "aaaaaaaaaaaa", i)).text, "");
+    struct Case {
+        const char* name;
+        HistoryQuery query;
+        std::vector<const char*> indexes;
+    } cases[] = {
+        {"every event, newest first", {}, {"events_started"}},
+        {"--since", {.since_ms = 1}, {"events_started (started_ms>?)"}},
+        {"--file", {.file_name = "a.qvr"}, {"events_file (file_key=?)"}},
+        {"the History view", {.file_name = "A.QVR", .limit = 8}, {"events_file (file_key=?)"}},
+        {"--radio",
+         {.radio = "AAAA"},
+         {"MULTI-INDEX OR", "events_fingerprint (fingerprint>? AND fingerprint<?)",
+          "events_new_fingerprint (new_fingerprint>? AND new_fingerprint<?)",
+          "events_fingerprint (fingerprint=?)", "events_new_fingerprint (new_fingerprint=?)"}},
+    };
+    for (const Case& c : cases) {
+        std::string plan = query_plan(db_path, history_list_sql(c.query));
+        for (const char* index : c.indexes)
+            EXPECT_NE(plan.find(index), std::string::npos) << c.name << " uses no " << index
+                                                           << ":\n" << plan;
+        EXPECT_EQ(plan.find("SCAN e\n"), std::string::npos) << c.name << ":\n" << plan;
+    }
+}
+
+// A database of version 3 (the schema and a row as that version wrote them)
+// is listed as it is, then upgraded by its first write: its rows kept, every
+// event given its file key, the listings' indexes made, its chain whole.
+TEST_F(HistoryTest, AnUpgradeFromVersion3KeepsTheRowsAndKeysTheFiles)
+{
+    setenv("QVR_BENCH", "north", 1);
+    HistoryEvent e = write_event("dir/Fleet.QVR", "aaaaaaaaaaaa", 0);
+    e.user = "ann";
+    e.host = "pc";
+    EventStamp stamp{.uuid = "0f8fad5b-d9cb-469f-a165-70867728950e", .bench = "north", .seq = 1};
+    stamp.hash = history_chain_hash(e, stamp);
+    std::string image;
+    for (uint8_t b : ramp_image()) {
+        char two[3];
+        std::snprintf(two, sizeof two, "%02x", b);
+        image += two;
+    }
+    std::string image_sha = history_sha256(ramp_image().data(), 512);
+    std::string old = dir / "v3.sqlite";
+    execute(old,
+            "CREATE TABLE events (id INTEGER PRIMARY KEY, started_ms INTEGER NOT NULL,"
+            " duration_ms INTEGER NOT NULL, user TEXT NOT NULL, host TEXT NOT NULL,"
+            " program TEXT NOT NULL, mode TEXT NOT NULL, unit TEXT NOT NULL,"
+            " file_name TEXT NOT NULL, file_sha256 TEXT NOT NULL, radio_type INTEGER,"
+            " radio_level TEXT NOT NULL, fingerprint TEXT NOT NULL,"
+            " new_fingerprint TEXT NOT NULL, image_before BLOB, image_written BLOB,"
+            " image_read BLOB, outcome TEXT NOT NULL, message TEXT NOT NULL,"
+            " before_sha256 TEXT NOT NULL DEFAULT '', written_sha256 TEXT NOT NULL DEFAULT '',"
+            " read_sha256 TEXT NOT NULL DEFAULT '');"
+            "CREATE INDEX events_fingerprint ON events (fingerprint);"
+            "CREATE INDEX events_new_fingerprint ON events (new_fingerprint);"
+            "CREATE TABLE labels (fingerprint TEXT PRIMARY KEY, label TEXT NOT NULL);"
+            "ALTER TABLE events ADD COLUMN uuid TEXT NOT NULL DEFAULT '';"
+            "ALTER TABLE events ADD COLUMN bench TEXT NOT NULL DEFAULT '';"
+            "ALTER TABLE events ADD COLUMN seq INTEGER NOT NULL DEFAULT 0;"
+            "ALTER TABLE events ADD COLUMN prev_hash TEXT NOT NULL DEFAULT '';"
+            "ALTER TABLE events ADD COLUMN hash TEXT NOT NULL DEFAULT '';"
+            "ALTER TABLE events ADD COLUMN pushed INTEGER NOT NULL DEFAULT 0;"
+            "CREATE INDEX events_chain ON events (bench, seq);"
+            "CREATE INDEX events_waiting ON events (id) WHERE pushed = 0;"
+            "INSERT INTO events VALUES (1, 0, 4200, 'ann', 'pc', 'qvrwt', 'write', '',"
+            " 'dir/Fleet.QVR', '" + e.file_sha256 + "', 33, '16', 'aaaaaaaaaaaa', '', NULL,"
+            " x'" + image + "', x'" + image + "', 'done', '', '', '" + image_sha + "', '" +
+            image_sha + "', '" + stamp.uuid + "', 'north', 1, '', '" + stamp.hash + "', 0);"
+            "PRAGMA user_version = 3;");
+    setenv("QVR_HISTORY", old.c_str(), 1);
+    std::vector<HistoryEntry> got;
+    ASSERT_EQ(history_list({.file_name = "FLEET"}, got).text, "");
+    EXPECT_EQ(got.size(), 1u) << "as it is";
+    EXPECT_EQ(query_one(old, "PRAGMA user_version"), "3");
+
+    ASSERT_EQ(history_record(write_event("other.qvr", "bbbbbbbbbbbb", 5)).text, "");
+    EXPECT_EQ(query_one(old, "PRAGMA user_version"), "4");
+    EXPECT_EQ(query_one(old, "SELECT group_concat(file_name || '=' || file_key, ' ')"
+                             " FROM (SELECT * FROM events ORDER BY id)"),
+              "dir/Fleet.QVR=fleet other.qvr=other");
+    EXPECT_EQ(query_one(old, "SELECT group_concat(name, ' ') FROM (SELECT name FROM"
+                             " sqlite_schema WHERE name IN ('events_started', 'events_file')"
+                             " ORDER BY name)"),
+              "events_file events_started");
+    HistoryEntry first;
+    ASSERT_EQ(history_find(1, first).kind, HistoryStatus::ok);
+    EXPECT_EQ(first.event.image_written, ramp_image());
+    EXPECT_EQ(first.written_sha256, image_sha);
+    EXPECT_EQ(first.event.user, "ann");
+    ASSERT_EQ(history_list({.file_name = "fleet.qvr"}, got).text, "");
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].id, 1);
+    std::vector<std::string> summary, problems;
+    ASSERT_EQ(history_verify(summary, problems).text, "");
+    EXPECT_EQ(summary, std::vector<std::string>{"Local history " + old +
+                                                ": 2 events, every chain holds"});
+    EXPECT_EQ(problems, std::vector<std::string>{});
+    unsetenv("QVR_BENCH");
 }
