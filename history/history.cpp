@@ -439,8 +439,8 @@ HistoryStatus::Kind HistoryDb::open_for_reading(const std::string& path)
     // A database in WAL mode whose log is gone (an earlier build took it
     // away at its end), in a folder this user may not write: SQLite cannot
     // make the log's index beside it, yet all its events are in the file.
-    if (!usable && (sqlite3_extended_errcode(db_) == SQLITE_READONLY_CANTINIT ||
-                    sqlite3_extended_errcode(db_) == SQLITE_CANTOPEN) &&
+    int code = sqlite3_errcode(db_);
+    if (!usable && (code == SQLITE_READONLY || code == SQLITE_CANTOPEN) &&
         !file_exists(path + "-wal")) {
         sqlite3_close_v2(db_);
         db_ = nullptr;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <set>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -448,4 +449,69 @@ TEST_F(HistoryTest, AnUpgradeFromVersion3KeepsTheRowsAndKeysTheFiles)
                                                 ": 2 events, every chain holds"});
     EXPECT_EQ(problems, std::vector<std::string>{});
     unsetenv("QVR_BENCH");
+}
+
+// A recorder killed at random points, again and again on one database: every
+// event it said it had recorded is there, whole, and so is every other.
+TEST_F(HistoryTest, AKilledRecorderLeavesEveryRecordedEventWhole)
+{
+    auto image_of = [](int i) {
+        std::vector<uint8_t> image(512);
+        for (size_t b = 0; b < image.size(); ++b)
+            image[b] = static_cast<uint8_t>(b * 13 + i);
+        return image;
+    };
+    unsigned seed = 20270101;
+    int next = 0;
+    std::vector<int> recorded;
+    for (int round = 0; round < 20; ++round) {
+        int ack[2];
+        ASSERT_EQ(pipe(ack), 0);
+        pid_t pid = fork();
+        if (pid == 0) {
+            close(ack[0]);
+            for (int i = next;; ++i) {
+                HistoryEvent e = write_event("K" + std::to_string(i) + ".QVR", "aaaaaaaaaaaa", i);
+                e.image_written = image_of(i);
+                if (!history_record(e).text.empty())
+                    _exit(1);
+                if (write(ack[1], &i, sizeof i) != sizeof i)
+                    _exit(1);
+            }
+        }
+        close(ack[1]);
+        // After a few events, a moment into the next one.
+        int wanted = 1 + static_cast<int>(rand_r(&seed) % 24), i = 0;
+        for (int got = 0; got < wanted && read(ack[0], &i, sizeof i) == sizeof i; ++got) {
+            recorded.push_back(i);
+            next = i + 1;
+        }
+        usleep(rand_r(&seed) % 3000);
+        kill(pid, SIGKILL);
+        while (read(ack[0], &i, sizeof i) == sizeof i)
+            recorded.push_back(i), next = i + 1;
+        close(ack[0]);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "round " << round << ": the recorder stopped itself";
+        // A killed run's last event may be there without its word.
+        next += 1;
+    }
+    EXPECT_EQ(query_one(db_path, "PRAGMA integrity_check"), "ok");
+    std::vector<HistoryEntry> all;
+    ASSERT_EQ(history_list({}, all).text, "");
+    std::set<int> found;
+    for (const HistoryEntry& h : all) {
+        int i = std::stoi(h.event.file_name.substr(1));
+        found.insert(i);
+        HistoryEntry whole;
+        ASSERT_EQ(history_find(h.id, whole).kind, HistoryStatus::ok);
+        EXPECT_EQ(whole.event.image_written, image_of(i)) << h.event.file_name;
+        EXPECT_EQ(whole.event.started_ms, i) << h.event.file_name;
+    }
+    for (int i : recorded)
+        EXPECT_EQ(found.count(i), 1u) << "event " << i << " was recorded, is missing";
+    std::vector<std::string> summary, problems;
+    ASSERT_EQ(history_verify(summary, problems).text, "");
+    EXPECT_EQ(problems, std::vector<std::string>{});
 }

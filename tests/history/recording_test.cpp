@@ -13,6 +13,7 @@
 
 #include "history/history.h"
 #include "history/history_store.h"
+#include "tests/history/damaged_history.h"
 #include "tests/tools/tool_harness.h"
 
 namespace {
@@ -149,7 +150,7 @@ TEST_F(Recording, HistoryOffLeavesNoDatabase)
     EXPECT_FALSE(folder.exists("history"));
 }
 
-// Read-only, corrupt or locked: the transfer shows the same messages, writes
+// Read-only, corrupt, damaged or locked: the transfer shows the same messages, writes
 // the same file and ends with the same exit code as without history, with
 // one warning more; the database is left as it was.
 TEST_F(Recording, UnusableDatabaseChangesNothingOfTheTransfer)
@@ -177,6 +178,7 @@ TEST_F(Recording, UnusableDatabaseChangesNothingOfTheTransfer)
     } cases[] = {
         {"read-only", good, 0444, false},
         {"corrupt", std::string(8192, '\x5a'), 0644, false},
+        {"damaged page", damaged_history_bytes(folder.path("scratch.sqlite")), 0644, false},
         {"locked", good, 0644, true},
     };
     for (const Case& c : cases) {
