@@ -88,9 +88,11 @@ const struct {
     {4, "events", "file_key"},
 };
 
-// When a database's log has grown to this many pages, a commit checkpoints
-// it into the database (SQLite's own default).
-constexpr int CHECKPOINT_PAGES = 1000;
+// When a database's log has grown to this many pages (about 15 events), a
+// commit checkpoints it into the database and empties it. The log is kept
+// short: a tool that opens the database while no other has it open reads
+// the whole log to rebuild its index.
+constexpr int CHECKPOINT_PAGES = 100;
 
 const char INSERT[] =
     "INSERT INTO events (started_ms, duration_ms, user, host, program, mode, file_name,"
@@ -395,12 +397,14 @@ bool HistoryDb::commit()
         return false;
     // A checkpoint syncs the log before it copies the log's pages into the
     // database, then syncs the database: when it copied every page, this
-    // commit is on the disk twice over.
+    // commit is on the disk twice over (emptying the log waits for the tools
+    // reading it, up to the busy time-out; if they stay, the log is emptied
+    // by a later event).
     if (log_pages_ >= CHECKPOINT_PAGES) {
         int pages = 0, copied = 0;
-        if (sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &pages,
-                                      &copied) == SQLITE_OK &&
-            copied == pages)
+        int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &pages,
+                                           &copied);
+        if ((rc == SQLITE_OK || rc == SQLITE_BUSY) && pages >= 0 && copied == pages)
             return true;
     }
     return sync_log();
