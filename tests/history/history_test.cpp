@@ -218,8 +218,7 @@ TEST_F(HistoryTest, OffRecordsNothingAndAbsentDatabaseListsNothing)
 // they were, byte for byte.
 TEST_F(HistoryTest, UnusableDatabaseIsWarnedAboutAndLeftAsItWas)
 {
-    ASSERT_EQ(history_record(write_event("A.QVR", "aaaaaaaaaaaa", 1)).text, "");
-    std::string good = testutil::read_file(db_path);
+    std::string good = whole_history_bytes(dir / "whole.sqlite");
     std::string corrupt(4096, 'x');
     std::string corrupt_pages = good;
     for (size_t i = 100; i < corrupt_pages.size(); ++i)
@@ -233,7 +232,7 @@ TEST_F(HistoryTest, UnusableDatabaseIsWarnedAboutAndLeftAsItWas)
         {"read-only", good, 0444},
         {"not a database", corrupt, 0644},
         {"corrupt pages", corrupt_pages, 0644},
-        {"damaged page", damaged_history_bytes(dir / "scratch.sqlite"), 0644},
+        {"damaged page", damaged_history_bytes(dir / "damaged.sqlite"), 0644},
     };
     for (const Case& c : cases) {
         std::string path = dir / (std::string(c.name) + ".sqlite");
@@ -514,4 +513,22 @@ TEST_F(HistoryTest, AKilledRecorderLeavesEveryRecordedEventWhole)
     std::vector<std::string> summary, problems;
     ASSERT_EQ(history_verify(summary, problems).text, "");
     EXPECT_EQ(problems, std::vector<std::string>{});
+}
+
+// A page damaged after the run's check, found by the write itself
+// (SQLITE_CORRUPT): the warning, and the database as it was.
+TEST_F(HistoryTest, ADamagedPageFoundWhileWritingCostsTheWarning)
+{
+    ASSERT_EQ(history_record(write_event("A.QVR", "aaaaaaaaaaaa", 1)).text, "");
+    execute(db_path, "PRAGMA wal_checkpoint(TRUNCATE)");
+    std::string page = query_one(db_path, "SELECT rootpage FROM sqlite_schema"
+                                          " WHERE name = 'events_fingerprint'");
+    std::string bytes = testutil::read_file(db_path);
+    bytes.at((std::stoul(page) - 1) * std::stoul(query_one(db_path, "PRAGMA page_size"))) = 0;
+    testutil::write_file(db_path, bytes);
+    std::string warning = history_record(write_event("B.QVR", "bbbbbbbbbbbb", 2)).text;
+    EXPECT_NE(warning.find("History not recorded in " + db_path + ": "), std::string::npos)
+        << warning;
+    EXPECT_NE(warning.find("malformed"), std::string::npos) << warning;
+    EXPECT_TRUE(testutil::read_file(db_path) == bytes);
 }
