@@ -65,12 +65,14 @@ const char CHAIN_SCHEMA[] =
     "CREATE INDEX events_waiting ON events (id) WHERE pushed = 0;";
 
 // Version 4: each event's file key (history_file_key) and the indexes the
-// listings read by: the start (newest first, --since) and the file key with
-// the start (--file, the History view).
+// listings read by: the start (newest first, --since), the file key with
+// the start (--file, the History view) and the failed events' start
+// (--failed).
 const char LISTING_SCHEMA[] =
     "ALTER TABLE events ADD COLUMN file_key TEXT NOT NULL DEFAULT '';"
     "CREATE INDEX events_started ON events (started_ms);"
-    "CREATE INDEX events_file ON events (file_key, started_ms);";
+    "CREATE INDEX events_file ON events (file_key, started_ms);"
+    "CREATE INDEX events_failed ON events (started_ms) WHERE outcome <> 'done';";
 
 // The columns a database of each version holds, from the version that
 // brought them: a database that lacks one is no history database.

@@ -111,8 +111,9 @@ std::string prefix_end(std::string prefix)
 // index of the filter given. --since reads the start's index, --file the
 // file key's (a database of a version before the keys: every event, which
 // file_matches sorts out), --radio both fingerprints' indexes and the
-// fingerprints of the label; with no filter the start's index gives the
-// order. The file key and radio terms select; file_matches decides.
+// fingerprints of the label, --failed the failed events' index; with no
+// filter the start's index gives the order. The file key and radio terms
+// select; file_matches decides.
 std::string list_sql(const HistoryQuery& q, int version)
 {
     std::string sql = std::string(COLUMNS) + FROM + " WHERE 1";

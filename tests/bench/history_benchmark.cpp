@@ -122,12 +122,12 @@ void fill(const std::string& db)
 }
 
 // qvrtool history with args, its output thrown away: the median time and
-// the largest peak memory of 5 runs.
+// the largest peak memory of 11 runs.
 void time_listing(const std::string& qvrtool, const char* what, std::vector<std::string> args)
 {
     std::vector<double> ms;
     long peak_kib = 0;
-    for (int run = 0; run < 5; ++run) {
+    for (int run = 0; run < 11; ++run) {
         auto t = Clock::now();
         pid_t pid = fork();
         if (pid == 0) {
@@ -148,7 +148,7 @@ void time_listing(const std::string& qvrtool, const char* what, std::vector<std:
         peak_kib = std::max(peak_kib, use.ru_maxrss);
     }
     std::sort(ms.begin(), ms.end());
-    std::printf("qvrtool %-40s median %7.1f ms, peak memory %5.1f MiB\n", what, ms[2],
+    std::printf("qvrtool %-40s median %7.1f ms, peak memory %5.1f MiB\n", what, ms[5],
                 static_cast<double>(peak_kib) / 1024);
 }
 
@@ -193,6 +193,8 @@ int main(int argc, char** argv)
         report("events after it in the same run", record(20, 2));
     });
     std::string qvrtool = std::string(QVR_BIN_DIR) + "/qvrtool";
+    time_listing(qvrtool, "history --radio NONE (no event: the start)",
+                 {"history", "--radio", "nothing"});
     time_listing(qvrtool, "history (every event)", {"history"});
     time_listing(qvrtool, "history --csv (every event)", {"history", "--csv"});
     time_listing(qvrtool, "history --radio FINGERPRINT (20 events)",

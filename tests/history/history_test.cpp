@@ -358,6 +358,7 @@ TEST_F(HistoryTest, EachFilterReadsByItsIndex)
         {"every event, newest first", {}, {"events_started"}},
         {"--since", {.since_ms = 1}, {"events_started (started_ms>?)"}},
         {"--file", {.file_name = "a.qvr"}, {"events_file (file_key=?)"}},
+        {"--failed", {.failed_only = true}, {"events_failed"}},
         {"the History view", {.file_name = "A.QVR", .limit = 8}, {"events_file (file_key=?)"}},
         {"--radio",
          {.radio = "AAAA"},
@@ -431,9 +432,10 @@ TEST_F(HistoryTest, AnUpgradeFromVersion3KeepsTheRowsAndKeysTheFiles)
                              " FROM (SELECT * FROM events ORDER BY id)"),
               "dir/Fleet.QVR=fleet other.qvr=other");
     EXPECT_EQ(query_one(old, "SELECT group_concat(name, ' ') FROM (SELECT name FROM"
-                             " sqlite_schema WHERE name IN ('events_started', 'events_file')"
+                             " sqlite_schema WHERE name IN ('events_started', 'events_file',"
+                             " 'events_failed')"
                              " ORDER BY name)"),
-              "events_file events_started");
+              "events_failed events_file events_started");
     HistoryEntry first;
     ASSERT_EQ(history_find(1, first).kind, HistoryStatus::ok);
     EXPECT_EQ(first.event.image_written, ramp_image());
