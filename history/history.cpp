@@ -399,10 +399,11 @@ bool HistoryDb::commit()
         return false;
     // A checkpoint syncs the log before it copies the log's pages into the
     // database, then syncs the database: when it copied every page, this
-    // commit is on the disk twice over (emptying the log waits for the tools
-    // reading it, up to the busy time-out; if they stay, the log is emptied
-    // by a later event).
+    // commit is on the disk twice over. It never waits: while another tool
+    // reads or writes the log, the commit syncs the log alone and a later
+    // event empties it.
     if (log_pages_ >= CHECKPOINT_PAGES) {
+        sqlite3_busy_timeout(db_, 0);
         int pages = 0, copied = 0;
         int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &pages,
                                            &copied);
