@@ -96,10 +96,10 @@ int list_jobs()
         std::fprintf(stderr, "No fleet jobs on the server.\n");
         return 0;
     }
-    std::printf("Job              State      Units  Waiting  Claimed  Done  Failed  Partly  "
-                "Made                 By\n");
+    std::printf("%s%s Units  Waiting  Claimed  Done  Failed  Partly  %s By\n",
+                column("Job", 16).c_str(), column("State", 9).c_str(), column("Made", 19).c_str());
     for (const FleetJobSummary& j : jobs)
-        std::printf("%s%s%5d  %7d  %7d  %4d  %6d  %6d  %s %s\n",
+        std::printf("%s%s%6d  %7d  %7d  %4d  %6d  %6d  %s %s\n",
                     column(shown_utf8(j.name), 16).c_str(), column(job_state(j), 9).c_str(),
                     j.units, j.waiting, j.claimed, j.done, j.failed, j.partly,
                     history_local_time(j.created_ms).c_str(), shown_utf8(j.created_by).c_str());
@@ -131,15 +131,19 @@ void print_status_text(const FleetJobSummary& j, const std::vector<FleetUnitStat
                 j.waiting, j.failed, j.partly);
     std::printf("Template %s, made by %s at %s\n", shown_utf8(j.template_name).c_str(),
                 shown_utf8(j.created_by).c_str(), history_local_time(j.created_ms).c_str());
-    std::printf("Unit      ANI    State           Bench         Since                Radio"
-                "         Note\n");
+    auto row = [](const std::string& unit, const std::string& ani, const std::string& state,
+                  const std::string& bench, const std::string& since, const std::string& radio,
+                  const std::string& note) {
+        std::string line = column(unit, 8) + column(ani, 5) + column(state, 14) +
+                           column(bench, 12) + column(since, 19) + column(radio, 12) + note;
+        std::printf("%s\n", line.substr(0, line.find_last_not_of(' ') + 1).c_str());
+    };
+    row("Unit", "ANI", "State", "Bench", "Since", "Radio", "Note");
     for (const FleetUnitState& u : units)
-        std::printf("%s%s%s%s%s%s%s\n", column(shown_utf8(u.unit), 8).c_str(),
-                    column(shown_utf8(u.ani), 5).c_str(), column(u.state, 14).c_str(),
-                    column(u.bench.empty() ? "-" : shown_utf8(u.bench), 12).c_str(),
-                    column(u.since_ms ? history_local_time(u.since_ms) : "-", 19).c_str(),
-                    column(u.fingerprint.empty() ? "-" : shown_utf8(u.fingerprint), 12).c_str(),
-                    unit_note(u).c_str());
+        row(shown_utf8(u.unit), shown_utf8(u.ani), u.state,
+            u.bench.empty() ? "-" : shown_utf8(u.bench),
+            u.since_ms ? history_local_time(u.since_ms) : "-",
+            u.fingerprint.empty() ? "-" : shown_utf8(u.fingerprint), unit_note(u));
 }
 
 void print_status_csv(const std::vector<FleetUnitState>& units)

@@ -133,8 +133,9 @@ public:
     explicit SilentLine(const std::string& path) : path_(path)
     {
         master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
-        if (master_ >= 0 && ::grantpt(master_) == 0 && ::unlockpt(master_) == 0)
+        if (master_ >= 0 && ::grantpt(master_) == 0 && ::unlockpt(master_) == 0) {
             EXPECT_EQ(::symlink(::ptsname(master_), path.c_str()), 0);
+        }
     }
     ~SilentLine()
     {
@@ -350,7 +351,7 @@ TEST_F(FleetJobs, AJobIsStoredOnlyWithUnitsTheFleetWouldProgramAndItsRowsHoldThe
 
     ToolRun listed = admin.run("qvrtool", {"fleet-job", "list"});
     EXPECT_EQ(listed.exit_code, 0) << listed.err;
-    EXPECT_TRUE(has(listed.out, "fire             open          2        2        0     0       0       0  "))
+    EXPECT_TRUE(has(listed.out, "fire             open           2        2        0     0       0       0  "))
         << listed.out;
     EXPECT_EQ(admin.run("qvrtool", {"fleet-job", "cancel", "fire"}).exit_code, 0);
     EXPECT_EQ(admin.run("qvrtool", {"fleet-job", "cancel", "nosuch"}).exit_code, 1);
