@@ -254,8 +254,9 @@ HistoryStatus fleet_job_status(const std::string& name, FleetJobSummary& job,
                                " ELSE u.fingerprint END";
     std::string sql =
         "SELECT u.place, u.unit, u.ani, " + shown + ", CASE WHEN " + partly +
-        " AND u.partly_bench <> '' THEN u.partly_bench ELSE u.bench END, " +
-        ms_of("u.claimed_at") + ", CASE WHEN " + partly + " THEN " + first_partly +
+        " AND u.partly_bench <> '' THEN u.partly_bench ELSE u.bench END,"
+        " CASE WHEN (" + shown + ") = 'waiting' THEN 0 ELSE " + ms_of("u.claimed_at") +
+        " END, CASE WHEN " + partly + " THEN " + first_partly +
         " ELSE u.fingerprint END,"
         " coalesce((SELECT max(e.id) FROM qvr_events e WHERE u.state = 'done' AND " + UNIT_EVENT +
         "), 0), u.message,"
