@@ -149,18 +149,12 @@ HistoryStatus fleet_job_create(const FleetJob& job)
     int64_t deadline = history_now_ms() + COMMAND_QUERY_MS;
     if (!link.run("BEGIN", {}, deadline))
         return history_server_error(spec, link.problem());
-    static const char hex[] = "0123456789abcdef";
-    std::string bytes;
-    for (uint8_t b : job.template_bytes) {
-        bytes += hex[b >> 4];
-        bytes += hex[b & 15];
-    }
     PgResult r = link.run(
         "INSERT INTO qvr_fleet_jobs (name, template_name, template, template_sha256, with_text,"
         " backup, save_units, created_by) VALUES ($1, $2, decode($3, 'hex'), $4, $5, $6, $7, $8)"
         " ON CONFLICT (name) DO NOTHING RETURNING id",
-        {job.name, job.template_name, bytes, job.template_sha256, job.with_text ? "t" : "f",
-         job.backup ? "t" : "f", job.save_units, history_bench()},
+        {job.name, job.template_name, hex_of(job.template_bytes), job.template_sha256,
+         job.with_text ? "t" : "f", job.backup ? "t" : "f", job.save_units, history_bench()},
         deadline);
     if (!r)
         return history_server_error(spec, link.problem());
@@ -405,8 +399,8 @@ FleetJobBench::Claim FleetJobBench::claim(FleetJobUnit& unit)
     };
     if (!link.run(reconcile_sql().c_str(), {id}, deadline) || !link.run("BEGIN", {}, deadline))
         return broken();
-    PgResult r = link.run("SELECT cancelled_at IS NOT NULL FROM qvr_fleet_jobs WHERE id = $1::bigint",
-                          {id}, deadline);
+    PgResult r = link.run(
+        "SELECT cancelled_at IS NOT NULL FROM qvr_fleet_jobs WHERE id = $1::bigint", {id}, deadline);
     if (!r || PQntuples(r.get()) != 1)
         return broken();
     if (std::string(PQgetvalue(r.get(), 0, 0)) == "t") {

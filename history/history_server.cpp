@@ -129,17 +129,6 @@ const char FROM[] =
     " FROM qvr_events e LEFT JOIN qvr_labels l ON l.fingerprint = e.fingerprint"
     " LEFT JOIN qvr_labels n ON n.fingerprint = e.new_fingerprint AND e.new_fingerprint <> ''";
 
-std::string hex_of(const std::vector<uint8_t>& bytes)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (uint8_t b : bytes) {
-        out += digits[b >> 4];
-        out += digits[b & 15];
-    }
-    return out;
-}
-
 PgParam image_param(const std::vector<uint8_t>& image)
 {
     if (image.empty())

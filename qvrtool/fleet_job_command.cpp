@@ -117,10 +117,10 @@ std::string unit_note(const FleetUnitState& u)
 {
     if (u.state == "failed")
         return shown_utf8(u.message);
-    if (u.state == "done")
-        return (u.event ? "event " + std::to_string(u.event) : std::string("event not on the server yet")) +
-               (u.partly.empty() ? "" : "; first radio " + shown_utf8(u.partly) + " partly written");
-    return "";
+    if (u.state != "done")
+        return "";
+    std::string note = u.event ? "event " + std::to_string(u.event) : "event not on the server yet";
+    return note + (u.partly.empty() ? "" : "; first radio " + shown_utf8(u.partly) + " partly written");
 }
 
 void print_status_text(const FleetJobSummary& j, const std::vector<FleetUnitState>& units)

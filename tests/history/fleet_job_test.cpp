@@ -165,8 +165,8 @@ public:
     }
     std::unique_ptr<BenchRun> start(const std::string& job)
     {
-        return std::make_unique<BenchRun>(*this, std::vector<std::string>{"fleet", "--job", job, "--auto"},
-                                          env_);
+        return std::make_unique<BenchRun>(
+            *this, std::vector<std::string>{"fleet", "--job", job, "--auto"}, env_);
     }
     // Radio k on COM1 until it left the line (after its end of programming)
     // or the run ended: its memory.
@@ -351,7 +351,8 @@ TEST_F(FleetJobs, AJobIsStoredOnlyWithUnitsTheFleetWouldProgramAndItsRowsHoldThe
 
     ToolRun listed = admin.run("qvrtool", {"fleet-job", "list"});
     EXPECT_EQ(listed.exit_code, 0) << listed.err;
-    EXPECT_TRUE(has(listed.out, "fire             open           2        2        0     0       0       0  "))
+    EXPECT_TRUE(has(listed.out,
+                    "fire             open           2        2        0     0       0       0  "))
         << listed.out;
     EXPECT_EQ(admin.run("qvrtool", {"fleet-job", "cancel", "fire"}).exit_code, 0);
     EXPECT_EQ(admin.run("qvrtool", {"fleet-job", "cancel", "nosuch"}).exit_code, 1);
