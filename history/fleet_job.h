@@ -101,8 +101,9 @@ public:
     HistoryStatus radio(const std::string& fingerprint, std::string& done_as);
     bool lost() const { return lost_; }
 
-    // How the held unit ended: done, failed (message), partly written; any
-    // other outcome (stopped before a radio) gives the unit back.
+    // How the held unit ended: done; partly written (to be handed out
+    // again); stopped or declined (no radio written: the unit is given back);
+    // any other outcome leaves it failed with message.
     HistoryStatus finish(TransferOutcome outcome, const std::string& fingerprint,
                          const std::string& message);
 
