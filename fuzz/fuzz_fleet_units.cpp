@@ -42,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (bool saving : {false, true}) {
         std::vector<Unit> units;
         std::vector<std::string> problems;
-        units_from_text(text, "units.csv", templ, saving, units, problems);
+        bool with_text = false;
+        units_from_text(text, "units.csv", templ, saving, units, problems, with_text);
         fuzz::check(!problems.empty() || !units.empty());
         for (const std::string& problem : problems)
             fuzz::check(trusted(problem));
@@ -50,19 +51,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             fuzz::check(!u.unit.empty());
             fuzz::check(u.personality.ani_code <= 16383);
             fuzz::check(only_ani_and_text_differ(templ, u.personality));
-            // The rule gives the same radio again from the code it took.
+            // The rule gives the same radio again from the values it took.
             Personality again = templ;
-            std::string text = slot_text(u.personality.radio_text[0]);
-            fuzz::check(apply_values(again, std::to_string(u.personality.ani_code),
-                                     saving ? &text : nullptr) == nullptr);
+            fuzz::check(apply_unit_values(again, u.ani, with_text ? &u.text : nullptr) == nullptr);
             fuzz::check(std::memcmp(&again, &u.personality, sizeof again) == 0);
         }
-        std::vector<std::string> twice, names;
-        refuse_duplicates(units, twice);
+        std::vector<std::string> names;
         refuse_unit_names(units, names);
-        for (const auto* list : {&twice, &names})
-            for (const std::string& problem : *list)
-                fuzz::check(trusted(problem));
+        for (const std::string& problem : names)
+            fuzz::check(trusted(problem));
         if (names.empty())
             for (const Unit& u : units)
                 fuzz::check(u.unit.size() <= 8 && u.unit.find_first_of("/.") == std::string::npos);

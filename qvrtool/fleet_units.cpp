@@ -1,8 +1,11 @@
-// The radios of a batch: a units file read, and the rules each radio's
-// values follow, as the ANI screen and the text window check them.
 #include "qvrtool/fleet_units.h"
 
+#include <CLI/CLI.hpp>
+
 #include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
 #include <set>
 
 #include "common/text.h"
@@ -18,7 +21,7 @@ constexpr size_t UNITS_LIMIT = 1 << 20;
 }  // namespace
 
 // Applies one radio's values to the template with the ANI screen's rule.
-const char* apply_values(Personality& p, const std::string& ani, const std::string* text)
+const char* apply_unit_values(Personality& p, const std::string& ani, const std::string* text)
 {
     if (text && text->size() > TEXT_WIDTH)
         return "Text longer than 34 characters.";
@@ -31,8 +34,9 @@ const char* apply_values(Personality& p, const std::string& ani, const std::stri
     return nullptr;
 }
 
-void units_from_text(const std::string& csv_text, const std::string& file, const Personality& templ,
-                     bool saving, std::vector<Unit>& units, std::vector<std::string>& problems)
+void units_from_text(const std::string& csv_text, const std::string& file,
+                     const Personality& templ, bool saving, std::vector<Unit>& units,
+                     std::vector<std::string>& problems, bool& with_text)
 {
     CsvRecords csv = read_csv_records(csv_text);
     if (!csv.error.empty()) {
@@ -66,6 +70,7 @@ void units_from_text(const std::string& csv_text, const std::string& file, const
                                   "--save-units DIR keeps each unit's text in DIR/UNIT.QVR");
     if (!problems.empty())
         return;
+    with_text = text_col >= 0;
     for (size_t r = 1; r < csv.records.size(); ++r) {
         const std::vector<std::string>& rec = csv.records[r];
         std::string row = file + ": row " + std::to_string(r + 1);
@@ -74,13 +79,13 @@ void units_from_text(const std::string& csv_text, const std::string& file, const
                                std::to_string(header.size()));
             continue;
         }
-        Unit u{rec[unit_col], templ};
+        Unit u{rec[unit_col], rec[ani_col], text_col >= 0 ? rec[text_col] : "", templ};
         if (u.unit.empty()) {
             problems.push_back(row + ", column unit: a unit is needed");
             continue;
         }
         const std::string* text = text_col >= 0 ? &rec[text_col] : nullptr;
-        if (const char* problem = apply_values(u.personality, rec[ani_col], text))
+        if (const char* problem = apply_unit_values(u.personality, rec[ani_col], text))
             problems.push_back(row + ", column " +
                                (text && text->size() > TEXT_WIDTH ? "text" : "ani") + ": " + problem);
         else
@@ -90,8 +95,12 @@ void units_from_text(const std::string& csv_text, const std::string& file, const
         problems.push_back(file + ": no radio in the list");
 }
 
+namespace {
+
+// The units of --units FILE.csv, as units_from_text reads them. False when
+// the file cannot be read (problems[0] names it).
 bool units_from_csv(const std::string& path, const Personality& templ, bool saving,
-                    std::vector<Unit>& units, std::vector<std::string>& problems)
+                    std::vector<Unit>& units, std::vector<std::string>& problems, bool& with_text)
 {
     std::vector<uint8_t> bytes;
     long length = 0;
@@ -100,9 +109,39 @@ bool units_from_csv(const std::string& path, const Personality& templ, bool savi
         problems.push_back("cannot read " + path);
         return false;
     }
-    units_from_text(std::string(bytes.begin(), bytes.end()), shown_utf8(path), templ, saving, units,
-                    problems);
+    units_from_text(std::string(bytes.begin(), bytes.end()), shown_utf8(path), templ, saving,
+                    units, problems, with_text);
     return true;
+}
+
+// The units of --ani-from N --count C: decimal ANI codes, as the ANI screen
+// reads them; the range is checked at its ends.
+void units_from_range(const UnitsOptions& o, const Personality& templ, std::vector<Unit>& list,
+                      std::vector<std::string>& problems)
+{
+    long long from = 0;
+    const char* end = o.ani_from.data() + o.ani_from.size();
+    auto [at, ec] = std::from_chars(o.ani_from.data(), end, from, 10);
+    if (o.ani_from.empty() || ec != std::errc() || at != end || from < 0) {
+        problems.push_back("ANI code " + shown_utf8(o.ani_from) +
+                           ": Invalid data. Please enter numeric data.");
+        return;
+    }
+    // The first code is checked before the last is counted, so that the
+    // sum cannot overflow.
+    for (int end = 0; end < 2; ++end) {
+        Personality p = templ;
+        std::string text = std::to_string(end == 0 ? from : from + o.count - 1);
+        if (const char* problem = apply_unit_values(p, text, nullptr)) {
+            problems.push_back("ANI code " + text + ": " + problem);
+            return;
+        }
+    }
+    for (int k = 0; k < o.count; ++k) {
+        Unit u{std::to_string(from + k), std::to_string(from + k), "", templ};
+        apply_unit_values(u.personality, u.ani, nullptr);
+        list.push_back(u);
+    }
 }
 
 // Two units of one name or one ANI code would be one radio to the shop.
@@ -119,7 +158,8 @@ void refuse_duplicates(const std::vector<Unit>& list, std::vector<std::string>& 
     }
 }
 
-// A unit saved as DIR/UNIT.QVR names a file: 1 to 8 letters, digits, - or _.
+}  // namespace
+
 void refuse_unit_names(const std::vector<Unit>& list, std::vector<std::string>& problems)
 {
     for (const Unit& u : list)
@@ -128,4 +168,52 @@ void refuse_unit_names(const std::vector<Unit>& list, std::vector<std::string>& 
                                      "0123456789-_") != std::string::npos)
             problems.push_back("unit " + shown_utf8(u.unit) +
                                ": not a file name for --save-units (1 to 8 letters, digits, - or _)");
+}
+
+int read_units(const UnitsOptions& o, const Personality& templ, std::vector<Unit>& list,
+               bool& with_text)
+{
+    std::vector<std::string> problems;
+    with_text = false;
+    if (!o.units_file.empty()) {
+        if (!units_from_csv(o.units_file, templ, !o.save_dir.empty(), list, problems, with_text)) {
+            std::fprintf(stderr, "qvrtool: %s: %s\n", shown_utf8(problems[0]).c_str(),
+                         errno ? std::strerror(errno) : "larger than 1 MiB, or not a regular file");
+            return 2;
+        }
+    } else {
+        units_from_range(o, templ, list, problems);
+    }
+    refuse_duplicates(list, problems);
+    if (!o.save_dir.empty()) {
+        refuse_unit_names(list, problems);
+        if (!is_directory(o.save_dir))
+            problems.push_back(shown_utf8(o.save_dir) + ": no such folder for --save-units");
+    }
+    if (!problems.empty()) {
+        for (const std::string& p : problems)
+            std::fprintf(stderr, "%s\n", p.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+std::vector<CLI::Option*> add_units_options(CLI::App* cmd, UnitsOptions& o, bool& backup)
+{
+    CLI::Option* from =
+        cmd->add_option("--ani-from", o.ani_from, "ANI code of the first radio (decimal)");
+    CLI::Option* count =
+        cmd->add_option("--count", o.count, "number of radios (with --ani-from)")
+            ->check(CLI::Range(1, 10000));
+    CLI::Option* units = cmd->add_option(
+        "--units", o.units_file, "CSV of the radios: columns unit, ani and optionally text");
+    from->needs(count);
+    count->needs(from);
+    units->excludes(from);
+    CLI::Option* keep = cmd->add_flag(
+        "--backup", backup, "read each radio's whole image first and keep it in the history");
+    CLI::Option* save = cmd->add_option(
+        "--save-units", o.save_dir,
+        "save each unit's personality (with its ANI code and text) as DIR/UNIT.QVR");
+    return {from, count, units, keep, save};
 }
