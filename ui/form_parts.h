@@ -26,7 +26,7 @@ inline FormField label(uint8_t row, uint8_t col, const char* text)
     return f;
 }
 
-inline FormField input(uint8_t flags, uint8_t row, uint8_t col, uint8_t width, FieldValue value,
+inline FormField input(uint16_t flags, uint8_t row, uint8_t col, uint8_t width, FieldValue value,
                        const char* help, const char* prompt, FieldValidator validator)
 {
     FormField f{};
