@@ -7,7 +7,10 @@ cd "$(dirname "$0")"
 qvr_need_packages "${QVR_BUILD_PACKAGES[@]}" "${QVR_TEST_PACKAGES[@]}"
 
 build=build-test
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DQVR_SANITIZE=ON -DQVR_TESTS=ON
+# Line tables (-g1) are what the sanitizers' reports need; full debugging
+# information would cost a tenth of the build.
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DQVR_SANITIZE=ON \
+  -DQVR_TESTS=ON
 cmake --build "$build" -j"$(nproc)"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

@@ -7,9 +7,14 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
+#include <tuple>
 
 #include "history/history_chain.h"
 #include "history/history_db.h"
@@ -59,12 +64,44 @@ const char CHAIN_SCHEMA[] =
     "CREATE INDEX events_chain ON events (bench, seq);"
     "CREATE INDEX events_waiting ON events (id) WHERE pushed = 0;";
 
+// Version 4: each event's file key (history_file_key) and the indexes the
+// listings read by: the start (newest first, --since), the file key with
+// the start (--file, the History view) and the failed events' start
+// (--failed).
+const char LISTING_SCHEMA[] =
+    "ALTER TABLE events ADD COLUMN file_key TEXT NOT NULL DEFAULT '';"
+    "CREATE INDEX events_started ON events (started_ms);"
+    "CREATE INDEX events_file ON events (file_key, started_ms);"
+    "CREATE INDEX events_failed ON events (started_ms) WHERE outcome <> 'done';";
+
+// The columns a database of each version holds, from the version that
+// brought them: a database that lacks one is no history database.
+const struct {
+    int since;
+    const char* table;
+    const char* columns;
+} NEEDED_COLUMNS[] = {
+    {1, "events", "id started_ms duration_ms user host program mode unit file_name file_sha256"
+                  " radio_type radio_level fingerprint new_fingerprint image_before"
+                  " image_written image_read outcome message"},
+    {1, "labels", "fingerprint label"},
+    {2, "events", "before_sha256 written_sha256 read_sha256"},
+    {3, "events", "uuid bench seq prev_hash hash pushed"},
+    {4, "events", "file_key"},
+};
+
+// When a database's log has grown to this many pages (about 15 events), a
+// commit checkpoints it into the database and empties it. The log is kept
+// short: a tool that opens the database while no other has it open reads
+// the whole log to rebuild its index.
+constexpr int CHECKPOINT_PAGES = 100;
+
 const char INSERT[] =
     "INSERT INTO events (started_ms, duration_ms, user, host, program, mode, file_name,"
     " file_sha256, radio_type, radio_level, fingerprint, new_fingerprint, image_before,"
     " image_written, image_read, outcome, message, unit, before_sha256, written_sha256,"
-    " read_sha256, uuid, bench, seq, prev_hash, hash)"
-    " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    " read_sha256, uuid, bench, seq, prev_hash, hash, file_key)"
+    " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 
 // The hash kept beside an image: "" for none.
 std::string image_sha256(const std::vector<uint8_t>& image)
@@ -189,6 +226,7 @@ bool insert_event(HistoryDb& db, const HistoryEvent& event)
     sqlite3_bind_int64(st, 24, stamp.seq);
     bind_text(st, 25, stamp.prev_hash);
     bind_text(st, 26, stamp.hash);
+    bind_text(st, 27, history_file_key(e.file_name));
     int rc = sqlite3_step(st);
     sqlite3_finalize(st);
     return rc == SQLITE_DONE;
@@ -241,6 +279,55 @@ HistoryStatus history_error(const std::string& path, const std::string& reason)
     return {HistoryStatus::failed, "History database " + path + ": " + reason};
 }
 
+namespace {
+
+// SQLite's own file access, but a log already beside the database is opened
+// as it is rather than created: after creating a file SQLite syncs its
+// folder too, at the first sync of each connection, which a log that is
+// there already does not need (it would be one more disk sync per event).
+sqlite3_vfs* files_vfs = nullptr;
+
+int open_file(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* out)
+{
+    if ((flags & SQLITE_OPEN_WAL) && name && ::access(name, F_OK) == 0) {
+        int rc = files_vfs->xOpen(files_vfs, name, file, flags & ~SQLITE_OPEN_CREATE, out);
+        if (rc != SQLITE_CANTOPEN)
+            return rc;
+    }
+    return files_vfs->xOpen(files_vfs, name, file, flags, out);
+}
+
+// The name of that file access for sqlite3_open_v2.
+const char* history_vfs()
+{
+    static sqlite3_vfs vfs = [] {
+        files_vfs = sqlite3_vfs_find(nullptr);
+        sqlite3_vfs own = *files_vfs;
+        own.zName = "qvr-history";
+        own.xOpen = open_file;
+        return own;
+    }();
+    static const int registered = sqlite3_vfs_register(&vfs, 0);
+    return registered == SQLITE_OK ? vfs.zName : nullptr;
+}
+
+// A file's path as the path of an SQLite URI: every byte but letters,
+// digits and "/-._~" as %XX.
+std::string uri_path(const std::string& path)
+{
+    std::string out;
+    for (unsigned char c : path) {
+        if (std::isalnum(c) || (c && std::strchr("/-._~", c))) {
+            out += static_cast<char>(c);
+        } else {
+            char code[4];
+            std::snprintf(code, sizeof code, "%%%02X", c);
+            out += code;
+        }
+    }
+    return out;
+}
+
 // Whether something other than a regular file stands at path (a folder, a
 // pipe, a device): never a history database.
 bool not_a_file(const std::string& path)
@@ -248,6 +335,8 @@ bool not_a_file(const std::string& path)
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
 }
+
+}  // namespace
 
 bool HistoryDb::open_for_writing(const std::string& path)
 {
@@ -271,12 +360,13 @@ bool HistoryDb::open_for_writing(const std::string& path)
             return false;
         }
     if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                        nullptr) != SQLITE_OK)
+                        history_vfs()) != SQLITE_OK)
         return false;
     sqlite3_busy_timeout(db_, HISTORY_BUSY_TIMEOUT_MS);
-    // The schema is looked at before anything is changed: switching to WAL
-    // rewrites the file's header, and a database that is not ours keeps it.
-    if (!check_schema(false))
+    // The database is looked at before anything is changed: switching to WAL
+    // rewrites the file's header, and a database that is not ours, or is
+    // damaged, keeps it.
+    if (!check_schema(false) || !check_columns() || !check_whole(path))
         return false;
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db_, "PRAGMA journal_mode=WAL", -1, &st, nullptr) != SQLITE_OK)
@@ -285,12 +375,54 @@ bool HistoryDb::open_for_writing(const std::string& path)
     sqlite3_finalize(st);
     if (rc != SQLITE_ROW)
         return false;
-    // Every commit reaches the disk: an event the tool has recorded survives
-    // a power cut (about 0.2 ms more per event, docs/performance.md).
-    if (sqlite3_exec(db_, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr) != SQLITE_OK ||
+    // commit() syncs the log itself and checkpoints it when it has grown;
+    // the log stays beside the database when the tool ends, so the next
+    // event needs no new one (and a user who may only read finds it there).
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    sqlite3_wal_hook(
+        db_,
+        [](void* self, sqlite3*, const char*, int pages) {
+            static_cast<HistoryDb*>(self)->log_pages_ = pages;
+            return SQLITE_OK;
+        },
+        this);
+    if (sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr) != SQLITE_OK ||
         sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
         return false;
     return check_schema(true);
+}
+
+bool HistoryDb::commit()
+{
+    log_pages_ = 0;
+    if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return false;
+    // A checkpoint syncs the log before it copies the log's pages into the
+    // database, then syncs the database: when it copied every page, this
+    // commit is on the disk twice over. It never waits: while another tool
+    // reads or writes the log, the commit syncs the log alone and a later
+    // event empties it.
+    if (log_pages_ >= CHECKPOINT_PAGES) {
+        sqlite3_busy_timeout(db_, 0);
+        int pages = 0, copied = 0;
+        int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &pages,
+                                           &copied);
+        if ((rc == SQLITE_OK || rc == SQLITE_BUSY) && pages >= 0 && copied == pages)
+            return true;
+    }
+    return sync_log();
+}
+
+// One disk sync of the log, as synchronous=FULL makes at each commit.
+bool HistoryDb::sync_log()
+{
+    sqlite3_file* log = nullptr;
+    if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) != SQLITE_OK ||
+        !log || !log->pMethods)
+        return refuse("its log cannot be synced to the disk");
+    if (log->pMethods->xSync(log, SQLITE_SYNC_NORMAL) != SQLITE_OK)
+        return refuse("its log could not be synced to the disk");
+    return true;
 }
 
 bool HistoryDb::busy() const
@@ -306,10 +438,74 @@ HistoryStatus::Kind HistoryDb::open_for_reading(const std::string& path)
     }
     if (!file_exists(path))
         return HistoryStatus::not_found;
-    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READONLY, history_vfs()) != SQLITE_OK)
         return HistoryStatus::failed;
     sqlite3_busy_timeout(db_, HISTORY_BUSY_TIMEOUT_MS);
-    return check_schema(false) ? HistoryStatus::ok : HistoryStatus::failed;
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    bool usable = check_schema(false);
+    // A database in WAL mode whose log is gone (an earlier build took it
+    // away at its end), in a folder this user may not write: SQLite cannot
+    // make the log's index beside it, yet all its events are in the file.
+    int code = sqlite3_errcode(db_);
+    if (!usable && (code == SQLITE_READONLY || code == SQLITE_CANTOPEN) &&
+        !file_exists(path + "-wal")) {
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+        std::string uri = "file:" + uri_path(path) + "?immutable=1";
+        if (sqlite3_open_v2(uri.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
+                            history_vfs()) != SQLITE_OK)
+            return HistoryStatus::failed;
+        usable = check_schema(false);
+    }
+    return usable && check_columns() ? HistoryStatus::ok : HistoryStatus::failed;
+}
+
+// Once per run and database, before its first write: SQLite's quick check
+// of every page and index (reading the whole file: docs/performance.md).
+bool HistoryDb::check_whole(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return false;
+    static std::set<std::tuple<std::string, dev_t, ino_t>> checked;
+    auto key = std::make_tuple(path, st.st_dev, st.st_ino);
+    if (checked.count(key))
+        return true;
+    sqlite3_stmt* q = nullptr;
+    if (sqlite3_prepare_v2(db_, "PRAGMA quick_check", -1, &q, nullptr) != SQLITE_OK)
+        return false;
+    int rc = sqlite3_step(q);
+    bool whole = rc == SQLITE_ROW && column_text(q, 0) == "ok" && sqlite3_step(q) == SQLITE_DONE;
+    sqlite3_finalize(q);
+    if (!whole)
+        return refuse("damaged (it fails SQLite's quick check), left as it is");
+    checked.insert(key);
+    return true;
+}
+
+// Every table and column of the database's version is there.
+bool HistoryDb::check_columns()
+{
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db_, "SELECT count(*) FROM pragma_table_info(?1) WHERE name = ?2", -1,
+                           &st, nullptr) != SQLITE_OK)
+        return false;
+    bool all = true;
+    for (const auto& needed : NEEDED_COLUMNS) {
+        if (needed.since > version_)
+            continue;
+        std::string names = needed.columns;
+        for (size_t at = 0; all && at < names.size();) {
+            size_t end = std::min(names.find(' ', at), names.size());
+            sqlite3_reset(st);
+            sqlite3_bind_text(st, 1, needed.table, -1, SQLITE_STATIC);
+            sqlite3_bind_text(st, 2, names.data() + at, static_cast<int>(end - at), SQLITE_STATIC);
+            all = sqlite3_step(st) == SQLITE_ROW && sqlite3_column_int(st, 0) == 1;
+            at = end + 1;
+        }
+    }
+    sqlite3_finalize(st);
+    return all || refuse("not a history database (a table or column of its version is missing)");
 }
 
 // The schema's version decides: 0 in an empty database is a new one (its
@@ -332,10 +528,9 @@ bool HistoryDb::check_schema(bool create)
     version_ = version;
     if (version == HISTORY_SCHEMA_VERSION || (version >= 1 && version < HISTORY_SCHEMA_VERSION && !create))
         return true;
-    if (version == 1)
-        return upgrade_from_1() && upgrade_from_2();
-    if (version == 2)
-        return upgrade_from_2();
+    if (version >= 1 && version < HISTORY_SCHEMA_VERSION)
+        return (version > 1 || upgrade_from_1()) && (version > 2 || upgrade_from_2()) &&
+               upgrade_from_3();
     if (version > HISTORY_SCHEMA_VERSION) {
         reason_ = "made by a newer version of the suite (schema " + std::to_string(version) + ")";
         return false;
@@ -344,7 +539,7 @@ bool HistoryDb::check_schema(bool create)
         return refuse("not a history database");
     if (!create)
         return true;
-    std::string schema = std::string(SCHEMA) + CHAIN_SCHEMA + "PRAGMA user_version=" +
+    std::string schema = std::string(SCHEMA) + CHAIN_SCHEMA + LISTING_SCHEMA + "PRAGMA user_version=" +
                          std::to_string(HISTORY_SCHEMA_VERSION) + ";";
     version_ = HISTORY_SCHEMA_VERSION;
     return sqlite3_exec(db_, schema.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
@@ -436,9 +631,35 @@ bool HistoryDb::upgrade_from_2()
     sqlite3_finalize(update);
     if (!ok)
         return false;
-    version_ = HISTORY_SCHEMA_VERSION;
-    std::string version = "PRAGMA user_version=" + std::to_string(HISTORY_SCHEMA_VERSION);
-    return sqlite3_exec(db_, version.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    version_ = 3;
+    return sqlite3_exec(db_, "PRAGMA user_version=3", nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+// Version 3 to 4, inside the caller's write transaction: the file key of
+// every event so far, and the listings' indexes.
+bool HistoryDb::upgrade_from_3()
+{
+    if (sqlite3_exec(db_, LISTING_SCHEMA, nullptr, nullptr, nullptr) != SQLITE_OK)
+        return false;
+    sqlite3_stmt* rows = nullptr;
+    sqlite3_stmt* update = nullptr;
+    bool ok = sqlite3_prepare_v2(db_, "SELECT id, file_name FROM events", -1, &rows, nullptr) ==
+                  SQLITE_OK &&
+              sqlite3_prepare_v2(db_, "UPDATE events SET file_key = ?2 WHERE id = ?1", -1,
+                                 &update, nullptr) == SQLITE_OK;
+    int rc = SQLITE_DONE;
+    while (ok && (rc = sqlite3_step(rows)) == SQLITE_ROW) {
+        sqlite3_reset(update);
+        sqlite3_bind_int64(update, 1, sqlite3_column_int64(rows, 0));
+        bind_text(update, 2, history_file_key(column_text(rows, 1)));
+        ok = sqlite3_step(update) == SQLITE_DONE;
+    }
+    sqlite3_finalize(rows);
+    sqlite3_finalize(update);
+    if (!ok || rc != SQLITE_DONE)
+        return false;
+    version_ = 4;
+    return sqlite3_exec(db_, "PRAGMA user_version=4", nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
 std::string column_text(sqlite3_stmt* st, int col)
@@ -590,8 +811,7 @@ HistoryStatus history_record(const HistoryEvent& event) noexcept
         int64_t deadline = history_now_ms() + HISTORY_BUSY_TIMEOUT_MS;
         for (;;) {
             HistoryDb db;
-            if (db.open_for_writing(path) && insert_event(db, event) &&
-                sqlite3_exec(db.handle(), "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) {
+            if (db.open_for_writing(path) && insert_event(db, event) && db.commit()) {
                 SyncCount count;
                 HistoryStatus pushed = history_sync(count);
                 return {HistoryStatus::ok, pushed.text};

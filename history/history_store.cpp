@@ -85,7 +85,75 @@ HistoryStatus open_to_read(HistoryDb& db, std::string& path)
     return {opened};
 }
 
+// Text in ASCII lower case, as SQLite's lower() and strcasecmp fold it.
+std::string ascii_lower(std::string s)
+{
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+// The least text after every text that begins with prefix: its last byte
+// one higher ("" when every byte is 0xFF, which no fingerprint's hex digits
+// begin with).
+std::string prefix_end(std::string prefix)
+{
+    while (!prefix.empty() && static_cast<unsigned char>(prefix.back()) == 0xFF)
+        prefix.pop_back();
+    if (!prefix.empty())
+        prefix.back() = static_cast<char>(static_cast<unsigned char>(prefix.back()) + 1);
+    return prefix;
+}
+
+// The listing's statement, holding the terms of the filters asked for and
+// no others: a filter left out as "?2 = '' OR ..." keeps SQLite from the
+// index of the filter given. --since reads the start's index, --file the
+// file key's (a database of a version before the keys: every event, which
+// file_matches sorts out), --radio both fingerprints' indexes and the
+// fingerprints of the label, --failed the failed events' index; with no
+// filter the start's index gives the order. The file key and radio terms
+// select; file_matches decides.
+std::string list_sql(const HistoryQuery& q, int version)
+{
+    std::string sql = std::string(COLUMNS) + FROM + " WHERE 1";
+    if (q.since_ms != INT64_MIN)
+        sql += " AND e.started_ms >= :since";
+    if (!q.radio.empty())
+        sql += " AND (e.fingerprint >= :low AND e.fingerprint < :high"
+               " OR e.new_fingerprint >= :low AND e.new_fingerprint < :high"
+               " OR e.fingerprint IN (SELECT fingerprint FROM labels"
+               "  WHERE label = :radio COLLATE NOCASE)"
+               " OR e.new_fingerprint IN (SELECT fingerprint FROM labels"
+               "  WHERE label = :radio COLLATE NOCASE AND fingerprint <> ''))";
+    if (!q.file_name.empty() && version >= 4)
+        sql += " AND e.file_key = :file";
+    if (q.failed_only)
+        sql += " AND e.outcome <> 'done'";
+    sql += " ORDER BY e.started_ms DESC, e.id DESC";
+    // The limit counts the events the file filter lets through.
+    if (q.limit > 0 && q.file_name.empty())
+        sql += " LIMIT " + std::to_string(q.limit);
+    return sql;
+}
+
+void bind_named(sqlite3_stmt* st, const char* name, const std::string& text)
+{
+    if (int index = sqlite3_bind_parameter_index(st, name))
+        sqlite3_bind_text(st, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+
 }  // namespace
+
+std::string history_file_key(const std::string& file_name)
+{
+    return ascii_lower(stem(name_part(file_name)));
+}
+
+std::string history_list_sql(const HistoryQuery& query)
+{
+    return list_sql(query, HISTORY_SCHEMA_VERSION);
+}
 
 namespace {
 
@@ -94,7 +162,7 @@ bool file_filter(const HistoryQuery& q, const HistoryEntry& h)
     return q.file_name.empty() || file_matches(q.file_name, h.event.file_name);
 }
 
-HistoryStatus local_list(const HistoryQuery& q, std::vector<HistoryEntry>& out);
+HistoryStatus local_each(const HistoryQuery& q, const HistoryEach& each);
 HistoryStatus local_find(int64_t id, HistoryEntry& out);
 
 // The server's answer, else the local one with the server's problem as its
@@ -117,10 +185,23 @@ HistoryStatus server_first(Server server, Local local)
 
 }  // namespace
 
+HistoryStatus history_each(const HistoryQuery& q, const HistoryEach& each)
+{
+    auto shop = [&] {
+        std::vector<HistoryEntry> events;
+        HistoryStatus asked = history_server_list(history_server(), q, events, file_filter);
+        if (asked.kind == HistoryStatus::ok)
+            for (const HistoryEntry& h : events)
+                each(h, true);
+        return asked;
+    };
+    return server_first(shop, [&] { return local_each(q, each); });
+}
+
 HistoryStatus history_list(const HistoryQuery& q, std::vector<HistoryEntry>& out)
 {
-    return server_first([&] { return history_server_list(history_server(), q, out, file_filter); },
-                        [&] { return local_list(q, out); });
+    out.clear();
+    return history_each(q, [&](const HistoryEntry& h, bool) { out.push_back(h); });
 }
 
 HistoryStatus history_find(int64_t id, HistoryEntry& out)
@@ -131,9 +212,8 @@ HistoryStatus history_find(int64_t id, HistoryEntry& out)
 
 namespace {
 
-HistoryStatus local_list(const HistoryQuery& q, std::vector<HistoryEntry>& out)
+HistoryStatus local_each(const HistoryQuery& q, const HistoryEach& each)
 {
-    out.clear();
     std::string path;
     HistoryDb db;
     HistoryStatus opened = open_to_read(db, path);
@@ -141,28 +221,25 @@ HistoryStatus local_list(const HistoryQuery& q, std::vector<HistoryEntry>& out)
         return {};   // no database yet: no events
     if (opened.kind != HistoryStatus::ok)
         return opened;
-    std::string sql = std::string(COLUMNS) + FROM +
-                      " WHERE e.started_ms >= ?1"
-                      " AND (?2 = '' OR substr(e.fingerprint, 1, length(?2)) = lower(?2)"
-                      "  OR substr(e.new_fingerprint, 1, length(?2)) = lower(?2)"
-                      "  OR l.label = ?2 COLLATE NOCASE OR n.label = ?2 COLLATE NOCASE)"
-                      " AND (?3 = 0 OR e.outcome <> 'done')"
-                      " ORDER BY e.started_ms DESC, e.id DESC";
-    // The limit counts the events the file filter lets through.
-    if (q.limit > 0 && q.file_name.empty())
-        sql += " LIMIT " + std::to_string(q.limit);
+    std::string sql = list_sql(q, db.version());
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db.handle(), sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
         return history_error(path, db.problem());
-    sqlite3_bind_int64(st, 1, q.since_ms);
-    sqlite3_bind_text(st, 2, q.radio.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_int(st, 3, q.failed_only ? 1 : 0);
+    if (int since = sqlite3_bind_parameter_index(st, ":since"))
+        sqlite3_bind_int64(st, since, q.since_ms);
+    std::string low = ascii_lower(q.radio);
+    bind_named(st, ":low", low);
+    bind_named(st, ":high", prefix_end(low));
+    bind_named(st, ":radio", q.radio);
+    bind_named(st, ":file", history_file_key(q.file_name));
     int rc;
+    int given = 0;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         HistoryEntry h = entry_of(st);
-        if (file_filter(q, h))
-            out.push_back(std::move(h));
-        if (q.limit > 0 && out.size() >= static_cast<size_t>(q.limit)) {
+        if (!file_filter(q, h))
+            continue;
+        each(h, false);
+        if (q.limit > 0 && ++given >= q.limit) {
             rc = SQLITE_DONE;
             break;
         }
@@ -232,8 +309,7 @@ HistoryStatus history_set_label(const std::string& fingerprint, const std::strin
         sqlite3_bind_text(st, 2, label.c_str(), -1, SQLITE_TRANSIENT);
     int rc = sqlite3_step(st);
     sqlite3_finalize(st);
-    if (rc != SQLITE_DONE ||
-        sqlite3_exec(db.handle(), "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+    if (rc != SQLITE_DONE || !db.commit())
         return history_error(path, db.problem());
     return {};
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,13 @@ struct HistoryQuery {
     bool failed_only = false;      // only events whose outcome is not "done"
     int limit = 0;                 // at most this many (0: all)
 };
+
+// Hands each matching event to each as it is read, newest first, without
+// its images, so that a listing's memory does not grow with the history.
+// shop is true for events from the shop's server (every bench's), false
+// for this bench's own; a listing holds one kind or the other.
+using HistoryEach = std::function<void(const HistoryEntry& entry, bool shop)>;
+HistoryStatus history_each(const HistoryQuery& query, const HistoryEach& each);
 
 // The matching events, newest first, without their images.
 HistoryStatus history_list(const HistoryQuery& query, std::vector<HistoryEntry>& out);

@@ -24,26 +24,28 @@ std::string csv(const std::string& s)
 }
 
 // With the shop's events, a last column names the bench of each.
-void print_csv(const std::vector<HistoryEntry>& entries, bool shop)
+void print_csv_header(bool shop)
 {
     std::cout << "event,started_utc,duration_ms,user,host,program,mode,unit,file,file_sha256,"
                  "radio_type,radio_level,fingerprint,label,new_fingerprint,new_label,outcome,"
                  "message"
               << (shop ? ",bench\n" : "\n");
-    for (const HistoryEntry& h : entries) {
-        const HistoryEvent& e = h.event;
-        std::string fields[] = {
-            std::to_string(h.id), history_utc_time(e.started_ms), std::to_string(e.duration_ms),
-            e.user, e.host, e.program, e.mode, e.unit, e.file_name, e.file_sha256,
-            e.radio_type < 0 ? "" : std::to_string(e.radio_type), e.radio_level, e.fingerprint,
-            h.label, e.new_fingerprint, h.new_label, outcome_name(e.outcome), e.message};
-        const char* sep = "";
-        for (const std::string& f : fields) {
-            std::cout << sep << csv(shown_utf8(f));
-            sep = ",";
-        }
-        std::cout << (shop ? "," + csv(shown_utf8(h.bench)) : "") << '\n';
+}
+
+void print_csv_row(const HistoryEntry& h, bool shop)
+{
+    const HistoryEvent& e = h.event;
+    std::string fields[] = {
+        std::to_string(h.id), history_utc_time(e.started_ms), std::to_string(e.duration_ms),
+        e.user, e.host, e.program, e.mode, e.unit, e.file_name, e.file_sha256,
+        e.radio_type < 0 ? "" : std::to_string(e.radio_type), e.radio_level, e.fingerprint,
+        h.label, e.new_fingerprint, h.new_label, outcome_name(e.outcome), e.message};
+    const char* sep = "";
+    for (const std::string& f : fields) {
+        std::cout << sep << csv(shown_utf8(f));
+        sep = ",";
     }
+    std::cout << (shop ? "," + csv(shown_utf8(h.bench)) : "") << '\n';
 }
 
 // The bench's name as the listing's first column: 12 wide, a longer one cut.
@@ -102,8 +104,21 @@ void add_history_command(CLI::App& app, int& exit_code)
             exit_code = 2;
             return;
         }
-        std::vector<HistoryEntry> entries;
-        HistoryStatus listed = history_list(options->query, entries);
+        // Each event is written as it is read.
+        size_t events = 0;
+        HistoryStatus listed =
+            history_each(options->query, [&](const HistoryEntry& h, bool shop) {
+                if (options->csv) {
+                    if (events == 0)
+                        print_csv_header(shop);
+                    print_csv_row(h, shop);
+                } else {
+                    // The shop's events: each line begins with the bench that recorded it.
+                    std::cout << (h.bench.empty() ? "" : shown_utf8(bench_column(h.bench)))
+                              << history_event_line(h) << '\n';
+                }
+                ++events;
+            });
         if (listed.kind != HistoryStatus::ok) {
             std::cerr << "qvrtool history: " << listed.text << "\n";
             exit_code = 2;
@@ -111,15 +126,10 @@ void add_history_command(CLI::App& app, int& exit_code)
         }
         if (!listed.text.empty())
             std::cerr << "qvrtool history: " << listed.text << "\n";
-        if (entries.empty())
+        if (events == 0) {
             std::cerr << "No events match.\n";
-        if (options->csv) {
-            print_csv(entries, !history_server().empty() && listed.text.empty());
-            return;
+            if (options->csv)
+                print_csv_header(!history_server().empty() && listed.text.empty());
         }
-        // The shop's events: each line begins with the bench that recorded it.
-        for (const HistoryEntry& h : entries)
-            std::cout << (h.bench.empty() ? "" : shown_utf8(bench_column(h.bench)))
-                      << history_event_line(h) << '\n';
     });
 }

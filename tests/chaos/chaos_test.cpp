@@ -25,15 +25,13 @@
 
 #include "image/decoder.h"
 #include "image/encoder.h"
+#include "tests/chaos/chaos.h"
 #include "tests/qvr_program.h"
 #include "tests/tools/tool_harness.h"
 #include "tests/harness/term_harness.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-const char* const CHECK_CONNECTIONS = "Error - Check Connections. Recycle power on radio.";
 const char* const WRONG_TYPE = "Incorrect radio type.";
 const char* const READ_FAILED = "Read failed. Check Connection.";
 const char* const VERIFY_ERROR = "Error in verify.";
@@ -106,12 +104,6 @@ Fault make_fault(FaultKind kind, std::mt19937& rng)
 Bytes radio_memory()
 {
     return patterned_memory();
-}
-
-Bytes bytes_of(const Personality& p)
-{
-    const uint8_t* b = reinterpret_cast<const uint8_t*>(&p);
-    return Bytes(b, b + sizeof p);
 }
 
 // The personality file qvrwt is given, and what it becomes once the radio

@@ -17,18 +17,11 @@
 #include <unistd.h>
 
 #include "image/decoder.h"
+#include "tests/chaos/chaos.h"
 #include "tests/harness/term_harness.h"
 #include "tests/tools/tool_harness.h"
 
 namespace {
-
-using Bytes = std::vector<uint8_t>;
-
-Bytes bytes_of(const Personality& p)
-{
-    const uint8_t* b = reinterpret_cast<const uint8_t*>(&p);
-    return Bytes(b, b + sizeof p);
-}
 
 // Starts a tool in the folder without a terminal ("y" on its input) and
 // returns its process id.

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/chaos/chaos.h"
 #include "tests/sim_process.h"
 #include "tests/tools/tool_harness.h"
 
@@ -25,8 +26,6 @@ void PrintTo(const VanishCase& c, std::ostream* os)
 {
     *os << c.tool << " after " << c.last_command;
 }
-
-const char* const CHECK_CONNECTIONS = "Error - Check Connections. Recycle power on radio.";
 
 // One test for each step, so that the steps run side by side.
 class RadioVanishes : public ::testing::TestWithParam<VanishCase> {};

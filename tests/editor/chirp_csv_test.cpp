@@ -19,7 +19,7 @@
 
 namespace {
 
-const std::string HEADER =
+const std::string CHIRP_HEADER =
     "Location,Name,Frequency,Duplex,Offset,Tone,rToneFreq,cToneFreq,DtcsCode,DtcsPolarity,"
     "RxDtcsCode,CrossMode,Mode,TStep,Skip,Power,Comment,URCALL,RPT1CALL,RPT2CALL,DVCODE\r\n";
 
@@ -249,7 +249,7 @@ Personality mixed_plan()
 TEST(ChirpCsv, ExportWritesEveryColumnAndUnusedValuesAsTheFormatDoes)
 {
     EXPECT_EQ(channels_csv(mixed_plan(), CsvFormat::CHIRP),
-              HEADER +
+              CHIRP_HEADER +
                   "1,,155.025000,,0.000000,TSQL,69.3,69.3,023,NN,023,Tone->Tone,NFM,5.00,,Low,,,,,\r\n"
                   "3,,151.012500,-,0.006250,DTCS,88.5,88.5,023,NR,023,Tone->Tone,FM,6.25,,High,,,,,\r\n"
                   "4,,160.000000,off,0.000000,Cross,88.5,88.5,023,NN,023,->Tone,FM,5.00,,High,,,,,\r\n"

@@ -6,12 +6,17 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <set>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "history/history.h"
+#include "history/history_chain.h"
+#include "history/history_db.h"
+#include "history/history_server.h"
 #include "history/history_store.h"
+#include "tests/history/damaged_history.h"
 #include "tests/testutil.h"
 
 using testutil::TempDir;
@@ -56,6 +61,31 @@ std::string query_one(const std::string& path, const char* sql)
     sqlite3_finalize(st);
     sqlite3_close(db);
     return out;
+}
+
+void execute(const std::string& path, const std::string& sql)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+    sqlite3_close(db);
+}
+
+// Every line of SQLite's plan for the statement, one string.
+std::string query_plan(const std::string& path, const std::string& sql)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* st = nullptr;
+    std::string plan;
+    if (sqlite3_prepare_v2(db, ("EXPLAIN QUERY PLAN " + sql).c_str(), -1, &st, nullptr) !=
+        SQLITE_OK)
+        plan = sqlite3_errmsg(db);
+    while (st && sqlite3_step(st) == SQLITE_ROW)
+        plan += reinterpret_cast<const char*>(sqlite3_column_text(st, 3)) + std::string("\n");
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return plan;
 }
 
 class HistoryTest : public ::testing::Test {
@@ -130,7 +160,7 @@ TEST_F(HistoryTest, RecordsEventsAndListsThemNewestFirst)
     ASSERT_EQ(history_set_label("cccccccccccc", "Unit 7").text, "");
 
     // A new database, in WAL mode, of the current schema.
-    EXPECT_EQ(query_one(db_path, "PRAGMA user_version"), "3");
+    EXPECT_EQ(query_one(db_path, "PRAGMA user_version"), "4");
     EXPECT_EQ(query_one(db_path, "PRAGMA journal_mode"), "wal");
 
     std::vector<HistoryEntry> all;
@@ -188,8 +218,7 @@ TEST_F(HistoryTest, OffRecordsNothingAndAbsentDatabaseListsNothing)
 // they were, byte for byte.
 TEST_F(HistoryTest, UnusableDatabaseIsWarnedAboutAndLeftAsItWas)
 {
-    ASSERT_EQ(history_record(write_event("A.QVR", "aaaaaaaaaaaa", 1)).text, "");
-    std::string good = testutil::read_file(db_path);
+    std::string good = whole_history_bytes(dir / "whole.sqlite");
     std::string corrupt(4096, 'x');
     std::string corrupt_pages = good;
     for (size_t i = 100; i < corrupt_pages.size(); ++i)
@@ -203,6 +232,7 @@ TEST_F(HistoryTest, UnusableDatabaseIsWarnedAboutAndLeftAsItWas)
         {"read-only", good, 0444},
         {"not a database", corrupt, 0644},
         {"corrupt pages", corrupt_pages, 0644},
+        {"damaged page", damaged_history_bytes(dir / "damaged.sqlite"), 0644},
     };
     for (const Case& c : cases) {
         std::string path = dir / (std::string(c.name) + ".sqlite");
@@ -224,6 +254,8 @@ TEST_F(HistoryTest, ForeignOrNewerDatabaseIsRefused)
         const char* reason;
     } cases[] = {
         {"foreign", "CREATE TABLE t (x)", "not a history database"},
+        {"foreign of version 1", "CREATE TABLE t (x); PRAGMA user_version = 1",
+         "not a history database"},
         {"newer", "PRAGMA user_version = 9", "newer version"},
     };
     for (const Case& c : cases) {
@@ -311,4 +343,194 @@ TEST_F(HistoryTest, TwoWritersAtOnceBothRecord)
         ASSERT_EQ(history_list({.radio = writer}, got).text, "");
         EXPECT_EQ(got.size(), static_cast<size_t>(EVENTS)) << writer;
     }
+}
+
+// Each filter of a listing reads by its index, never the whole table.
+TEST_F(HistoryTest, EachFilterReadsByItsIndex)
+{
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(history_record(write_event("A.QVR", "aaaaaaaaaaaa", i)).text, "");
+    struct Case {
+        const char* name;
+        HistoryQuery query;
+        std::vector<const char*> indexes;
+    } cases[] = {
+        {"every event, newest first", {}, {"events_started"}},
+        {"--since", {.since_ms = 1}, {"events_started (started_ms>?)"}},
+        {"--file", {.file_name = "a.qvr"}, {"events_file (file_key=?)"}},
+        {"--failed", {.failed_only = true}, {"events_failed"}},
+        {"the History view", {.file_name = "A.QVR", .limit = 8}, {"events_file (file_key=?)"}},
+        {"--radio",
+         {.radio = "AAAA"},
+         {"MULTI-INDEX OR", "events_fingerprint (fingerprint>? AND fingerprint<?)",
+          "events_new_fingerprint (new_fingerprint>? AND new_fingerprint<?)",
+          "events_fingerprint (fingerprint=?)", "events_new_fingerprint (new_fingerprint=?)"}},
+    };
+    for (const Case& c : cases) {
+        std::string plan = query_plan(db_path, history_list_sql(c.query));
+        for (const char* index : c.indexes)
+            EXPECT_NE(plan.find(index), std::string::npos) << c.name << " uses no " << index
+                                                           << ":\n" << plan;
+        EXPECT_EQ(plan.find("SCAN e\n"), std::string::npos) << c.name << ":\n" << plan;
+    }
+}
+
+// A database of version 3 (the schema and a row as that version wrote them)
+// is listed as it is, then upgraded by its first write: its rows kept, every
+// event given its file key, the listings' indexes made, its chain whole.
+TEST_F(HistoryTest, AnUpgradeFromVersion3KeepsTheRowsAndKeysTheFiles)
+{
+    setenv("QVR_BENCH", "north", 1);
+    HistoryEvent e = write_event("dir/Fleet.QVR", "aaaaaaaaaaaa", 0);
+    e.user = "ann";
+    e.host = "pc";
+    EventStamp stamp{.uuid = "0f8fad5b-d9cb-469f-a165-70867728950e", .bench = "north", .seq = 1};
+    stamp.hash = history_chain_hash(e, stamp);
+    std::string image;
+    for (uint8_t b : ramp_image()) {
+        char two[3];
+        std::snprintf(two, sizeof two, "%02x", b);
+        image += two;
+    }
+    std::string image_sha = history_sha256(ramp_image().data(), 512);
+    std::string old = dir / "v3.sqlite";
+    execute(old,
+            "CREATE TABLE events (id INTEGER PRIMARY KEY, started_ms INTEGER NOT NULL,"
+            " duration_ms INTEGER NOT NULL, user TEXT NOT NULL, host TEXT NOT NULL,"
+            " program TEXT NOT NULL, mode TEXT NOT NULL, unit TEXT NOT NULL,"
+            " file_name TEXT NOT NULL, file_sha256 TEXT NOT NULL, radio_type INTEGER,"
+            " radio_level TEXT NOT NULL, fingerprint TEXT NOT NULL,"
+            " new_fingerprint TEXT NOT NULL, image_before BLOB, image_written BLOB,"
+            " image_read BLOB, outcome TEXT NOT NULL, message TEXT NOT NULL,"
+            " before_sha256 TEXT NOT NULL DEFAULT '', written_sha256 TEXT NOT NULL DEFAULT '',"
+            " read_sha256 TEXT NOT NULL DEFAULT '');"
+            "CREATE INDEX events_fingerprint ON events (fingerprint);"
+            "CREATE INDEX events_new_fingerprint ON events (new_fingerprint);"
+            "CREATE TABLE labels (fingerprint TEXT PRIMARY KEY, label TEXT NOT NULL);"
+            "ALTER TABLE events ADD COLUMN uuid TEXT NOT NULL DEFAULT '';"
+            "ALTER TABLE events ADD COLUMN bench TEXT NOT NULL DEFAULT '';"
+            "ALTER TABLE events ADD COLUMN seq INTEGER NOT NULL DEFAULT 0;"
+            "ALTER TABLE events ADD COLUMN prev_hash TEXT NOT NULL DEFAULT '';"
+            "ALTER TABLE events ADD COLUMN hash TEXT NOT NULL DEFAULT '';"
+            "ALTER TABLE events ADD COLUMN pushed INTEGER NOT NULL DEFAULT 0;"
+            "CREATE INDEX events_chain ON events (bench, seq);"
+            "CREATE INDEX events_waiting ON events (id) WHERE pushed = 0;"
+            "INSERT INTO events VALUES (1, 0, 4200, 'ann', 'pc', 'qvrwt', 'write', '',"
+            " 'dir/Fleet.QVR', '" + e.file_sha256 + "', 33, '16', 'aaaaaaaaaaaa', '', NULL,"
+            " x'" + image + "', x'" + image + "', 'done', '', '', '" + image_sha + "', '" +
+            image_sha + "', '" + stamp.uuid + "', 'north', 1, '', '" + stamp.hash + "', 0);"
+            "PRAGMA user_version = 3;");
+    setenv("QVR_HISTORY", old.c_str(), 1);
+    std::vector<HistoryEntry> got;
+    ASSERT_EQ(history_list({.file_name = "FLEET"}, got).text, "");
+    EXPECT_EQ(got.size(), 1u) << "as it is";
+    EXPECT_EQ(query_one(old, "PRAGMA user_version"), "3");
+
+    ASSERT_EQ(history_record(write_event("other.qvr", "bbbbbbbbbbbb", 5)).text, "");
+    EXPECT_EQ(query_one(old, "PRAGMA user_version"), "4");
+    EXPECT_EQ(query_one(old, "SELECT group_concat(file_name || '=' || file_key, ' ')"
+                             " FROM (SELECT * FROM events ORDER BY id)"),
+              "dir/Fleet.QVR=fleet other.qvr=other");
+    EXPECT_EQ(query_one(old, "SELECT group_concat(name, ' ') FROM (SELECT name FROM"
+                             " sqlite_schema WHERE name IN ('events_started', 'events_file',"
+                             " 'events_failed')"
+                             " ORDER BY name)"),
+              "events_failed events_file events_started");
+    HistoryEntry first;
+    ASSERT_EQ(history_find(1, first).kind, HistoryStatus::ok);
+    EXPECT_EQ(first.event.image_written, ramp_image());
+    EXPECT_EQ(first.written_sha256, image_sha);
+    EXPECT_EQ(first.event.user, "ann");
+    ASSERT_EQ(history_list({.file_name = "fleet.qvr"}, got).text, "");
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].id, 1);
+    std::vector<std::string> summary, problems;
+    ASSERT_EQ(history_verify(summary, problems).text, "");
+    EXPECT_EQ(summary, std::vector<std::string>{"Local history " + old +
+                                                ": 2 events, every chain holds"});
+    EXPECT_EQ(problems, std::vector<std::string>{});
+    unsetenv("QVR_BENCH");
+}
+
+// A recorder killed at random points, again and again on one database: every
+// event it said it had recorded is there, whole, and so is every other.
+TEST_F(HistoryTest, AKilledRecorderLeavesEveryRecordedEventWhole)
+{
+    auto image_of = [](int i) {
+        std::vector<uint8_t> image(512);
+        for (size_t b = 0; b < image.size(); ++b)
+            image[b] = static_cast<uint8_t>(b * 13 + i);
+        return image;
+    };
+    unsigned seed = 20270101;
+    int next = 0;
+    std::vector<int> recorded;
+    for (int round = 0; round < 20; ++round) {
+        int ack[2];
+        ASSERT_EQ(pipe(ack), 0);
+        pid_t pid = fork();
+        if (pid == 0) {
+            close(ack[0]);
+            for (int i = next;; ++i) {
+                HistoryEvent e = write_event("K" + std::to_string(i) + ".QVR", "aaaaaaaaaaaa", i);
+                e.image_written = image_of(i);
+                if (!history_record(e).text.empty())
+                    _exit(1);
+                if (write(ack[1], &i, sizeof i) != sizeof i)
+                    _exit(1);
+            }
+        }
+        close(ack[1]);
+        // After a few events, a moment into the next one.
+        int wanted = 1 + static_cast<int>(rand_r(&seed) % 24), i = 0;
+        for (int got = 0; got < wanted && read(ack[0], &i, sizeof i) == sizeof i; ++got) {
+            recorded.push_back(i);
+            next = i + 1;
+        }
+        usleep(rand_r(&seed) % 3000);
+        kill(pid, SIGKILL);
+        while (read(ack[0], &i, sizeof i) == sizeof i)
+            recorded.push_back(i), next = i + 1;
+        close(ack[0]);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "round " << round << ": the recorder stopped itself";
+        // A killed run's last event may be there without its word.
+        next += 1;
+    }
+    EXPECT_EQ(query_one(db_path, "PRAGMA integrity_check"), "ok");
+    std::vector<HistoryEntry> all;
+    ASSERT_EQ(history_list({}, all).text, "");
+    std::set<int> found;
+    for (const HistoryEntry& h : all) {
+        int i = std::stoi(h.event.file_name.substr(1));
+        found.insert(i);
+        HistoryEntry whole;
+        ASSERT_EQ(history_find(h.id, whole).kind, HistoryStatus::ok);
+        EXPECT_EQ(whole.event.image_written, image_of(i)) << h.event.file_name;
+        EXPECT_EQ(whole.event.started_ms, i) << h.event.file_name;
+    }
+    for (int i : recorded)
+        EXPECT_EQ(found.count(i), 1u) << "event " << i << " was recorded, is missing";
+    std::vector<std::string> summary, problems;
+    ASSERT_EQ(history_verify(summary, problems).text, "");
+    EXPECT_EQ(problems, std::vector<std::string>{});
+}
+
+// A page damaged after the run's check, found by the write itself
+// (SQLITE_CORRUPT): the warning, and the database as it was.
+TEST_F(HistoryTest, ADamagedPageFoundWhileWritingCostsTheWarning)
+{
+    ASSERT_EQ(history_record(write_event("A.QVR", "aaaaaaaaaaaa", 1)).text, "");
+    execute(db_path, "PRAGMA wal_checkpoint(TRUNCATE)");
+    std::string page = query_one(db_path, "SELECT rootpage FROM sqlite_schema"
+                                          " WHERE name = 'events_fingerprint'");
+    std::string bytes = testutil::read_file(db_path);
+    bytes.at((std::stoul(page) - 1) * std::stoul(query_one(db_path, "PRAGMA page_size"))) = 0;
+    testutil::write_file(db_path, bytes);
+    std::string warning = history_record(write_event("B.QVR", "bbbbbbbbbbbb", 2)).text;
+    EXPECT_NE(warning.find("History not recorded in " + db_path + ": "), std::string::npos)
+        << warning;
+    EXPECT_NE(warning.find("malformed"), std::string::npos) << warning;
+    EXPECT_TRUE(testutil::read_file(db_path) == bytes);
 }

@@ -1,11 +1,15 @@
 // qvrtool history, show and label on a database seeded with known events.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "history/history.h"
 #include "history/history_text.h"
 #include "image/encoder.h"
+#include "tests/as_nobody.h"
 #include "tests/testutil.h"
 
 using testutil::TempDir;
@@ -200,4 +204,31 @@ TEST_F(QvrtoolHistory, BadUsageAndErrorsExitTwo)
     auto off = tool({"history"});
     EXPECT_EQ(off.status, 2);
     EXPECT_NE(off.err.find("off"), std::string::npos);
+}
+
+// A user who may read the database but not write it or its folder lists it,
+// with its log beside it (as this suite leaves it) and without (as earlier
+// builds did).
+TEST_F(QvrtoolHistory, AUserWhoMayOnlyReadListsTheHistory)
+{
+    if (std::string why = testutil::nobody_unavailable(QVRTOOL); !why.empty())
+        GTEST_SKIP() << why;
+    auto as_owner = tool({"history"});
+    ASSERT_EQ(as_owner.status, 0) << as_owner.err;
+    for (const char* log : {"beside it", "taken away"}) {
+        if (log == std::string("taken away")) {
+            sqlite3* handle = nullptr;
+            ASSERT_EQ(sqlite3_open(db.c_str(), &handle), SQLITE_OK);
+            sqlite3_exec(handle, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+            sqlite3_close(handle);
+            ASSERT_FALSE(std::filesystem::exists(db + "-wal"));
+        }
+        chmod(dir.path().c_str(), 0755);
+        for (const char* suffix : {"", "-wal", "-shm"})
+            chmod((db + suffix).c_str(), 0644);
+        auto r = testutil::run_program(testutil::SETPRIV, testutil::as_nobody(QVRTOOL, {"history"}));
+        EXPECT_EQ(r.status, 0) << log << ": " << r.err;
+        EXPECT_EQ(r.out, as_owner.out) << log;
+        EXPECT_EQ(r.err, "") << log;
+    }
 }

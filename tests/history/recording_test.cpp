@@ -13,6 +13,7 @@
 
 #include "history/history.h"
 #include "history/history_store.h"
+#include "tests/history/damaged_history.h"
 #include "tests/tools/tool_harness.h"
 
 namespace {
@@ -149,17 +150,22 @@ TEST_F(Recording, HistoryOffLeavesNoDatabase)
     EXPECT_FALSE(folder.exists("history"));
 }
 
-// Read-only, corrupt or locked: the transfer shows the same messages, writes
-// the same file and ends with the same exit code as without history, with
-// one warning more; the database is left as it was.
+// Read-only, corrupt, damaged, locked or on a full disk: the transfer shows
+// the same messages, writes the same file and ends with the same exit code
+// as without history, with one warning more; the database is left as it
+// was.
 TEST_F(Recording, UnusableDatabaseChangesNothingOfTheTransfer)
 {
-    auto transfer = [&](const std::string& history) {
+    auto transfer = [&](const std::string& history, bool full_disk = false) {
         setenv("QVR_HISTORY", history.c_str(), 1);
         folder.write_file("com1.memory", patterned_memory());
         std::filesystem::remove(folder.path("READ.QVR"));
         Radio radio(folder, folder.com1());
-        ToolRun w = folder.run("qvrrd", {"READ.QVR"});
+        // The disk full past 4 KiB of any file: room for the personality
+        // file, none for the database's log.
+        ToolRun w = full_disk ? folder.run("/bin/sh", {"-c", "ulimit -f 8; trap '' XFSZ; exec \"$0\" READ.QVR",
+                                                       std::string(QVR_BIN_DIR) + "/qvrrd"})
+                              : folder.run("qvrrd", {"READ.QVR"});
         std::vector<uint8_t> file = folder.read_file("READ.QVR");
         return std::make_tuple(w, file, radio.memory());
     };
@@ -167,17 +173,19 @@ TEST_F(Recording, UnusableDatabaseChangesNothingOfTheTransfer)
     ASSERT_EQ(plain.exit_code, 1) << plain.err;
 
     std::filesystem::create_directories(folder.path("history"));
-    ASSERT_EQ(history_record(HistoryEvent{}).text, "");
-    std::string good = testutil::read_file(db);
+    std::string good = whole_history_bytes(folder.path("whole.sqlite"));
     struct Case {
         const char* name;
         std::string bytes;
         mode_t mode;
         bool lock;
+        bool full_disk = false;
     } cases[] = {
         {"read-only", good, 0444, false},
         {"corrupt", std::string(8192, '\x5a'), 0644, false},
+        {"damaged page", damaged_history_bytes(folder.path("damaged.sqlite")), 0644, false},
         {"locked", good, 0644, true},
+        {"full disk", good, 0644, false, true},
     };
     for (const Case& c : cases) {
         std::string path = folder.path(std::string(c.name) + ".sqlite");
@@ -189,7 +197,7 @@ TEST_F(Recording, UnusableDatabaseChangesNothingOfTheTransfer)
             sqlite3_exec(holder, "PRAGMA journal_mode=WAL; BEGIN EXCLUSIVE", nullptr, nullptr,
                          nullptr);
         }
-        auto [w, file, memory] = transfer(path);
+        auto [w, file, memory] = transfer(path, c.full_disk);
         std::string warning = "qvrrd: History not recorded in " + path + ": ";
         size_t at = w.err.find(warning);
         ASSERT_NE(at, std::string::npos) << c.name << "\n" << w.err;

@@ -226,7 +226,7 @@ TEST_F(Restore, FalseBeforeImagesOfAnOlderDatabaseAreNeverRestored)
                                  -1, &st, nullptr),
               SQLITE_OK);
     ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
-    EXPECT_EQ(sqlite3_column_int(st, 0), 3);
+    EXPECT_EQ(sqlite3_column_int(st, 0), 4);
     EXPECT_EQ(sqlite3_column_int(st, 1), 1);
     EXPECT_EQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 2)),
               history_sha256(areas.data(), areas.size()));

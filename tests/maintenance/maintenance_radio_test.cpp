@@ -12,12 +12,11 @@
 #include "tests/sim_process.h"
 #include "tests/tools/tool_harness.h"
 #include "tests/harness/term_harness.h"
+#include "tests/maintenance/window.h"
 
 namespace {
 
 using testutil::QvrProgram;
-
-constexpr int ROW = 5;
 
 // Where the tracking data screen shows each record byte.
 struct ValuePlace {

@@ -6,13 +6,11 @@
 
 #include "tests/qvr_program.h"
 #include "tests/harness/term_harness.h"
+#include "tests/maintenance/window.h"
 
 namespace {
 
 using testutil::QvrProgram;
-
-// Screen row of a row of the maintenance windows (rows 5..20).
-constexpr int ROW = 5;
 
 class MaintenanceScreen : public ::testing::Test {
 protected:

@@ -7,15 +7,11 @@
 #include <limits>
 #include <random>
 
+#include "tests/printer/fixture.h"
 #include "tests/testutil.h"
 #include "printer/printout.h"
 
 namespace {
-
-std::string fixture(const std::string& name)
-{
-    return testutil::read_file(std::string(QVR_FIXTURE_DIR) + "/" + name);
-}
 
 Personality fixture_personality(const std::string& name)
 {

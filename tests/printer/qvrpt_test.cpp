@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "common/text.h"
+#include "tests/printer/fixture.h"
 #include "tests/testutil.h"
 
 using testutil::read_file;
@@ -18,11 +19,6 @@ using testutil::write_file;
 namespace {
 
 const std::string qvrpt = std::string(QVR_BIN_DIR) + "/qvrpt";
-
-std::string fixture(const std::string& name)
-{
-    return read_file(std::string(QVR_FIXTURE_DIR) + "/" + name);
-}
 
 bool exists(const std::string& path)
 {
