@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <string>
 #include <vector>
-#include <cwchar>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -18,8 +18,8 @@
 
 #include <curses.h>
 
-#include "platform/platform.h"
 #include "common/text.h"
+#include "platform/platform.h"
 #include "platform/terminate.h"
 #include "screen/handed_screen.h"
 #include "screen/terminal_type.h"
