@@ -316,6 +316,11 @@ void type_char(FieldEdit& e, int key)
             ++e.pos;
         }
     } else if (e.pos < e.width) {
+        if (e.name && e.pos < e.len) {   // typed over the whole of a name's letter
+            int to = next_char(e);
+            std::memmove(e.buf + e.pos + 1, e.buf + to, e.len - to + 1);
+            e.len -= to - e.pos - 1;
+        }
         e.buf[e.pos] = static_cast<char>(key);
         if (e.pos == e.len)
             e.buf[++e.len] = '\0';

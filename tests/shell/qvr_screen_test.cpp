@@ -225,6 +225,17 @@ TEST_F(QvrScreen, NamesShowAsUtf8AndAreEditedByLetters)
         << t.cursor_row() << "," << t.cursor_col();
     t.send_key("F2");
     expect_title("Directory", "L0-A");
+    // A letter typed over one of two bytes takes its place whole; a letter
+    // outside ASCII is not typed into a name.
+    t.send_key("F2");
+    ASSERT_TRUE(t.wait_text(13, 47, "M\u00dcLLER  ")) << t.screen_dump();
+    t.send_key("Right");
+    t.type("U\u00dc");
+    EXPECT_TRUE(t.wait_text(13, 47, "MULLER  ")) << t.screen_dump();
+    EXPECT_TRUE(t.wait_for([&] { return t.cursor_row() == 13 && t.cursor_col() == 49; }))
+        << t.cursor_row() << "," << t.cursor_col();
+    t.send_key("F2");
+    expect_title("Directory", "L0-A");
     quit();
 }
 
