@@ -8,8 +8,8 @@
 # QVR_FUZZ_RUNS=N ends a target after N executions if that comes first;
 # QVR_FUZZ_JOBS=N runs N targets side by side (default 1: one after the other).
 # Targets: fuzz_personality fuzz_decoder fuzz_tracking fuzz_ports fuzz_help fuzz_radio
-# fuzz_channel_csv fuzz_text fuzz_handed_screen, and fuzz_help_screen fuzz_radio_pty (the slow end-to-end ones of
-# the help viewer and the radio, on a real screen and pseudo-terminal)
+# fuzz_channel_csv fuzz_text fuzz_handed_screen, and fuzz_help_screen fuzz_radio_pty (the slow
+# end-to-end ones of the help viewer and the radio, on a real screen and pseudo-terminal)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-600}

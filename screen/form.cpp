@@ -109,6 +109,8 @@ void draw_field(WINDOW* window, const FormField* field, bool padded)
         print_at(window, 0, field->row, field->col, "%*s", width, "");
     } else if (padded && !label) {
         draw_padded(window, field->attr | field->attr_extra, field);
+    } else if (label && (field->flags & FIELD_NAME)) {
+        print_name(window, field->attr | field->attr_extra, field->row, field->col, field->text);
     } else if (label) {
         print_label(window, field->attr | field->attr_extra, field->row, field->col, field->text);
     } else if (field->flags & FIELD_NAME) {

@@ -18,12 +18,14 @@ constexpr uint16_t FIELD_RO = 0x01;         // visited, nothing can be typed; Le
 constexpr uint16_t FIELD_SKIP = 0x02;       // shown, never visited
 constexpr uint16_t FIELD_LABEL = 0x04;      // static text, never visited, never loaded
 constexpr uint16_t FIELD_HIDDEN = 0x08;     // drawn as blanks (a label too), never visited
-constexpr uint16_t FIELD_TOGGLE = 0x10;     // Tab/Shift-Tab flip bit `toggle_bit` of the byte at `value`
+constexpr uint16_t FIELD_TOGGLE = 0x10;     // Tab/Shift-Tab flip bit `toggle_bit` of the byte at
+                                            // `value`
 constexpr uint16_t FIELD_UPPER = 0x20;      // text: typed lower-case letters become upper case
 constexpr uint16_t FIELD_FKEYCHECK = 0x40;  // store and validate before a key handler runs
 constexpr uint16_t FIELD_TRIM = 0x80;       // trailing blanks cut when the field is left
-// A Linux name (a path, a file or folder name): UTF-8, shown by print_name;
-// the cursor moves and deletes by whole characters.
+// A Linux name (a path, a file or folder name) or a label made of such
+// text (a device, a history row): UTF-8, shown by print_name; the cursor
+// moves and deletes by whole characters.
 constexpr uint16_t FIELD_NAME = 0x100;
 // Personality text that takes any character: a letter typed outside ASCII
 // is stored as its CP437 byte where the code page has it.

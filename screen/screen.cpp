@@ -375,7 +375,8 @@ int add_text(WINDOW* win, int attr, int row, int col, const std::u32string& char
     std::vector<wchar_t> shown;
     for (char32_t c : chars) {
         wchar_t w = static_cast<wchar_t>(c);
-        bool one_cell = c == U'\t' || (c < 0x80 ? c >= 0x20 && c < 0x7F : unicode && wcwidth(w) == 1);
+        bool one_cell =
+            c == U'\t' || (c < 0x80 ? c >= 0x20 && c < 0x7F : unicode && wcwidth(w) == 1);
         shown.push_back(one_cell ? w : static_cast<wchar_t>(UNPRINTABLE_SHOWN));
     }
     int length = static_cast<int>(shown.size());
@@ -588,7 +589,8 @@ int print_name(WINDOW* win, int attr, int row, int col, const char* text, int wi
 }
 
 int name_cells(const char* text, int length) {
-    return static_cast<int>(utf8_chars(std::string_view(text, static_cast<size_t>(length)), U'?').size());
+    std::string_view bytes(text, static_cast<size_t>(length));
+    return static_cast<int>(utf8_chars(bytes, U'?').size());
 }
 
 void draw_frame(WINDOW* win, int attr, int style, int top, int bottom, int left, int right) {

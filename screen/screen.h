@@ -108,8 +108,8 @@ void screen_resume();
 
 // One key as an engine code (see above), the function keys and Esc as keys
 // gives them; 0 for an ignored key. A character typed outside ASCII is
-// K_CP437 plus its CP437 byte, or ignored when the code page has none. In line mode the first character of the
-// next input line; at end of input 'N'.
+// K_CP437 plus its CP437 byte, or ignored when the code page has none. In
+// line mode the first character of the next input line; at end of input 'N'.
 int read_key(const FunctionKeys& keys = STANDARD_KEYS);
 
 // Waits for one of Y y N n; true for yes.

@@ -26,8 +26,8 @@ FieldTable port_fields({
     input(0, 3, 25, 1, nullptr, "chg_port.hlp", "Enter the COMM Port ID", nullptr),
     label(5, 6, SURE_YES),
     label(6, 22, "No - Press F2"),
-    label(8, 3, com_lines[0]),
-    label(9, 3, com_lines[1]),
+    name_label(8, 3, com_lines[0]),
+    name_label(9, 3, com_lines[1]),
 });
 Form port_form = {
     .top = 9, .left = 20, .bottom = 19, .right = 60,

@@ -43,6 +43,14 @@ inline FormField input(uint16_t flags, uint8_t row, uint8_t col, uint8_t width, 
     return f;
 }
 
+// A label of Linux text (a device, a history row): shown as UTF-8.
+inline FormField name_label(uint8_t row, uint8_t col, const char* text)
+{
+    FormField f = label(row, col, text);
+    f.flags |= FIELD_NAME;
+    return f;
+}
+
 // Tab flips bit `bit` of the byte; `text` holds the two states' words, each
 // `width` long, one character apart ("Yes/No ").
 inline FormField toggle(uint8_t row, uint8_t col, uint8_t width, uint8_t* byte, uint8_t bit,

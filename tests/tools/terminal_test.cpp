@@ -39,7 +39,8 @@ std::string handed_image()
 {
     HandedScreen image{25, 80, std::vector<ScreenCell>(25 * 80)};
     for (size_t i = 0; i < UNDER_THE_BOX.size(); ++i)
-        image.cells[2 * 80 + 5 + i] = {static_cast<char32_t>(UNDER_THE_BOX[i]), SCREEN_CELL_BOLD, 7};
+        image.cells[2 * 80 + 5 + i] = {static_cast<char32_t>(UNDER_THE_BOX[i]), SCREEN_CELL_BOLD,
+                                       7};
     return handed_screen_bytes(image);
 }
 
@@ -135,12 +136,14 @@ TEST(WriterOnTerminal, HandedScreenIsShownOnlyWhenItChecks)
     p.alt_ref_osc = 1;
     folder.write_personality("FLEET.QVR", p);
     const std::string question = "Is Alt. REF.OSC installed? Press 'Y' if yes or 'N' to abort";
+    const std::vector<std::pair<std::string, std::string>> handed = {
+        {"QVR_SCREEN", folder.path("screen")}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Radio radio(folder, folder.com1());
         testutil::write_file(folder.path("screen"), c.bytes);
         term::Terminal t;
-        ASSERT_TRUE(start_tool(t, folder, "qvrwt", {"FLEET.QVR"}, {{"QVR_SCREEN", folder.path("screen")}}));
+        ASSERT_TRUE(start_tool(t, folder, "qvrwt", {"FLEET.QVR"}, handed));
         ASSERT_TRUE(t.wait_text(12, text_column(question), question)) << t.screen_dump();
         EXPECT_EQ(t.has_text_at(2, 5, UNDER_THE_BOX), c.shown) << t.screen_dump();
         t.type("n");
@@ -153,7 +156,7 @@ TEST(WriterOnTerminal, HandedScreenIsShownOnlyWhenItChecks)
     Radio radio(folder, folder.com1());
     testutil::write_file(folder.path("screen"), flipped);
     term::Terminal t;
-    ASSERT_TRUE(start_tool(t, folder, "qvrwt", {"FLEET.QVR"}, {{"QVR_SCREEN", folder.path("screen")}}));
+    ASSERT_TRUE(start_tool(t, folder, "qvrwt", {"FLEET.QVR"}, handed));
     ASSERT_TRUE(t.wait_text(12, text_column(question), question)) << t.screen_dump();
     t.type("y");
     const std::string done = "Radio programmed and verified.";
