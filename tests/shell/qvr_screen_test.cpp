@@ -201,6 +201,7 @@ TEST_F(QvrScreen, NamesShowAsUtf8AndAreEditedByLetters)
     ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
     write_sized(folder + "/M\u00dcLLER.QVR", 1288);
     write_sized(folder + "/J\xf6RG.QVR", 1288);
+    write_file(folder + "/qvr.ports", {'C', 'O', 'M', '1', '=', 'g', 0xC3, 0xA4, 't', '\n'});
     term::RunOptions options;
     options.cwd = dir_ + "/" + folder;
     ASSERT_TRUE(t.start(QVR_BIN_DIR "/qvr", {}, options));
@@ -236,6 +237,15 @@ TEST_F(QvrScreen, NamesShowAsUtf8AndAreEditedByLetters)
         << t.cursor_row() << "," << t.cursor_col();
     t.send_key("F2");
     expect_title("Directory", "L0-A");
+
+    // A device of qvr.ports, in the Port dialog.
+    t.send_key("F3");
+    expect_title("Utility", "L1-C");
+    t.send_key("F1");
+    ASSERT_TRUE(t.wait_text_anywhere("Communications Port Setup")) << t.screen_dump();
+    EXPECT_TRUE(t.wait_text_anywhere("COM1 g\u00e4t  ")) << t.screen_dump();
+    t.send_key("F2");
+    back_to_directory();
     quit();
 }
 
