@@ -17,18 +17,23 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 # Short fuzz runs of the code that reads what comes from outside (files, the
 # port map, help texts, a radio's answers), built with clang's libFuzzer in a
-# second build dir; fuzz/run.sh runs them for longer. That build goes on
-# beside the tests, at a lower priority, in the processor time they leave.
+# second build dir; fuzz/run.sh runs them for longer. That build and the runs
+# go on beside the tests, at a lower priority, in the processor time they
+# leave (the tests mostly wait on the radio's pacing).
 cc=$(command -v clang-14 || command -v clang || true)
 cxx=$(command -v clang++-14 || command -v clang++ || true)
 fuzz=build-fuzz
-fuzz_build=
+fuzz_job=
 if [ -n "$cc" ] && [ -n "$cxx" ]; then
   mkdir -p "$fuzz"
-  (CC=$cc CXX=$cxx nice -n 10 cmake -S . -B "$fuzz" -DCMAKE_BUILD_TYPE=Debug -DQVR_SANITIZE=ON \
-     -DQVR_TESTS=OFF -DQVR_FUZZ=ON &&
-   nice -n 10 cmake --build "$fuzz" --target fuzzers -j"$(nproc)") >"$fuzz/build.log" 2>&1 &
-  fuzz_build=$!
+  ( (CC=$cc CXX=$cxx nice -n 10 cmake -S . -B "$fuzz" -DCMAKE_BUILD_TYPE=Debug -DQVR_SANITIZE=ON \
+       -DQVR_TESTS=OFF -DQVR_FUZZ=ON &&
+     nice -n 10 cmake --build "$fuzz" --target fuzzers -j"$(nproc)") >"$fuzz/build.log" 2>&1 ||
+      { cat "$fuzz/build.log" >&2; echo "the fuzz build failed (log: $fuzz/build.log)" >&2; exit 1; }
+    nice -n 10 ctest --test-dir "$fuzz" --output-on-failure -j"$(nproc)" >"$fuzz/test.log" 2>&1 ||
+      { cat "$fuzz/test.log" >&2; exit 1; }
+    cat "$fuzz/test.log" ) &
+  fuzz_job=$!
 else
   echo "clang not found: the fuzz runs are skipped" >&2
 fi
@@ -40,13 +45,7 @@ jobs=$(( $(nproc) * 16 ))
 status=0
 ctest --test-dir "$build" --output-on-failure -j"$jobs" || status=$?
 
-if [ -n "$fuzz_build" ]; then
-  if ! wait "$fuzz_build"; then
-    cat "$fuzz/build.log" >&2
-    echo "the fuzz build failed (log: $fuzz/build.log)" >&2
-    exit 1
-  fi
-  [ "$status" -eq 0 ] || exit "$status"
-  ctest --test-dir "$fuzz" --output-on-failure -j"$(nproc)"
+if [ -n "$fuzz_job" ]; then
+  wait "$fuzz_job" || status=1
 fi
 exit "$status"

@@ -9,6 +9,7 @@
 
 #include "common/text.h"
 #include "history/history.h"
+#include "image/radio_image.h"
 
 PgLink::~PgLink()
 {
@@ -120,6 +121,83 @@ PgResult PgLink::run(const char* sql, const std::vector<PgParam>& params, int64_
         return nullptr;
     }
     return last;
+}
+
+std::string hex_of(const std::vector<uint8_t>& bytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (uint8_t b : bytes) {
+        out += digits[b >> 4];
+        out += digits[b & 15];
+    }
+    return out;
+}
+
+std::string RowReader::text(size_t max)
+{
+    const char* v = next();
+    std::string s = v ? v : "";
+    if (s.size() > max)
+        ok_ = false;
+    return s;
+}
+
+int64_t RowReader::number()
+{
+    const char* v = next();
+    int64_t n = 0;
+    std::string_view s = v ? v : "";
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
+    if (s.empty() || ec != std::errc() || end != s.data() + s.size())
+        ok_ = false;
+    return n;
+}
+
+int RowReader::radio_type()
+{
+    if (col_ < PQnfields(r_) && PQgetisnull(r_, row_, col_)) {
+        ++col_;
+        return -1;
+    }
+    int64_t n = number();
+    if (n < 0 || n > 255)
+        ok_ = false;
+    return static_cast<int>(n);
+}
+
+std::vector<uint8_t> RowReader::bytes(size_t max)
+{
+    std::string h = text(2 * max);
+    std::vector<uint8_t> out;
+    if (h.size() % 2 != 0) {
+        ok_ = false;
+        return out;
+    }
+    for (size_t i = 0; i < h.size(); i += 2) {
+        uint8_t b = 0;
+        auto [end, ec] = std::from_chars(h.data() + i, h.data() + i + 2, b, 16);
+        if (ec != std::errc() || end != h.data() + i + 2)
+            ok_ = false;
+        out.push_back(b);
+    }
+    return out;
+}
+
+std::vector<uint8_t> RowReader::image()
+{
+    return bytes(IMAGE_SIZE);
+}
+
+const char* RowReader::next()
+{
+    if (col_ >= PQnfields(r_)) {
+        ok_ = false;
+        ++col_;
+        return nullptr;
+    }
+    int c = col_++;
+    return PQgetisnull(r_, row_, c) ? nullptr : PQgetvalue(r_, row_, c);
 }
 
 std::string history_server_open(PgLink& link, const std::string& spec, int64_t deadline_ms)

@@ -19,6 +19,9 @@ struct PgResultFree {
 };
 using PgResult = std::unique_ptr<PGresult, PgResultFree>;
 
+// Lower-case hex of bytes, as decode($n, 'hex') takes them.
+std::string hex_of(const std::vector<uint8_t>& bytes);
+
 // A statement's parameter: text, or SQL NULL.
 using PgParam = std::optional<std::string>;
 
@@ -48,13 +51,42 @@ private:
     std::string problem_;
 };
 
+// The columns of one row from the server, read in order and checked: what
+// comes back is another program's data. Any value out of shape makes the
+// row unusable (ok false).
+class RowReader {
+public:
+    RowReader(const PGresult* r, int row) : r_(r), row_(row) {}
+    bool ok() const { return ok_; }
+
+    // A text of at most max bytes ("" for NULL).
+    std::string text(size_t max = 4096);
+    // A decimal integer.
+    int64_t number();
+    // A type code 0..255, -1 for NULL.
+    int radio_type();
+    // Hex of at most max bytes (encode(..., 'hex')).
+    std::vector<uint8_t> bytes(size_t max);
+    std::vector<uint8_t> image();
+
+private:
+    const char* next();
+    const PGresult* r_;
+    int row_;
+    int col_ = 0;
+    bool ok_ = true;
+};
+
 // The server's schema version in qvr_schema; the suite's is
 // HISTORY_SERVER_SCHEMA_VERSION.
-constexpr int HISTORY_SERVER_SCHEMA_VERSION = 1;
+constexpr int HISTORY_SERVER_SCHEMA_VERSION = 2;
 
 // Connects and checks that the server holds this suite's schema: "" when it
 // does, else the reason (not reached, schema missing, older or newer).
 std::string history_server_open(PgLink& link, const std::string& spec, int64_t deadline_ms);
+
+// A step on the server that failed: "History server HOST/DB: why".
+HistoryStatus history_server_error(const std::string& spec, const std::string& why);
 
 // The server's side of history_store.h: the same answers from the shop's
 // server, failed with a text naming it when it cannot be read. keep is the

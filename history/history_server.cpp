@@ -59,6 +59,44 @@ const char* const SERVER_SCHEMA[] = {
      " WHERE outcome <> 'done'"),
     "CREATE INDEX IF NOT EXISTS qvr_events_chain ON qvr_events (bench, seq)",
     "CREATE TABLE IF NOT EXISTS qvr_labels (fingerprint text PRIMARY KEY, label text NOT NULL)",
+    // Version 2: fleet jobs (history/fleet_job.h). A job's units in their
+    // order (place); a unit's state is waiting, claimed (by bench, until
+    // lease_until on the server's clock), done (fingerprint), failed
+    // (message) or partly written; claim counts the times it was handed
+    // out. partly_bench and partly_fingerprint keep the first radio a unit
+    // was left partly written in.
+    "CREATE TABLE IF NOT EXISTS qvr_fleet_jobs ("
+    " id bigserial PRIMARY KEY,"
+    " name text NOT NULL UNIQUE,"
+    " template_name text NOT NULL,"
+    " template bytea NOT NULL,"
+    " template_sha256 text NOT NULL,"
+    " with_text boolean NOT NULL,"
+    " backup boolean NOT NULL,"
+    " save_units text NOT NULL,"
+    " created_by text NOT NULL,"
+    " created_at timestamptz NOT NULL DEFAULT now(),"
+    " cancelled_at timestamptz)",
+    "CREATE TABLE IF NOT EXISTS qvr_fleet_units ("
+    " job_id bigint NOT NULL REFERENCES qvr_fleet_jobs (id),"
+    " place integer NOT NULL,"
+    " unit text NOT NULL,"
+    " ani text NOT NULL,"
+    " radio_text text NOT NULL,"
+    " state text NOT NULL DEFAULT 'waiting',"
+    " bench text NOT NULL DEFAULT '',"
+    " claim integer NOT NULL DEFAULT 0,"
+    " claimed_at timestamptz,"
+    " lease_until timestamptz,"
+    " fingerprint text NOT NULL DEFAULT '',"
+    " message text NOT NULL DEFAULT '',"
+    " partly_bench text NOT NULL DEFAULT '',"
+    " partly_fingerprint text NOT NULL DEFAULT '',"
+    " PRIMARY KEY (job_id, place),"
+    " UNIQUE (job_id, unit))",
+    // One radio is never two units of a job.
+    ("CREATE UNIQUE INDEX IF NOT EXISTS qvr_fleet_units_radio"
+     " ON qvr_fleet_units (job_id, fingerprint) WHERE state = 'done'"),
 };
 
 const char PUSH[] =
@@ -91,95 +129,12 @@ const char FROM[] =
     " FROM qvr_events e LEFT JOIN qvr_labels l ON l.fingerprint = e.fingerprint"
     " LEFT JOIN qvr_labels n ON n.fingerprint = e.new_fingerprint AND e.new_fingerprint <> ''";
 
-std::string hex_of(const std::vector<uint8_t>& bytes)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (uint8_t b : bytes) {
-        out += digits[b >> 4];
-        out += digits[b & 15];
-    }
-    return out;
-}
-
 PgParam image_param(const std::vector<uint8_t>& image)
 {
     if (image.empty())
         return std::nullopt;
     return hex_of(image);
 }
-
-// The columns of one row from the server, read in order and checked: what
-// comes back is another program's data. Any value out of shape makes the
-// row unusable (ok false).
-class RowReader {
-public:
-    RowReader(const PGresult* r, int row) : r_(r), row_(row) {}
-    bool ok() const { return ok_; }
-
-    std::string text(size_t max = 4096)
-    {
-        const char* v = next();
-        std::string s = v ? v : "";
-        if (s.size() > max)
-            ok_ = false;
-        return s;
-    }
-    int64_t number()
-    {
-        const char* v = next();
-        int64_t n = 0;
-        std::string_view s = v ? v : "";
-        auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
-        if (s.empty() || ec != std::errc() || end != s.data() + s.size())
-            ok_ = false;
-        return n;
-    }
-    int radio_type()
-    {
-        if (PQgetisnull(r_, row_, col_)) {
-            ++col_;
-            return -1;
-        }
-        int64_t n = number();
-        if (n < 0 || n > 255)
-            ok_ = false;
-        return static_cast<int>(n);
-    }
-    std::vector<uint8_t> image()
-    {
-        std::string h = text(2 * IMAGE_SIZE);
-        std::vector<uint8_t> out;
-        if (h.size() % 2 != 0) {
-            ok_ = false;
-            return out;
-        }
-        for (size_t i = 0; i < h.size(); i += 2) {
-            uint8_t b = 0;
-            auto [end, ec] = std::from_chars(h.data() + i, h.data() + i + 2, b, 16);
-            if (ec != std::errc() || end != h.data() + i + 2)
-                ok_ = false;
-            out.push_back(b);
-        }
-        return out;
-    }
-
-private:
-    const char* next()
-    {
-        if (col_ >= PQnfields(r_)) {
-            ok_ = false;
-            ++col_;
-            return nullptr;
-        }
-        int c = col_++;
-        return PQgetisnull(r_, row_, c) ? nullptr : PQgetvalue(r_, row_, c);
-    }
-    const PGresult* r_;
-    int row_;
-    int col_ = 0;
-    bool ok_ = true;
-};
 
 // The columns of LIST_COLUMNS.
 void read_listed(RowReader& in, HistoryEntry& h)
@@ -240,11 +195,6 @@ bool history_server_row(const PGresult* result, int row, HistoryEntry& entry, Ev
 
 namespace {
 
-HistoryStatus server_error(const std::string& spec, const std::string& why)
-{
-    return {HistoryStatus::failed, "History server " + history_server_shown(spec) + ": " + why};
-}
-
 // Connected with the suite's schema, for a qvrtool command.
 std::string open_for_command(PgLink& link, const std::string& spec)
 {
@@ -252,6 +202,11 @@ std::string open_for_command(PgLink& link, const std::string& spec)
 }
 
 }  // namespace
+
+HistoryStatus history_server_error(const std::string& spec, const std::string& why)
+{
+    return {HistoryStatus::failed, "History server " + history_server_shown(spec) + ": " + why};
+}
 
 bool history_is_server(const std::string& text)
 {
@@ -418,7 +373,7 @@ HistoryStatus history_sync(SyncCount& count)
     count.waiting -= count.pushed;
     if (why.empty())
         return {};
-    return server_error(spec, why + "; " + std::to_string(count.waiting) +
+    return history_server_error(spec, why + "; " + std::to_string(count.waiting) +
                                   (count.waiting == 1 ? " event waits" : " events wait") +
                                   " for the next run or qvrtool sync");
 }
@@ -431,25 +386,25 @@ HistoryStatus history_server_init()
                 "QVR_HISTORY names no server (postgresql://HOST/DB or service=NAME)"};
     PgLink link;
     if (!link.connect(spec, history_now_ms() + history_timeout_ms()))
-        return server_error(spec, link.problem());
+        return history_server_error(spec, link.problem());
     int64_t deadline = history_now_ms() + COMMAND_QUERY_MS;
     if (!link.run("BEGIN", {}, deadline))
-        return server_error(spec, link.problem());
+        return history_server_error(spec, link.problem());
     for (const char* statement : SERVER_SCHEMA)
         if (!link.run(statement, {}, deadline))
-            return server_error(spec, link.problem());
+            return history_server_error(spec, link.problem());
     // One row holds the version; an older one is brought up to this one.
     PgResult r = link.run("SELECT coalesce(max(version), 0) FROM qvr_schema", {}, deadline);
     if (!r || PQntuples(r.get()) != 1)
-        return server_error(spec, link.problem());
+        return history_server_error(spec, link.problem());
     std::string version = PQgetvalue(r.get(), 0, 0);
     std::string ours = std::to_string(HISTORY_SERVER_SCHEMA_VERSION);
     if (version.size() > ours.size() || (version.size() == ours.size() && version > ours))
-        return server_error(spec, "its schema is made by a newer version of the suite");
+        return history_server_error(spec, "its schema is made by a newer version of the suite");
     if (!link.run("DELETE FROM qvr_schema", {}, deadline) ||
         !link.run("INSERT INTO qvr_schema (version) VALUES ($1)", {ours}, deadline) ||
         !link.run("COMMIT", {}, deadline))
-        return server_error(spec, link.problem());
+        return history_server_error(spec, link.problem());
     return {};
 }
 
@@ -463,7 +418,7 @@ HistoryStatus history_server_list(const std::string& spec, const HistoryQuery& q
     PgLink link;
     std::string why = open_for_command(link, spec);
     if (!why.empty())
-        return server_error(spec, why);
+        return history_server_error(spec, why);
     std::string sql = std::string(LIST_COLUMNS) + FROM +
                       " WHERE e.started_ms >= $1::bigint"
                       " AND ($2 = '' OR left(e.fingerprint, length($2)) = lower($2)"
@@ -477,13 +432,13 @@ HistoryStatus history_server_list(const std::string& spec, const HistoryQuery& q
                           {std::to_string(q.since_ms), q.radio, q.failed_only ? "1" : "0"},
                           history_now_ms() + COMMAND_QUERY_MS);
     if (!r)
-        return server_error(spec, link.problem());
+        return history_server_error(spec, link.problem());
     for (int i = 0; i < PQntuples(r.get()); ++i) {
         RowReader in(r.get(), i);
         HistoryEntry h;
         read_listed(in, h);
         if (!in.ok())
-            return server_error(spec, "a row out of shape in its events (" + std::to_string(i + 1) +
+            return history_server_error(spec, "a row out of shape in its events (" + std::to_string(i + 1) +
                                           " of the listing)");
         if (keep(q, h))
             out.push_back(std::move(h));
@@ -498,16 +453,16 @@ HistoryStatus history_server_find(const std::string& spec, int64_t id, HistoryEn
     PgLink link;
     std::string why = open_for_command(link, spec);
     if (!why.empty())
-        return server_error(spec, why);
+        return history_server_error(spec, why);
     std::string sql = std::string(LIST_COLUMNS) + FULL_COLUMNS + FROM + " WHERE e.id = $1::bigint";
     PgResult r = link.run(sql.c_str(), {std::to_string(id)}, history_now_ms() + COMMAND_QUERY_MS);
     if (!r)
-        return server_error(spec, link.problem());
+        return history_server_error(spec, link.problem());
     if (PQntuples(r.get()) == 0)
         return {HistoryStatus::not_found};
     EventStamp stamp;
     if (!history_server_row(r.get(), 0, out, stamp))
-        return server_error(spec, "event " + std::to_string(id) + " is out of shape");
+        return history_server_error(spec, "event " + std::to_string(id) + " is out of shape");
     return {};
 }
 
@@ -517,7 +472,7 @@ HistoryStatus history_server_label(const std::string& spec, const std::string& f
     PgLink link;
     std::string why = open_for_command(link, spec);
     if (!why.empty())
-        return server_error(spec, why);
+        return history_server_error(spec, why);
     int64_t deadline = history_now_ms() + COMMAND_QUERY_MS;
     bool done = label.empty()
                     ? bool(link.run("DELETE FROM qvr_labels WHERE fingerprint = $1", {fingerprint},
@@ -525,7 +480,7 @@ HistoryStatus history_server_label(const std::string& spec, const std::string& f
                     : bool(link.run("INSERT INTO qvr_labels (fingerprint, label) VALUES ($1, $2)"
                                     " ON CONFLICT (fingerprint) DO UPDATE SET label = excluded.label",
                                     {fingerprint, label}, deadline));
-    return done ? HistoryStatus{} : server_error(spec, link.problem());
+    return done ? HistoryStatus{} : history_server_error(spec, link.problem());
 }
 
 // --- Checking the chains -----------------------------------------------------
@@ -572,11 +527,11 @@ HistoryStatus verify_server(const std::string& spec, std::vector<std::string>& s
     PgLink link;
     std::string why = open_for_command(link, spec);
     if (!why.empty())
-        return server_error(spec, why);
+        return history_server_error(spec, why);
     std::string sql = std::string(LIST_COLUMNS) + CHAIN_COLUMNS + FROM + " ORDER BY e.id";
     PgResult r = link.run(sql.c_str(), {}, history_now_ms() + COMMAND_QUERY_MS);
     if (!r)
-        return server_error(spec, link.problem());
+        return history_server_error(spec, link.problem());
     std::vector<ChainRow> rows;
     size_t before = problems.size();
     for (int i = 0; i < PQntuples(r.get()); ++i) {

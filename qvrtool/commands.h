@@ -15,6 +15,9 @@ class App;
 // The names of the channel list formats on the command line.
 extern const std::map<std::string, CsvFormat> CSV_FORMATS;
 
+// A CSV field, quoted when it holds a comma, a quote or a line break.
+std::string csv_field(const std::string& s);
+
 // One line per subcommand, each defined in qvrtool/<name>_command.cpp.
 void add_history_command(CLI::App& app, int& exit_code);
 void add_show_command(CLI::App& app, int& exit_code);
@@ -25,5 +28,6 @@ void add_diff_command(CLI::App& app, int& exit_code);
 void add_export_csv_command(CLI::App& app, int& exit_code);
 void add_import_csv_command(CLI::App& app, int& exit_code);
 void add_fleet_command(CLI::App& app, int& exit_code);
+void add_fleet_job_command(CLI::App& app, int& exit_code);
 void add_sync_command(CLI::App& app, int& exit_code);
 void add_server_command(CLI::App& app, int& exit_code);

@@ -1,40 +1,35 @@
 // qvrtool fleet TEMPLATE: programs radio after radio from one personality,
 // each with its own ANI code (and first text line), as qvrwt programs one:
 // the radio's alignment areas kept, the same image, verified by reading it
-// back, each radio recorded in the history with its unit.
+// back, each radio recorded in the history with its unit. qvrtool fleet
+// --job NAME runs the same loop on units claimed one by one from a job on
+// the shop's server (history/fleet_job.h), shared with other benches.
 #include <CLI/CLI.hpp>
 
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <set>
 
 #include "common/text.h"
 #include "common/tool_config.h"
-#include "editor/channel_csv.h"
 #include "editor/option_checks.h"
+#include "history/fleet_job.h"
+#include "history/history_server.h"
 #include "history/history_text.h"
 #include "platform/platform.h"
 #include "platform/terminate.h"
 #include "qvrtool/commands.h"
+#include "qvrtool/fleet_units.h"
 #include "qvrtool/personality_file.h"
 #include "radiolink/comm_port.h"
 #include "session/session.h"
 
 namespace {
-
-constexpr size_t TEXT_WIDTH = 34;   // the text window's line
-constexpr size_t UNITS_LIMIT = 1 << 20;
-
-// One radio of the batch and what it gets.
-struct Unit {
-    std::string unit;   // the shop's number of the radio
-    Personality personality;
-};
 
 // Ctrl-C: the batch ends at the next safe point (between radios, or at once
 // during a transfer: the line refuses to carry more and the radio is told to
@@ -81,87 +76,6 @@ void end_status()
         std::fputs("\r\033[K", stderr);
 }
 
-// Applies one radio's values to the template with the ANI screen's rule.
-const char* apply_values(Personality& p, const std::string& ani, const std::string* text)
-{
-    if (text && text->size() > TEXT_WIDTH)
-        return "Text longer than 34 characters.";
-    if (ani.empty() || ani.find_first_not_of("0123456789") != std::string::npos)
-        return "Invalid data. Please enter numeric data.";
-    if (const char* problem = ani_code_problem(ani.c_str(), p))
-        return problem;
-    if (text)
-        set_slot_text(p.radio_text[0], *text);
-    return nullptr;
-}
-
-// The units of --units FILE.csv: columns unit, ani and optionally text.
-bool units_from_csv(const std::string& path, const Personality& templ, bool saving,
-                    std::vector<Unit>& units, std::vector<std::string>& problems)
-{
-    std::vector<uint8_t> bytes;
-    long length = 0;
-    errno = 0;
-    if (!file_read(path, bytes, UNITS_LIMIT, &length) || length > static_cast<long>(UNITS_LIMIT)) {
-        problems.push_back("cannot read " + path);
-        return false;
-    }
-    CsvRecords csv = read_csv_records(std::string(bytes.begin(), bytes.end()));
-    if (!csv.error.empty()) {
-        problems.push_back(path + ": " + csv.error);
-        return true;
-    }
-    if (csv.records.empty()) {
-        problems.push_back(path + ": row 1: no header row");
-        return true;
-    }
-    const std::vector<std::string>& header = csv.records[0];
-    int unit_col = -1, ani_col = -1, text_col = -1;
-    for (size_t i = 0; i < header.size(); ++i) {
-        int* col = header[i] == "unit" ? &unit_col : header[i] == "ani" ? &ani_col
-                 : header[i] == "text" ? &text_col : nullptr;
-        if (!col)
-            problems.push_back(path + ": row 1, column " + header[i] + ": unknown column");
-        else if (*col >= 0)
-            problems.push_back(path + ": row 1, column " + header[i] + ": column given twice");
-        else
-            *col = static_cast<int>(i);
-    }
-    for (const char* name : {"unit", "ani"})
-        if ((name[0] == 'u' ? unit_col : ani_col) < 0)
-            problems.push_back(path + ": row 1, column " + name + ": column missing");
-    // The radio's image holds no text: a unit's text lives only in its saved
-    // personality.
-    if (text_col >= 0 && !saving)
-        problems.push_back(path + ": row 1, column text: the radio holds no text; "
-                                  "--save-units DIR keeps each unit's text in DIR/UNIT.QVR");
-    if (!problems.empty())
-        return true;
-    for (size_t r = 1; r < csv.records.size(); ++r) {
-        const std::vector<std::string>& rec = csv.records[r];
-        std::string row = path + ": row " + std::to_string(r + 1);
-        if (rec.size() != header.size()) {
-            problems.push_back(row + ": " + std::to_string(rec.size()) + " fields, the header has " +
-                               std::to_string(header.size()));
-            continue;
-        }
-        Unit u{rec[unit_col], templ};
-        if (u.unit.empty()) {
-            problems.push_back(row + ", column unit: a unit is needed");
-            continue;
-        }
-        const std::string* text = text_col >= 0 ? &rec[text_col] : nullptr;
-        if (const char* problem = apply_values(u.personality, rec[ani_col], text))
-            problems.push_back(row + ", column " +
-                               (text && text->size() > TEXT_WIDTH ? "text" : "ani") + ": " + problem);
-        else
-            units.push_back(u);
-    }
-    if (units.empty() && problems.empty())
-        problems.push_back(path + ": no radio in the list");
-    return true;
-}
-
 // Asks on standard input; the first character of the answer, or 0 at the
 // end of the input or on Ctrl-C.
 char ask(const std::string& question)
@@ -186,7 +100,118 @@ struct Batch {
     std::set<std::string> programmed;   // fingerprints of the radios done
     std::string last;                   // the last radio done, "" when the next may be it
     std::string last_unit;
+    // --job: the units are claimed from the shop's server, one before each
+    // radio.
+    FleetJobBench* job = nullptr;
+    std::string job_name{};
+    const Personality* templ = nullptr;
+    bool with_text = false;
+    std::map<std::string, std::string> done_in_job{}; // other units' radios, as the server named them
+    std::string refusal{};               // why the radio just found is another unit's
+    bool server_lost = false;            // no more units are taken
+    bool cancelled = false;
 };
+
+// A radio answered for the held unit of a job: whether it gets the unit.
+// One the server knows as another unit of the job is left (refusal says
+// which). Without the server the held unit is programmed all the same,
+// and no more are taken.
+bool job_radio(Batch& b, const Unit& u, const std::string& fingerprint)
+{
+    b.refusal.clear();
+    auto known = b.done_in_job.find(fingerprint);
+    if (known != b.done_in_job.end()) {
+        b.refusal = known->second;
+        return false;
+    }
+    std::string done_as;
+    HistoryStatus checked = b.job->radio(fingerprint, done_as);
+    if (!done_as.empty()) {
+        b.refusal = b.done_in_job[fingerprint] = done_as;
+        return false;
+    }
+    if (checked.kind == HistoryStatus::ok)
+        return true;
+    end_status();
+    b.server_lost = true;
+    if (b.job->lost()) {
+        // Another bench has the unit now: this radio is let go untouched.
+        std::fprintf(stderr, "qvrtool: %s; unit %s is not programmed here\n", checked.text.c_str(),
+                     shown_utf8(u.unit).c_str());
+        stop_requested = 1;
+        return true;
+    }
+    std::fprintf(stderr, "qvrtool: %s; unit %s is programmed all the same\n", checked.text.c_str(),
+                 shown_utf8(u.unit).c_str());
+    return true;
+}
+
+// How the held unit of a job ended, told to the server. A server that is
+// not reached ends the taking of units; the unit's event waits on this
+// bench and finishes it on the server once it is pushed.
+void job_finish(Batch& b, const Unit& u, const SessionResult& r)
+{
+    if (!b.job)
+        return;
+    HistoryStatus told = b.job->finish(r.outcome, r.event.fingerprint, r.event.message);
+    if (told.kind == HistoryStatus::ok)
+        return;
+    end_status();
+    std::fprintf(stderr,
+                 "qvrtool: %s; unit %s is recorded on this bench, and no more units are taken "
+                 "from job %s (its event goes with the next run or qvrtool sync)\n",
+                 told.text.c_str(), shown_utf8(u.unit).c_str(), shown_utf8(b.job_name).c_str());
+    b.server_lost = true;
+}
+
+// The next unit of the job, claimed just before its radio: false when
+// there is none to take (told why). A unit whose values this bench cannot
+// program is marked failed with why.
+bool take_unit(Batch& b, std::vector<Unit>& units)
+{
+    for (;;) {
+        FleetJobUnit claimed;
+        switch (b.job->claim(claimed)) {
+        case FleetJobBench::claimed:
+            break;
+        case FleetJobBench::none_left:
+            std::printf("job %s: no unit left to take", shown_utf8(b.job_name).c_str());
+            if (b.job->held_elsewhere() > 0)
+                std::printf(" (%d held at other benches)", b.job->held_elsewhere());
+            std::printf("\n");
+            return false;
+        case FleetJobBench::cancelled:
+            std::printf("job %s is cancelled: no more units are taken\n",
+                        shown_utf8(b.job_name).c_str());
+            b.cancelled = true;
+            return false;
+        case FleetJobBench::failed:
+            std::fprintf(stderr, "qvrtool: %s; no more units are taken from job %s\n",
+                         b.job->problem().c_str(), shown_utf8(b.job_name).c_str());
+            b.server_lost = true;
+            return false;
+        }
+        Unit u{claimed.unit, claimed.ani, claimed.text, *b.templ};
+        std::vector<std::string> problems;
+        if (const char* problem =
+                apply_unit_values(u.personality, u.ani, b.with_text ? &u.text : nullptr))
+            problems.push_back("ANI code " + shown_utf8(u.ani) + ": " + problem);
+        else if (!b.save_dir.empty())
+            refuse_unit_names({u}, problems);
+        if (problems.empty()) {
+            units.push_back(u);
+            return true;
+        }
+        std::fprintf(stderr, "unit %s of job %s cannot be programmed: %s\n",
+                     shown_utf8(u.unit).c_str(), shown_utf8(b.job_name).c_str(),
+                     problems[0].c_str());
+        if (b.job->finish(TransferOutcome::refused, "", problems[0]).kind != HistoryStatus::ok) {
+            std::fprintf(stderr, "qvrtool: %s\n", b.job->problem().c_str());
+            b.server_lost = true;
+            return false;
+        }
+    }
+}
 
 // The file a unit's personality is saved as with --save-units.
 std::string unit_path(const Batch& b, const Unit& u)
@@ -242,12 +267,19 @@ SessionResult program_one(Batch& b, const Unit& u, const std::string& label)
         .backup = b.backup,
         .wait_past_failures = b.automatic,
         .is_new = [&](const std::string& fingerprint) {
-            return b.automatic ? !b.programmed.count(fingerprint) : fingerprint != b.last;
+            b.refusal.clear();
+            if (b.automatic ? b.programmed.count(fingerprint) : fingerprint == b.last)
+                return false;
+            return !b.job || job_radio(b, u, fingerprint);
         },
         .still_there = [&](const std::string&) {
             end_status();
-            std::fprintf(stderr, "unit %s is still connected: connect the next radio\n",
-                         shown_utf8(b.last_unit).c_str());
+            if (!b.refusal.empty())
+                std::fprintf(stderr, "this radio is %s: connect the next radio\n",
+                             b.refusal.c_str());
+            else
+                std::fprintf(stderr, "unit %s is still connected: connect the next radio\n",
+                             shown_utf8(b.last_unit).c_str());
             status("waiting for " + label + " (Ctrl-C ends the batch)");
         },
         .passed = [&](LinkResult r) {
@@ -297,12 +329,21 @@ int run_batch(Batch& b, std::vector<Unit>& units)
 
     std::vector<std::string> done, failed, partly, skipped;
     size_t i = 0;
-    for (; i < units.size() && !stop_requested; ++i) {
+    for (; !stop_requested && !b.server_lost; ++i) {
+        if (i == units.size() && !(b.job && take_unit(b, units)))
+            break;
         const Unit& u = units[i];
-        std::string label = "radio " + std::to_string(i + 1) + " of " +
-                            std::to_string(units.size()) + " (unit " + shown_utf8(u.unit) + ")";
+        std::string label = "radio " + std::to_string(i + 1) +
+                            (b.job ? " (unit " + shown_utf8(u.unit) + " of job " +
+                                         shown_utf8(b.job_name) + ")"
+                                   : " of " + std::to_string(units.size()) + " (unit " +
+                                         shown_utf8(u.unit) + ")");
         SessionResult r = program_one(b, u, label);
         end_status();
+        // A failed radio's unit is held on for its retry.
+        if (r.outcome == TransferOutcome::stopped || r.outcome == TransferOutcome::partly_written ||
+            r.outcome == TransferOutcome::done)
+            job_finish(b, u, r);
         if (r.outcome == TransferOutcome::stopped)
             break;
         if (r.outcome == TransferOutcome::partly_written) {
@@ -315,7 +356,7 @@ int run_batch(Batch& b, std::vector<Unit>& units)
             done.push_back(u.unit);
             std::printf("%s programmed and verified\n", label.c_str());
             std::fflush(stdout);
-            if (!automatic && i + 1 < units.size()) {
+            if (!automatic && (i + 1 < units.size() || (b.job && !b.server_lost))) {
                 char answer = ask("connect the next radio and press Enter (a and Enter: this "
                                   "radio again; Ctrl-C ends the batch): ");
                 if (!answer)
@@ -332,6 +373,7 @@ int run_batch(Batch& b, std::vector<Unit>& units)
             --i;
             continue;
         }
+        job_finish(b, u, r);
         failed.push_back(u.unit);
         if (answer == 0)
             stop_requested = 1;
@@ -344,113 +386,90 @@ int run_batch(Batch& b, std::vector<Unit>& units)
     if (!partly.empty())
         std::printf("partly written: %zu (%s), ", partly.size(), join(partly).c_str());
     std::printf("not programmed: %zu (%s)\n", skipped.size(), join(skipped).c_str());
-    return done.size() == units.size() ? 0 : 1;
+    if (b.server_lost)
+        return 2;
+    return done.size() == units.size() && !b.cancelled ? 0 : 1;
 }
 
 struct FleetOptions {
-    std::string templ, units_file, ani_from, save_dir;
-    int count = 0;
+    std::string templ, job;
+    UnitsOptions units;
     bool automatic = false, confirm = false, backup = false;
 };
 
-// The units of --ani-from N --count C: decimal ANI codes, as the ANI screen
-// reads them; the range is checked at its ends.
-void units_from_range(const FleetOptions& o, const Personality& templ, std::vector<Unit>& list,
-                      std::vector<std::string>& problems)
+// The writer's question, once for the whole batch: false when the batch
+// may not go on.
+bool oscillator_confirmed(const Personality& templ)
 {
-    long long from = 0;
-    const char* end = o.ani_from.data() + o.ani_from.size();
-    auto [at, ec] = std::from_chars(o.ani_from.data(), end, from, 10);
-    if (o.ani_from.empty() || ec != std::errc() || at != end || from < 0) {
-        problems.push_back("ANI code " + shown_utf8(o.ani_from) +
-                           ": Invalid data. Please enter numeric data.");
-        return;
-    }
-    // The first code is checked before the last is counted, so that the
-    // sum cannot overflow.
-    for (int end = 0; end < 2; ++end) {
-        Personality p = templ;
-        std::string text = std::to_string(end == 0 ? from : from + o.count - 1);
-        if (const char* problem = apply_values(p, text, nullptr)) {
-            problems.push_back("ANI code " + text + ": " + problem);
-            return;
-        }
-    }
-    for (int k = 0; k < o.count; ++k) {
-        Unit u{std::to_string(from + k), templ};
-        apply_values(u.personality, u.unit, nullptr);
-        list.push_back(u);
-    }
+    if (templ.alt_ref_osc == 0)
+        return true;
+    char answer = ask("Is Alt. REF.OSC installed? Press 'Y' if yes or 'N' to abort ");
+    if (answer == 'y' || answer == 'Y')
+        return true;
+    std::fprintf(stderr, "qvrtool: no radio was programmed\n");
+    return false;
 }
 
-// Two units of one name or one ANI code would be one radio to the shop.
-void refuse_duplicates(const std::vector<Unit>& list, std::vector<std::string>& problems)
+// qvrtool fleet --job NAME: the job's units, claimed one by one.
+int run_job(const FleetOptions& o)
 {
-    std::set<std::string> names;
-    std::set<uint16_t> codes;
-    for (const Unit& u : list) {
-        if (!names.insert(u.unit).second)
-            problems.push_back("unit " + shown_utf8(u.unit) + " given twice");
-        if (!codes.insert(u.personality.ani_code).second)
-            problems.push_back("ANI code " + std::to_string(u.personality.ani_code) +
-                               " given twice (unit " + shown_utf8(u.unit) + ")");
+    FleetJobBench bench;
+    FleetJob job;
+    HistoryStatus opened = bench.open(o.job, job);
+    if (opened.kind == HistoryStatus::not_found)
+        std::fprintf(stderr, "qvrtool fleet: no job named %s on the server\n",
+                     shown_utf8(o.job).c_str());
+    else if (opened.kind != HistoryStatus::ok)
+        std::fprintf(stderr, "qvrtool fleet: %s\n", opened.text.c_str());
+    if (opened.kind != HistoryStatus::ok)
+        return 2;
+    if (!job.save_units.empty() && !is_directory(job.save_units)) {
+        std::fprintf(stderr, "qvrtool fleet: %s: no such folder for the job's --save-units\n",
+                     shown_utf8(job.save_units).c_str());
+        return 2;
     }
-}
-
-// A unit saved as DIR/UNIT.QVR names a file: 1 to 8 letters, digits, - or _.
-void refuse_unit_names(const std::vector<Unit>& list, std::vector<std::string>& problems)
-{
-    for (const Unit& u : list)
-        if (u.unit.empty() || u.unit.size() > 8 ||
-            u.unit.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
-                                     "0123456789-_") != std::string::npos)
-            problems.push_back("unit " + shown_utf8(u.unit) +
-                               ": not a file name for --save-units (1 to 8 letters, digits, - or _)");
+    // Events an earlier run left waiting finish their units on the server
+    // before this bench takes more.
+    SyncCount synced;
+    history_sync(synced);
+    static Personality templ;
+    std::memcpy(&templ, job.template_bytes.data(), PERSONALITY_SIZE);
+    if (!oscillator_confirmed(templ))
+        return 1;
+    Batch b{read_port_config(), o.automatic, job.backup, full_path(job.save_units),
+            job.template_name, job.template_sha256, {}, "", ""};
+    b.job = &bench;
+    b.job_name = job.name;
+    b.templ = &templ;
+    b.with_text = job.with_text;
+    std::vector<Unit> units;
+    return run_batch(b, units);
 }
 
 // The fleet command once its options are read: its exit code.
 int run_fleet(const FleetOptions& o)
 {
-    if (o.ani_from.empty() && o.units_file.empty()) {
-        std::fprintf(stderr, "qvrtool fleet: give --ani-from N --count C or --units FILE.csv\n");
+    if (!o.job.empty())
+        return run_job(o);
+    if (o.templ.empty() || (o.units.ani_from.empty() && o.units.units_file.empty())) {
+        std::fprintf(stderr, "qvrtool fleet: give TEMPLATE with --ani-from N --count C or "
+                             "--units FILE.csv, or --job NAME\n");
         return 2;
     }
     static Personality templ;
     if (!load_personality_file(o.templ, templ))
         return 2;
     std::vector<Unit> list;
-    std::vector<std::string> problems;
-    if (!o.units_file.empty()) {
-        if (!units_from_csv(o.units_file, templ, !o.save_dir.empty(), list, problems)) {
-            std::fprintf(stderr, "qvrtool: %s: %s\n", shown_utf8(problems[0]).c_str(),
-                         errno ? std::strerror(errno) : "larger than 1 MiB, or not a regular file");
-            return 2;
-        }
-    } else {
-        units_from_range(o, templ, list, problems);
-    }
-    refuse_duplicates(list, problems);
-    if (!o.save_dir.empty()) {
-        refuse_unit_names(list, problems);
-        if (!is_directory(o.save_dir))
-            problems.push_back(shown_utf8(o.save_dir) + ": no such folder for --save-units");
-    }
-    if (!problems.empty()) {
-        for (const std::string& p : problems)
-            std::fprintf(stderr, "%s\n", p.c_str());
-        std::fprintf(stderr, "qvrtool: no radio was programmed\n");
-        return 1;
-    }
-    // The writer's question, once for the whole batch.
-    if (templ.alt_ref_osc != 0) {
-        char answer = ask("Is Alt. REF.OSC installed? Press 'Y' if yes or 'N' to abort ");
-        if (answer != 'y' && answer != 'Y') {
+    bool with_text = false;
+    if (int refused = read_units(o.units, templ, list, with_text)) {
+        if (refused == 1)
             std::fprintf(stderr, "qvrtool: no radio was programmed\n");
-            return 1;
-        }
+        return refused;
     }
-    Batch b{read_port_config(), o.automatic, o.backup, full_path(o.save_dir), full_path(o.templ),
-            history_file_sha256(o.templ), {}, "", ""};
+    if (!oscillator_confirmed(templ))
+        return 1;
+    Batch b{read_port_config(), o.automatic, o.backup, full_path(o.units.save_dir),
+            full_path(o.templ), history_file_sha256(o.templ), {}, "", ""};
     return run_batch(b, list);
 }
 
@@ -461,25 +480,17 @@ void add_fleet_command(CLI::App& app, int& exit_code)
     auto o = std::make_shared<FleetOptions>();
     CLI::App* cmd = app.add_subcommand(
         "fleet", "Program radio after radio from one personality, each with its own ANI code");
-    cmd->add_option("TEMPLATE", o->templ, "personality file every radio gets")->required();
-    CLI::Option* from =
-        cmd->add_option("--ani-from", o->ani_from, "ANI code of the first radio (decimal)");
-    CLI::Option* count =
-        cmd->add_option("--count", o->count, "number of radios (with --ani-from)")
-            ->check(CLI::Range(1, 10000));
-    CLI::Option* units = cmd->add_option(
-        "--units", o->units_file, "CSV of the radios: columns unit, ani and optionally text");
-    from->needs(count);
-    count->needs(from);
-    units->excludes(from);
+    CLI::Option* templ = cmd->add_option("TEMPLATE", o->templ, "personality file every radio gets");
+    std::vector<CLI::Option*> batch = add_units_options(cmd, o->units, o->backup);
+    batch.push_back(templ);
+    CLI::Option* job = cmd->add_option(
+        "--job", o->job, "take the units of this job on the shop's server (qvrtool fleet-job)");
+    for (CLI::Option* option : batch)
+        job->excludes(option);
     CLI::Option* automatic =
         cmd->add_flag("--auto", o->automatic,
                       "program each radio as soon as one not programmed yet answers");
     cmd->add_flag("--confirm", o->confirm, "wait for Enter between radios (the default)")
         ->excludes(automatic);
-    cmd->add_flag("--backup", o->backup,
-                  "read each radio's whole image first and keep it in the history");
-    cmd->add_option("--save-units", o->save_dir,
-                    "save each unit's personality (with its ANI code and text) as DIR/UNIT.QVR");
     cmd->callback([o, &exit_code] { exit_code = run_fleet(*o); });
 }

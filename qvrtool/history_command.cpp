@@ -12,17 +12,6 @@
 
 namespace {
 
-// A CSV field, quoted when it holds a comma, a quote or a line break.
-std::string csv(const std::string& s)
-{
-    if (s.find_first_of(",\"\r\n") == std::string::npos)
-        return s;
-    std::string out = "\"";
-    for (char c : s)
-        out += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return out + "\"";
-}
-
 // With the shop's events, a last column names the bench of each.
 void print_csv_header(bool shop)
 {
@@ -42,10 +31,10 @@ void print_csv_row(const HistoryEntry& h, bool shop)
         h.label, e.new_fingerprint, h.new_label, outcome_name(e.outcome), e.message};
     const char* sep = "";
     for (const std::string& f : fields) {
-        std::cout << sep << csv(shown_utf8(f));
+        std::cout << sep << csv_field(shown_utf8(f));
         sep = ",";
     }
-    std::cout << (shop ? "," + csv(shown_utf8(h.bench)) : "") << '\n';
+    std::cout << (shop ? "," + csv_field(shown_utf8(h.bench)) : "") << '\n';
 }
 
 // The bench's name as the listing's first column: 12 wide, a longer one cut.
@@ -56,6 +45,16 @@ std::string bench_column(const std::string& bench)
 }
 
 }  // namespace
+
+std::string csv_field(const std::string& s)
+{
+    if (s.find_first_of(",\"\r\n") == std::string::npos)
+        return s;
+    std::string out = "\"";
+    for (char c : s)
+        out += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return out + "\"";
+}
 
 void add_history_command(CLI::App& app, int& exit_code)
 {

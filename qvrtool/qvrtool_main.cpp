@@ -26,6 +26,7 @@ int main(int argc, char** argv) {
   add_export_csv_command(app, exit_code);
   add_import_csv_command(app, exit_code);
   add_fleet_command(app, exit_code);
+  add_fleet_job_command(app, exit_code);
   add_sync_command(app, exit_code);
   add_server_command(app, exit_code);
   // The trace of the serial line, for the commands that talk to a radio

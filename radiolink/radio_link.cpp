@@ -72,11 +72,29 @@ LinkResult link_wake(Line& line)
     return sent ? LinkResult::done : LinkResult::port_lost;
 }
 
-LinkResult link_handshake(Line& line)
+LinkResult link_handshake(Line& line, LinkWake wake)
 {
     line.discard_input();
-    link_wake(line);
-    for (int attempt = 0; attempt < SYNC_ATTEMPTS; ++attempt) {
+    int attempt = 0;
+    if (wake == LinkWake::woken) {
+        // The radio answered a sync byte just before: the first sync at
+        // once. Silence means it is not awake (any more): it is woken, and
+        // what it may still answer to that sync is dropped after the wake's
+        // pause, then the attempts start over.
+        line.send(0x55);
+        int answer = line.receive(READ_TIMEOUT_CS);
+        if (answer > 0)
+            return LinkResult::done;
+        if (answer < 0) {
+            link_wake(line);
+            line.discard_input();
+        } else {
+            attempt = 1;
+        }
+    } else {
+        link_wake(line);
+    }
+    for (; attempt < SYNC_ATTEMPTS; ++attempt) {
         line.send(0x55);
         // 0x00 is no answer: try again at once. Silence ends the handshake
         // as well; identify then finds no radio.
@@ -208,11 +226,11 @@ namespace {
 
 // Speed, handshake and identify, the start of every transfer.
 LinkResult enter_programming(Line& line, RadioTypes types, RadioIdentity& radio,
-                             const ProgressFn& progress)
+                             const ProgressFn& progress, LinkWake wake)
 {
     link_set_speed(line);
     report(progress, LinkStep::handshake, 0, 0);
-    LinkResult result = link_handshake(line);
+    LinkResult result = link_handshake(line, wake);
     if (result == LinkResult::done)
         result = link_identify(line, types, radio);
     return result;
@@ -221,9 +239,9 @@ LinkResult enter_programming(Line& line, RadioTypes types, RadioIdentity& radio,
 }  // namespace
 
 LinkResult link_begin_write(Line& line, uint8_t* image, RadioIdentity& radio,
-                            const ProgressFn& progress)
+                            const ProgressFn& progress, LinkWake wake)
 {
-    LinkResult result = enter_programming(line, RADIO_TYPES_TOOLS, radio, progress);
+    LinkResult result = enter_programming(line, RADIO_TYPES_TOOLS, radio, progress, wake);
     if (result != LinkResult::done)
         return result;
     report(progress, LinkStep::preparing, 0, 0);
@@ -231,9 +249,9 @@ LinkResult link_begin_write(Line& line, uint8_t* image, RadioIdentity& radio,
 }
 
 LinkResult link_begin_read(Line& line, uint8_t* buffer, int length, RadioTypes types,
-                           RadioIdentity& radio, const ProgressFn& progress)
+                           RadioIdentity& radio, const ProgressFn& progress, LinkWake wake)
 {
-    LinkResult result = enter_programming(line, types, radio, progress);
+    LinkResult result = enter_programming(line, types, radio, progress, wake);
     if (result != LinkResult::done)
         return result;
     report(progress, LinkStep::reading, 0, IMAGE_ANSWER_CHARS);

@@ -53,10 +53,15 @@ void link_set_speed(Line& line);
 // The wake byte 0x00 at 300 baud, a pause of 50 cs, the line back at 1200
 // baud. done when the byte went out, else port_lost.
 LinkResult link_wake(Line& line);
-// Discards input, wakes, then up to 2000 sync bytes 0x55, each answered
-// within 200 cs. done on an answer other than 0x00 or on no answer at all;
-// no_answer when every attempt was answered with 0x00.
-LinkResult link_handshake(Line& line);
+// Whether a handshake wakes the radio: send, or woken when the radio
+// answered a sync byte just before (the knock with which a fleet finds it)
+// and the handshake's sync bytes follow at once; a woken radio that does
+// not answer the first of them is woken all the same.
+enum class LinkWake { send, woken };
+// Discards input, wakes (unless woken), then up to 2000 sync bytes 0x55,
+// each answered within 200 cs. done on an answer other than 0x00 or on no
+// answer at all; no_answer when every attempt was answered with 0x00.
+LinkResult link_handshake(Line& line, LinkWake wake = LinkWake::send);
 // What a radio answers to "G2": its type code and software level (0..255).
 struct RadioIdentity {
     int type = -1;
@@ -99,9 +104,9 @@ LinkResult link_end(Line& line);
 // preparing: the alignment areas into image. done when ready to write;
 // no_answer (handshake or an area), wrong_radio_type.
 LinkResult link_begin_write(Line& line, uint8_t* image, RadioIdentity& radio,
-                            const ProgressFn& progress = {});
+                            const ProgressFn& progress = {}, LinkWake wake = LinkWake::send);
 // The start of a read: speed, handshake, identify, reading: the whole image
 // into buffer. done, no_answer, wrong_radio_type or read_failed.
 LinkResult link_begin_read(Line& line, uint8_t* buffer, int length, RadioTypes types,
-                           RadioIdentity& radio,
-                           const ProgressFn& progress = {});
+                           RadioIdentity& radio, const ProgressFn& progress = {},
+                           LinkWake wake = LinkWake::send);

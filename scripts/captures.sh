@@ -192,6 +192,65 @@ fleet() {
   cap diff qvrtool diff UNIT1.QVR UNIT2.QVR
 }
 
+# A fleet job of two units on a history server of the group's own (a
+# throwaway PostgreSQL cluster on a Unix socket in the group's folder, run
+# as the user nobody when this runs as root): made, a unit taken on bench
+# north, its radio refused on bench south, which takes the other unit; the
+# job's status and list.
+fleet_job() {
+  start_group fleet-job /home/shop
+  pg=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -1)
+  [ -n "$pg" ] || die "no PostgreSQL server installed (scripts/deps.sh installs it)"
+  as_owner() { if [ "$(id -u)" -eq 0 ]; then setpriv --reuid=nobody --regid=nogroup --clear-groups -- "$@"; else "$@"; fi; }
+  chmod 755 "$work" "$root"
+  mkdir -p "$root/run/postgresql"
+  [ "$(id -u)" -ne 0 ] || chown nobody "$root/run/postgresql"
+  as_owner "$pg/initdb" -D "$root/run/postgresql/data" -U qvr --auth=trust -E UTF8 --no-sync \
+    >/dev/null 2>&1 || die "initdb failed"
+  trap 'kill $sim 2>/dev/null || true
+        as_owner "$pg/pg_ctl" -D "$root/run/postgresql/data" -m immediate stop >/dev/null 2>&1 || true' EXIT
+  as_owner "$pg/pg_ctl" -D "$root/run/postgresql/data" -l "$root/run/postgresql/log" -w \
+    -o "-k $root/run/postgresql -c listen_addresses='' -c fsync=off" start >/dev/null ||
+    die "the server did not start"
+  "$pg/createdb" -h "$root/run/postgresql" -U qvr shop || die "createdb failed"
+  export QVR_HISTORY="host=$root/run/postgresql user=qvr dbname=shop" QVR_BENCH=admin
+  export XDG_DATA_HOME=$root/admin
+  qvrtool server init >/dev/null 2>&1 || die "server init failed"
+  make_personality FIRE.QVR
+  cap fleet-job-create qvrtool fleet-job create fire FIRE.QVR --ani-from 1001 --count 2
+  local b shop=$folder
+  for b in north south; do
+    mkdir -p "$shop/$b"
+    cp qvr.ovr "$shop/$b/"
+    printf 'COM1=%s/%s/radio.link\n' "$shop" "$b" >"$shop/$b/qvr.ports"
+  done
+  # north: one unit, then the end of its input ends the batch.
+  folder=$shop/north
+  cd "$folder"
+  radio --memory "$shop/radio1.mem" --band 1
+  printf '$ qvrtool fleet --job fire\n' >"$out/fleet-job-north"
+  QVR_BENCH=north XDG_DATA_HOME=$root/north qvrtool fleet --job fire </dev/null 2>&1 |
+    shown >>"$out/fleet-job-north"
+  radio_off
+  # south: north's radio first, then one of its own.
+  folder=$shop/south
+  cd "$folder"
+  radio --memory "$shop/radio1.mem" --band 1
+  printf '$ qvrtool fleet --job fire --auto\n' >"$out/fleet-job-south"
+  QVR_BENCH=south XDG_DATA_HOME=$root/south qvrtool fleet --job fire --auto \
+    </dev/null >fleet.out 2>&1 &
+  local batch=$!
+  wait_until grep -q "connect the next radio" fleet.out
+  radio_off
+  radio --memory "$shop/radio2.mem" --band 2
+  wait "$batch" || true
+  radio_off
+  shown <fleet.out >>"$out/fleet-job-south"
+  cd "$shop"
+  cap fleet-job-status qvrtool fleet-job status fire
+  cap fleet-job-list qvrtool fleet-job list
+}
+
 # qvrtool's commands; a customer's channel list with an unknown column and
 # two refused cells.
 commands() {
@@ -368,6 +427,7 @@ groups=(
   walkthrough
   guide_history
   fleet
+  fleet_job
   commands
   ports
   "fault silent qvrwt-silent --silent"

@@ -238,7 +238,8 @@ private:
 // The start of a write: the radio's alignment areas into image, or with a
 // backup its whole image read (kept as the event's before image) and the
 // areas taken from it: the same boxes, one read in place of the block reads.
-LinkResult begin_write(Session& s, uint8_t* image, bool backup)
+// wake: whether the handshake wakes the radio (see LinkWake).
+LinkResult begin_write(Session& s, uint8_t* image, bool backup, LinkWake wake)
 {
     RadioIdentity radio;
     LinkResult r;
@@ -251,17 +252,21 @@ LinkResult begin_write(Session& s, uint8_t* image, bool backup)
                                 else if (p.done == 0)
                                     s.step(PREPARING);
                                 s.progress()(p);
-                            });
+                            },
+                            wake);
         if (r == LinkResult::done) {
             for (const AlignmentArea& area : alignment_areas)
                 std::memcpy(image + area.offset, before + area.offset, area.length);
             s.event().image_before = image_bytes(before);
         }
     } else {
-        r = link_begin_write(s.line(), image, radio, [&s](const LinkProgress& p) {
-            s.step(p.step == LinkStep::handshake ? HANDSHAKE : PREPARING);
-            s.progress()(p);
-        });
+        r = link_begin_write(
+            s.line(), image, radio,
+            [&s](const LinkProgress& p) {
+                s.step(p.step == LinkStep::handshake ? HANDSHAKE : PREPARING);
+                s.progress()(p);
+            },
+            wake);
     }
     s.set(r);
     s.start_failed(r, radio);
@@ -319,7 +324,8 @@ bool write_and_verify(Session& s, const Personality& p, RadioImage& image, const
     return s.verify(image.bytes, read_back);
 }
 
-// Whether something answers a sync byte: the quiet knock before a transfer.
+// Whether something answers a sync byte: the quiet knock before a transfer,
+// and the transfer's wake (its handshake then sends its sync bytes at once).
 bool radio_answers(Line& line)
 {
     link_set_speed(line);
@@ -371,7 +377,7 @@ SessionResult session_write(const SessionJob& job, const WriteRequest& request,
     if (request.ask_oscillator && request.personality->alt_ref_osc != 0 &&
         !s.ask(OSCILLATOR_QUESTION)) {
         s.set(TransferOutcome::declined);   // nothing else is shown
-    } else if (begin_write(s, image.bytes, request.backup) == LinkResult::done) {
+    } else if (begin_write(s, image.bytes, request.backup, LinkWake::send) == LinkResult::done) {
         verified = write_and_verify(s, *request.personality, image, "Writing radio personality.",
                                     [&] {
                                         if (request.written)
@@ -577,7 +583,7 @@ SessionResult session_fleet_write(const SessionJob& job, const FleetRequest& req
         }
         image_clear(image);
         s.event().message.clear();
-        begun = begin_write(s, image.bytes, request.backup);
+        begun = begin_write(s, image.bytes, request.backup, LinkWake::woken);
         if (begun == LinkResult::done && request.is_new(s.event().fingerprint))
             break;
         if (begun != LinkResult::done && !request.wait_past_failures)

@@ -146,9 +146,10 @@ SessionResult session_restore(const SessionJob& job, const RestoreRequest& reque
                               const SessionView& view);
 
 // One radio of a batch: waits (knocking quietly, the port closed between
-// tries) until a radio answers and is_new accepts its fingerprint, then
-// writes and verifies the personality as session_write does (with backup,
-// the whole image read first). A radio is_new refuses is left, still_there
+// tries; the knock that finds a radio is its handshake's wake) until a
+// radio answers and is_new accepts its fingerprint, then writes and
+// verifies the personality as session_write does (with backup, the whole
+// image read first). A radio is_new refuses is left, still_there
 // is told once, and the wait goes on. With wait_past_failures a radio whose
 // start fails is waited past too (passed is told why): nothing was written
 // to it. Ended by job.stop while waiting: no event (reached false); a stop

@@ -3,6 +3,8 @@
 //   push N   records N events (each pushed at once), then N more with the
 //            server left out: the push's share is the difference
 //   list     qvrtool history's listing of every event, and with each filter
+//   claim JOB N   N claims of a unit of the fleet job JOB (of at least N
+//            units waiting), each unit then told failed so the next is taken
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "history/fleet_job.h"
 #include "history/history.h"
 #include "tests/bench/sample_event.h"
 #include "history/history_store.h"
@@ -53,9 +56,33 @@ int main(int argc, char** argv)
 {
     std::string mode = argc > 1 ? argv[1] : "";
     const char* server = std::getenv("QVR_HISTORY");
-    if (!server || (mode != "push" && mode != "list")) {
-        std::fprintf(stderr, "usage: QVR_HISTORY=SERVER history_server_benchmark push N | list\n");
+    if (!server || (mode != "push" && mode != "list" && (mode != "claim" || argc < 4))) {
+        std::fprintf(stderr, "usage: QVR_HISTORY=SERVER history_server_benchmark push N | list |"
+                             " claim JOB N\n");
         return 2;
+    }
+    if (mode == "claim") {
+        FleetJobBench bench;
+        FleetJob job;
+        if (bench.open(argv[2], job).kind != HistoryStatus::ok) {
+            std::fprintf(stderr, "no job %s: %s\n", argv[2], bench.problem().c_str());
+            return 1;
+        }
+        std::vector<double> finished;
+        report("claim a unit of a fleet job", timed(std::atoi(argv[3]), [&](int) {
+                   FleetJobUnit unit;
+                   if (bench.claim(unit) != FleetJobBench::claimed) {
+                       std::fprintf(stderr, "no unit claimed: %s\n", bench.problem().c_str());
+                       std::exit(1);
+                   }
+                   auto t = Clock::now();
+                   bench.finish(TransferOutcome::verify_differs, "", "benchmark");
+                   finished.push_back(
+                       std::chrono::duration<double, std::milli>(Clock::now() - t).count());
+               }));
+        std::sort(finished.begin(), finished.end());
+        report("tell the server how the unit ended", finished);
+        return 0;
     }
     if (mode == "push") {
         int n = argc > 2 ? std::atoi(argv[2]) : 200;

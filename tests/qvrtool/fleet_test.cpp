@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <future>
@@ -196,6 +197,47 @@ TEST_F(Fleet, AutoNeverProgramsTheSameRadioTwiceAndSkipEndsAsFailed)
                      "radio 2 of 2 (unit 8) failed: "
                      "Error - Check Connections. Recycle power on radio.\n"
                      "done: 1 (7), failed: 1 (8), not programmed: 0 (-)\n");
+}
+
+// The knock that finds a radio is its write's wake: each wake byte a radio
+// hears is a knock's, followed by that knock's one sync byte, and the
+// handshake's sync byte follows the knock's at once, before identify. A
+// knock whose wake byte the radio took too late to be one (as on a loaded
+// machine) goes unanswered and is tried again; of the wake bytes it takes
+// at 300 baud, the first is answered.
+TEST_F(Fleet, EachRadioIsWokenOnlyByTheKnockThatFindsIt)
+{
+    connect(1, {"--once"});   // on the line before the batch looks at the port
+    std::future<ToolRun> run =
+        start({"fleet", "T.QVR", "--auto", "--ani-from", "1", "--count", "2"}, "");
+    for (int k = 1; k <= 2; ++k) {
+        if (k > 1)
+            connect(k, {"--once"});
+        ASSERT_TRUE(testutil::wait_for([&] { return !folder.exists("com1"); }, 240000));
+        std::string log = radio->log();
+        radio.reset();
+        std::remove(folder.path("com1.log").c_str());
+        std::string traffic = radio_traffic(log);
+        size_t identify = traffic.find("G2");
+        ASSERT_NE(identify, std::string::npos) << log;
+        // Wake bytes as the radio took them: at 300 baud, or late, once the
+        // line was back at 1200 baud.
+        std::string before = traffic.substr(0, identify);
+        EXPECT_TRUE(std::regex_match(before, std::regex("(<00>( wake| at 1200 baud)<55> sync)+"
+                                                       "<55> sync")))
+            << "radio " << k << ":\n" << log;
+        EXPECT_EQ(traffic.find("<00>", identify), std::string::npos) << "radio " << k << ":\n"
+                                                                     << log;
+        // The one wake byte it took at 300 baud is the knock's that found it.
+        size_t wakes = 0;
+        for (size_t at = log.find("<00> wake | line at 300 baud"); at != std::string::npos;
+             at = log.find("<00> wake | line at 300 baud", at + 1))
+            ++wakes;
+        EXPECT_EQ(wakes, 1u) << "radio " << k << ":\n" << log;
+    }
+    ToolRun r = run.get();
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_TRUE(has(r.out, "done: 2 (1 2)")) << r.out;
 }
 
 TEST_F(Fleet, ARefusedUnitStopsBeforeAnyRadioIsTouched)

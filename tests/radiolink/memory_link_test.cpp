@@ -235,3 +235,48 @@ TEST(LinkOverMemory, HandshakeAndIdentifyRules)
         EXPECT_EQ(answered.type, c.type) << "the code answered, also when refused";
     }
 }
+
+// A radio woken just before (the knock with which a fleet finds it): the
+// sync bytes at once, no wake byte. One that does not answer the first of
+// them is woken, and its answer to that sync, should it come late (during
+// the wake), is not taken for the next: identify still gets its own answer.
+TEST(LinkOverMemory, AWokenHandshakeSyncsAtOnceAndWakesARadioThatDoesNotAnswer)
+{
+    const struct {
+        const char* radio;
+        int sync_zeros;
+        bool asleep;         // answers sync bytes only after a wake byte
+        bool late;           // asleep, and its answer to the first sync comes with the wake
+        std::string sent;
+        long cs;             // time the handshake took
+    } cases[] = {
+        {"awake", 0, false, false, "U", 0},
+        {"awake, not ready once", 1, false, false, "UU", 0},
+        {"asleep again", 0, true, false, std::string("U\0U", 3), 200 + 50},
+        {"slow to answer", 0, true, true, std::string("U\0U", 3), 200 + 50},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.radio);
+        ScriptedRadio radio;
+        radio.sync_zeros = c.sync_zeros;
+        bool awake = !c.asleep;
+        bool answer_due = false;
+        MemoryLine line{[&](MemoryLine& l, uint8_t byte) {
+            if (byte == 0x00 && l.baud() == 300) {
+                if (answer_due)
+                    l.answer("U");
+                awake = true;
+            } else if (awake) {
+                radio(l, byte);
+            } else {
+                answer_due = c.late && byte == 0x55;
+            }
+        }};
+        ASSERT_EQ(link_handshake(line, LinkWake::woken), LinkResult::done);
+        EXPECT_EQ(line.sent(), c.sent);
+        EXPECT_EQ(line.now_cs(), c.cs);
+        RadioIdentity answered;
+        EXPECT_EQ(link_identify(line, RADIO_TYPES_TOOLS, answered), LinkResult::done);
+        EXPECT_EQ(answered.type, 0x21);
+    }
+}
