@@ -1,11 +1,14 @@
-// The screen image a radio tool gets from qvr. Any bytes as a file: the
-// check either refuses them or gives an image whose every cell may be drawn
+// The screen image a radio tool gets from qvr. Any bytes as a file, with
+// their own SHA-256 as qvr would hand it: the check either refuses them or
+// gives an image whose every cell may be drawn
 // and which writes back to the very same bytes. Any bytes as cells: the
 // image qvr writes of them reads back, each cell as it was or, when it may
 // not be drawn, as '?'.
 #include <cstdint>
+#include <string>
 #include <string_view>
 
+#include "common/sha256.h"
 #include "screen/handed_screen.h"
 
 namespace {
@@ -13,7 +16,7 @@ namespace {
 void check_file(std::string_view bytes)
 {
     HandedScreen image;
-    if (!handed_screen_read(bytes, image))
+    if (!handed_screen_read(bytes, sha256_hex(bytes.data(), bytes.size()), image))
         return;
     if (image.cells.size() != static_cast<size_t>(image.rows) * static_cast<size_t>(image.cols))
         __builtin_trap();
@@ -38,7 +41,9 @@ void check_cells(const uint8_t* data, size_t size)
         cell.pair = data[at + 6];
     }
     HandedScreen read;
-    if (!handed_screen_read(handed_screen_bytes(image), read) || read.rows != image.rows ||
+    std::string written = handed_screen_bytes(image);
+    if (!handed_screen_read(written, sha256_hex(written.data(), written.size()), read) ||
+        read.rows != image.rows ||
         read.cols != image.cols)
         __builtin_trap();
     for (size_t i = 0; i < image.cells.size(); ++i) {

@@ -2,21 +2,12 @@
 
 #include <utility>
 
+#include "common/sha256.h"
+
 namespace {
 
 constexpr std::string_view HEADING = "QVR screen 1\n";
 constexpr size_t CELL_BYTES = 8;
-constexpr size_t SUM_BYTES = 8;
-
-uint64_t check_sum(std::string_view bytes)
-{
-    uint64_t h = 0xcbf29ce484222325ull;
-    for (char c : bytes) {
-        h ^= static_cast<unsigned char>(c);
-        h *= 0x100000001b3ull;
-    }
-    return h;
-}
 
 void put(std::string& out, uint64_t value, int bytes)
 {
@@ -36,8 +27,7 @@ uint64_t get(std::string_view in, size_t at, int bytes)
 
 size_t handed_screen_length(int rows, int cols)
 {
-    return HEADING.size() + 4 + static_cast<size_t>(rows) * static_cast<size_t>(cols) * CELL_BYTES +
-           SUM_BYTES;
+    return HEADING.size() + 4 + static_cast<size_t>(rows) * static_cast<size_t>(cols) * CELL_BYTES;
 }
 
 bool screen_cell_valid(const ScreenCell& cell)
@@ -62,14 +52,14 @@ std::string handed_screen_bytes(const HandedScreen& screen)
         put(out, shown.pair, 1);
         put(out, 0, 1);
     }
-    put(out, check_sum(out), SUM_BYTES);
     return out;
 }
 
-bool handed_screen_read(std::string_view bytes, HandedScreen& screen)
+bool handed_screen_read(std::string_view bytes, const std::string& sha256, HandedScreen& screen)
 {
     size_t head = HEADING.size() + 4;
-    if (bytes.size() < head + SUM_BYTES || bytes.substr(0, HEADING.size()) != HEADING)
+    if (sha256_hex(bytes.data(), bytes.size()) != sha256 || bytes.size() < head ||
+        bytes.substr(0, HEADING.size()) != HEADING)
         return false;
     int rows = static_cast<int>(get(bytes, HEADING.size(), 2));
     int cols = static_cast<int>(get(bytes, HEADING.size() + 2, 2));
@@ -77,9 +67,6 @@ bool handed_screen_read(std::string_view bytes, HandedScreen& screen)
         return false;
     size_t count = static_cast<size_t>(rows) * static_cast<size_t>(cols);
     if (bytes.size() != handed_screen_length(rows, cols))
-        return false;
-    size_t body = bytes.size() - SUM_BYTES;
-    if (get(bytes, body, SUM_BYTES) != check_sum(bytes.substr(0, body)))
         return false;
     std::vector<ScreenCell> cells(count);
     for (size_t i = 0; i < count; ++i) {

@@ -1,13 +1,13 @@
 // The screen image qvr hands to a radio tool it runs, so that the tool shows
-// qvr's screen under its own boxes: a file of this layout, written by qvr and
-// checked whole by the tool before one cell of it is drawn. No curses here.
+// qvr's screen under its own boxes: a file of this layout, written by qvr,
+// which gives the tool its name with its length and SHA-256; the tool checks
+// them and the file whole before one cell of it is drawn. No curses here.
 //
 //   "QVR screen 1\n"                       13 bytes
 //   rows, columns                          2 bytes each, little-endian
 //   rows x columns cells, row by row       8 bytes each:
 //     character (Unicode), attributes (SCREEN_CELL_*), colour pair, 0
 //                                          4 + 2 + 1 + 1 bytes, little-endian
-//   FNV-1a (64 bits) of all bytes before   8 bytes, little-endian
 #pragma once
 
 #include <cstdint>
@@ -51,7 +51,7 @@ size_t handed_screen_length(int rows, int cols);
 // The file's bytes. Cells that are not valid are written as '?'.
 std::string handed_screen_bytes(const HandedScreen& screen);
 
-// The image of a file's bytes, when every part checks: the heading, a size
-// within the limits, the length that size gives, the check sum and every
-// cell. False, and `screen` untouched, otherwise.
-bool handed_screen_read(std::string_view bytes, HandedScreen& screen);
+// The image of a file's bytes, when every part checks: the SHA-256 qvr gave
+// (lower-case hex), the heading, a size within the limits, the length that
+// size gives and every cell. False, and `screen` untouched, otherwise.
+bool handed_screen_read(std::string_view bytes, const std::string& sha256, HandedScreen& screen);

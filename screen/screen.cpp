@@ -18,6 +18,7 @@
 
 #include <curses.h>
 
+#include "common/sha256.h"
 #include "common/text.h"
 #include "platform/platform.h"
 #include "platform/terminate.h"
@@ -48,8 +49,11 @@ volatile sig_atomic_t terminal_resized = 0;
 void note_resize(int) { terminal_resized = 1; }
 
 // The screen image handed to a child program (screen/handed_screen.h): a
-// file named by this variable while the child runs.
+// file named by the first variable while the child runs, its length and
+// SHA-256 in the other two.
 constexpr const char* HANDED_SCREEN_VARIABLE = "QVR_SCREEN";
+constexpr const char* HANDED_SCREEN_SIZE = "QVR_SCREEN_SIZE";
+constexpr const char* HANDED_SCREEN_SHA256 = "QVR_SCREEN_SHA256";
 std::string handed_screen;   // its path, "" when none
 
 // What the terminal shows now, cell by cell.
@@ -96,10 +100,14 @@ void hand_screen() {
     }
     handed_screen = path;
     setenv(HANDED_SCREEN_VARIABLE, path.c_str(), 1);
+    setenv(HANDED_SCREEN_SIZE, std::to_string(bytes.size()).c_str(), 1);
+    setenv(HANDED_SCREEN_SHA256, sha256_hex(bytes.data(), bytes.size()).c_str(), 1);
 }
 
 void remove_handed_screen() {
     unsetenv(HANDED_SCREEN_VARIABLE);
+    unsetenv(HANDED_SCREEN_SIZE);
+    unsetenv(HANDED_SCREEN_SHA256);
     if (handed_screen.empty()) return;
     file_delete(handed_screen);
     temp_file_release(handed_screen);
@@ -107,18 +115,24 @@ void remove_handed_screen() {
 }
 
 // A radio tool started from qvr shows qvr's screen under its box: the image
-// qvr handed over, when it is a regular file of this user and checks whole.
-// Anything else leaves the tool's screen cleared.
+// qvr handed over, when it is a regular file of this user of the length and
+// SHA-256 qvr gave, and checks whole. Anything else leaves the tool's screen
+// cleared.
 void show_handed_screen() {
     const char* path = getenv(HANDED_SCREEN_VARIABLE);
+    const char* size = getenv(HANDED_SCREEN_SIZE);
+    const char* sha256 = getenv(HANDED_SCREEN_SHA256);
     struct stat st;
-    if (path == nullptr || lstat(path, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid())
+    if (path == nullptr || size == nullptr || sha256 == nullptr || lstat(path, &st) != 0 ||
+        !S_ISREG(st.st_mode) || st.st_uid != geteuid() ||
+        std::to_string(st.st_size) != size)
         return;
     std::vector<uint8_t> bytes;
     size_t most = handed_screen_length(HANDED_SCREEN_MAX_ROWS, HANDED_SCREEN_MAX_COLS);
     HandedScreen image;
     if (!file_read(path, bytes, most) ||
-        !handed_screen_read({reinterpret_cast<const char*>(bytes.data()), bytes.size()}, image))
+        !handed_screen_read({reinterpret_cast<const char*>(bytes.data()), bytes.size()}, sha256,
+                            image))
         return;
     WINDOW* w = newwin(LINES, COLS, 0, 0);
     if (w == nullptr) return;

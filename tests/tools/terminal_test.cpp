@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "common/sha256.h"
 #include "screen/handed_screen.h"
 #include "tests/harness/term_harness.h"
 #include "tests/tools/tool_harness.h"
@@ -108,9 +109,10 @@ TEST(WriterOnTerminal, MissingFileIsReportedOnTheRestoredTerminal)
     EXPECT_TRUE(t.tty_sane());
 }
 
-// qvr's screen shows under the writer's box only from an image that checks
-// whole; an empty, cut, noisy or changed one leaves the writer on a cleared
-// screen, asking as ever, and the transfer goes on.
+// qvr's screen shows under the writer's box only from the image qvr handed
+// over (its length and SHA-256 beside its name) and that checks whole; an
+// empty, cut, noisy or changed one, or one without its hash, leaves the
+// writer on a cleared screen, asking as ever, and the transfer goes on.
 TEST(WriterOnTerminal, HandedScreenIsShownOnlyWhenItChecks)
 {
     const std::string good = handed_image();
@@ -137,7 +139,10 @@ TEST(WriterOnTerminal, HandedScreenIsShownOnlyWhenItChecks)
     folder.write_personality("FLEET.QVR", p);
     const std::string question = "Is Alt. REF.OSC installed? Press 'Y' if yes or 'N' to abort";
     const std::vector<std::pair<std::string, std::string>> handed = {
-        {"QVR_SCREEN", folder.path("screen")}};
+        {"QVR_SCREEN", folder.path("screen")},
+        {"QVR_SCREEN_SIZE", std::to_string(good.size())},
+        {"QVR_SCREEN_SHA256", sha256_hex(good.data(), good.size())}};
+    const std::vector<std::pair<std::string, std::string>> without_hash = {handed[0], handed[1]};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Radio radio(folder, folder.com1());
@@ -146,6 +151,19 @@ TEST(WriterOnTerminal, HandedScreenIsShownOnlyWhenItChecks)
         ASSERT_TRUE(start_tool(t, folder, "qvrwt", {"FLEET.QVR"}, handed));
         ASSERT_TRUE(t.wait_text(12, text_column(question), question)) << t.screen_dump();
         EXPECT_EQ(t.has_text_at(2, 5, UNDER_THE_BOX), c.shown) << t.screen_dump();
+        t.type("n");
+        ASSERT_TRUE(t.wait_exit(TRANSFER_MS)) << t.screen_dump();
+        EXPECT_EQ(t.exit_code(), 0);
+        EXPECT_TRUE(t.tty_sane());
+    }
+    {
+        SCOPED_TRACE("whole, without its hash");
+        Radio radio(folder, folder.com1());
+        testutil::write_file(folder.path("screen"), good);
+        term::Terminal t;
+        ASSERT_TRUE(start_tool(t, folder, "qvrwt", {"FLEET.QVR"}, without_hash));
+        ASSERT_TRUE(t.wait_text(12, text_column(question), question)) << t.screen_dump();
+        EXPECT_FALSE(t.has_text_at(2, 5, UNDER_THE_BOX)) << t.screen_dump();
         t.type("n");
         ASSERT_TRUE(t.wait_exit(TRANSFER_MS)) << t.screen_dump();
         EXPECT_EQ(t.exit_code(), 0);
