@@ -298,6 +298,46 @@ TEST(ProgramFromDirectory, NoRoomForTheScreenImageLeavesTheWriterOnAClearedScree
     }
 }
 
+// The children of a process the test started, from /proc.
+std::vector<pid_t> children_of(pid_t pid)
+{
+    std::vector<pid_t> children;
+    std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) +
+                     "/children");
+    for (pid_t child; in >> child;)
+        children.push_back(child);
+    return children;
+}
+
+// A writer that a signal ends (here killed while it asks) is told in a box,
+// and qvr goes on with its directory.
+TEST(ProgramFromDirectory, AWriterEndedByASignalIsToldInABox)
+{
+    ToolFolder folder;
+    Personality p = sample_personality();
+    p.alt_ref_osc = 1;
+    folder.write_personality("FLEET.QVR", p);
+    Radio radio(folder, folder.com1());
+
+    term::Terminal t;
+    start_qvr(t, folder.dir());
+    ASSERT_TRUE(t.wait_text(9, 3, "FLEET")) << t.screen_dump();
+    t.send_key("F5");
+    ASSERT_TRUE(t.wait_text(2, 5, "Program Radio")) << t.screen_dump();
+    t.send_key("F1");
+    ASSERT_TRUE(t.wait_text_anywhere("Is Alt. REF.OSC installed?")) << t.screen_dump();
+    std::vector<pid_t> writer = children_of(t.pid());
+    ASSERT_EQ(writer.size(), 1u);
+    ASSERT_EQ(::kill(writer[0], SIGKILL), 0);
+    ASSERT_TRUE(t.wait_text_anywhere("qvrwt stopped unexpectedly.")) << t.screen_dump();
+    t.send_key("Enter");
+    ASSERT_TRUE(t.wait_text(2, 5, "Directory")) << t.screen_dump();
+    ASSERT_TRUE(t.wait_text(9, 3, "FLEET")) << t.screen_dump();
+    EXPECT_FALSE(radio_contacted(radio.log()));
+    t.send_key("Esc");
+    ASSERT_TRUE(t.wait_exit()) << t.screen_dump();
+}
+
 TEST(ProgramFromDirectory, AFileOfAnotherLengthIsRefusedAndLeftAsItIs)
 {
     ToolFolder folder;
