@@ -68,6 +68,39 @@ bool control(unsigned code)
 
 }  // namespace
 
+char32_t cp437_char(unsigned char byte)
+{
+    if (byte < 0x20 || byte == 0x7F)
+        return 0;
+    if (byte < 0x80)
+        return byte;
+    unsigned code = '?';
+    utf8_sequence(cp437_upper()[byte - 0x80], 0, code);
+    return code;
+}
+
+unsigned char cp437_byte(char32_t ch)
+{
+    if (ch >= 0x20 && ch < 0x7F)
+        return static_cast<unsigned char>(ch);
+    for (int b = 0x80; b <= 0xFF; ++b)
+        if (cp437_char(static_cast<unsigned char>(b)) == ch)
+            return static_cast<unsigned char>(b);
+    return 0;
+}
+
+std::u32string utf8_chars(std::string_view utf8, char32_t placeholder)
+{
+    std::u32string out;
+    for (size_t i = 0; i < utf8.size();) {
+        unsigned code = 0;
+        size_t n = utf8_sequence(utf8, i, code);
+        out += n == 0 || control(code) ? placeholder : static_cast<char32_t>(code);
+        i += n == 0 ? 1 : n;
+    }
+    return out;
+}
+
 std::string cp437_to_utf8(std::string_view bytes)
 {
     std::string out;

@@ -24,3 +24,18 @@ std::string shown_utf8(std::string_view bytes);
 // characters (C0, DEL, C1) as \u00XX, the bytes of an invalid sequence as
 // U+FFFD.
 std::string json_string(std::string_view utf8);
+
+// The screen's view of the same rules, one character a cell.
+//
+// The character of a CP437 byte (printable ASCII as it is, 0x80-0xFF as the
+// code page has it); 0 for a control byte (0x00-0x1F, 0x7F).
+char32_t cp437_char(unsigned char byte);
+
+// The CP437 byte of a character, 0 when the code page has none for it
+// (control characters have none).
+unsigned char cp437_byte(char32_t ch);
+
+// The characters of UTF-8 text (a name, a message): each valid character
+// but a control character (C0, DEL, C1) as it is, the others and each byte
+// of an invalid sequence as `placeholder`.
+std::u32string utf8_chars(std::string_view utf8, char32_t placeholder);

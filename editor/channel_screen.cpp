@@ -46,7 +46,7 @@ FormField& row_field(ChannelScreen& s, int view, int row, int which)
 void set_visitable(FormField& f, bool visitable)
 {
     if (visitable)
-        f.flags = static_cast<uint8_t>(f.flags & ~FIELD_SKIP);
+        f.flags = static_cast<uint16_t>(f.flags & ~FIELD_SKIP);
     else
         f.flags |= FIELD_SKIP;
 }

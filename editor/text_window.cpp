@@ -24,7 +24,7 @@ std::array<FormField, TEXT_FIELDS> text_table(Personality& p)
     f[5] = input(FIELD_SKIP, 4, 28, 4, p.radio_software, nullptr, nullptr, nullptr);
     f[6] = label(6, 9, "User Defined Text:");
     for (int line = 0; line < TEXT_LINES; ++line)
-        f[7 + line] = input(0, static_cast<uint8_t>(7 + line), 2, 34, p.radio_text[line],
+        f[7 + line] = input(FIELD_CP437, static_cast<uint8_t>(7 + line), 2, 34, p.radio_text[line],
                             "text.hlp", "Enter notes or comments", nullptr);
     return f;
 }

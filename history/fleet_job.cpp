@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "common/personality.h"
+#include "common/sha256.h"
 #include "common/text.h"
 #include "history/history_chain.h"
 #include "history/history_pg.h"
@@ -375,7 +376,7 @@ HistoryStatus FleetJobBench::open(const std::string& name, FleetJob& job)
     job.save_units = in.text();
     job.unit_count = static_cast<int>(in.number());
     if (!in.ok() || job.template_bytes.size() != PERSONALITY_SIZE ||
-        history_sha256(job.template_bytes.data(), job.template_bytes.size()) !=
+        sha256_hex(job.template_bytes.data(), job.template_bytes.size()) !=
             job.template_sha256)
         return fail("job " + shown_utf8(name) + " is damaged (its template is not the one stored)");
     return {};

@@ -1,6 +1,5 @@
 #include "history/history.h"
 
-#include <nettle/sha2.h>
 #include <pwd.h>
 #include <iterator>
 #include <sys/stat.h>
@@ -16,6 +15,7 @@
 #include <set>
 #include <tuple>
 
+#include "common/sha256.h"
 #include "common/text.h"
 #include "history/history_chain.h"
 #include "history/history_db.h"
@@ -107,18 +107,7 @@ const char INSERT[] =
 // The hash kept beside an image: "" for none.
 std::string image_sha256(const std::vector<uint8_t>& image)
 {
-    return image.empty() ? "" : history_sha256(image.data(), image.size());
-}
-
-std::string hex(const uint8_t* bytes, size_t n)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (size_t i = 0; i < n; ++i) {
-        out += digits[bytes[i] >> 4];
-        out += digits[bytes[i] & 15];
-    }
-    return out;
+    return image.empty() ? "" : sha256_hex(image.data(), image.size());
 }
 
 std::string login_name()
@@ -762,28 +751,15 @@ std::string history_file_sha256(const std::string& path)
     std::vector<uint8_t> bytes;
     if (path.empty() || !file_read(path, bytes, MAX_BYTES))
         return "";
-    return history_sha256(bytes.data(), bytes.size());
-}
-
-std::string history_sha256(const void* data, size_t size)
-{
-    sha256_ctx ctx;
-    sha256_init(&ctx);
-    sha256_update(&ctx, size, static_cast<const uint8_t*>(data));
-    uint8_t digest[SHA256_DIGEST_SIZE];
-    sha256_digest(&ctx, sizeof digest, digest);
-    return hex(digest, sizeof digest);
+    return sha256_hex(bytes.data(), bytes.size());
 }
 
 std::string history_fingerprint(const uint8_t* image512)
 {
-    sha256_ctx ctx;
-    sha256_init(&ctx);
+    std::string areas;
     for (const AlignmentArea& area : alignment_areas)
-        sha256_update(&ctx, area.length, image512 + area.offset);
-    uint8_t digest[SHA256_DIGEST_SIZE];
-    sha256_digest(&ctx, sizeof digest, digest);
-    return hex(digest, 6);
+        areas.append(reinterpret_cast<const char*>(image512 + area.offset), area.length);
+    return sha256_hex(areas.data(), areas.size()).substr(0, 12);
 }
 
 std::string history_path()

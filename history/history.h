@@ -71,9 +71,6 @@ struct HistoryStatus {
 // Milliseconds since 1970 UTC, for started_ms and durations.
 int64_t history_now_ms();
 
-// Lower-case hex SHA-256 of the bytes.
-std::string history_sha256(const void* data, size_t size);
-
 // SHA-256 of a file's bytes, "" when it cannot be read.
 std::string history_file_sha256(const std::string& path);
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/sha256.h"
 #include "common/text.h"
 
 std::string history_bench()
@@ -43,7 +44,7 @@ namespace {
 
 std::string image_hash(const std::vector<uint8_t>& image)
 {
-    return image.empty() ? "" : history_sha256(image.data(), image.size());
+    return image.empty() ? "" : sha256_hex(image.data(), image.size());
 }
 
 }  // namespace
@@ -92,7 +93,7 @@ std::string canonical_hash(const HistoryEvent& event, const ImageHashes& images,
                            const EventStamp& stamp)
 {
     std::string bytes = history_canonical(event, images, stamp);
-    return history_sha256(bytes.data(), bytes.size());
+    return sha256_hex(bytes.data(), bytes.size());
 }
 
 }  // namespace

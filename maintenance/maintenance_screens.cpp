@@ -51,11 +51,11 @@ std::array<FormField, GRID_FIELD_COUNT> grid_table(MaintenanceState& m)
     std::array<FormField, GRID_FIELD_COUNT> f;
     f[0] = label(1, 29, "QVR Maintenance");
     f[1] = input(FIELD_SKIP, 1, 46, 3, m.ext, nullptr, nullptr, nullptr);
-    f[2] = input(FIELD_SKIP, 2, 29, 49, m.shown_dir, nullptr, nullptr, nullptr);
+    f[2] = input(FIELD_SKIP | FIELD_NAME, 2, 29, 49, m.shown_dir, nullptr, nullptr, nullptr);
     for (int i = 0; i < NAME_PAGE_SIZE; ++i)
         f[NAME_FIRST_SLOT + i] =
-            input(FIELD_RO, static_cast<uint8_t>(4 + i / 7), static_cast<uint8_t>(SLOT_COLUMNS[i % 7]),
-                  8, nullptr, nullptr, nullptr, nullptr);
+            input(FIELD_RO | FIELD_NAME, static_cast<uint8_t>(4 + i / 7),
+                  static_cast<uint8_t>(SLOT_COLUMNS[i % 7]), 8, nullptr, nullptr, nullptr, nullptr);
     f[73] = label(15, 3, "Use the cursor keys to select a file.");
     return f;
 }
@@ -81,7 +81,7 @@ constexpr int EDIT_NAME_FIELD = 2;
 FieldTable edit_fields({
     label(1, 10, "Change/Edit a File"),
     label(3, 6, "File to be edited:"),
-    input(FIELD_UPPER | FIELD_TRIM, 3, 27, 8, nullptr, "change.hlp", nullptr, nullptr),
+    input(FIELD_UPPER | FIELD_TRIM | FIELD_NAME, 3, 27, 8, nullptr, "change.hlp", nullptr, nullptr),
     label(5, 6, "Are you sure:  Yes - Press F1"),
     label(6, 21, "No  - Press F2"),
 });
@@ -216,7 +216,8 @@ constexpr int SAVE_NAME_FIELD = 2;
 FieldTable save_fields({
     label(1, 13, "Save  File"),
     label(4, 7, "File to be saved:"),
-    input(FIELD_UPPER | FIELD_TRIM, 4, 26, 8, nullptr, nullptr, nullptr, save_name_check),
+    input(FIELD_UPPER | FIELD_TRIM | FIELD_NAME, 4, 26, 8, nullptr, nullptr, nullptr,
+          save_name_check),
     label(6, 6, "Are you sure?  Yes - Press F1"),
     label(7, 21, "No  - Press F2"),
 });

@@ -38,7 +38,7 @@ int tracking_write_send(Form* form, char* buffer, int key, int field_index);
 FieldTable write_fields({
     label(1, 10, "Program Tracking Data"),
     label(3, 4, "Selected Filename:"),
-    input(FIELD_UPPER | FIELD_TRIM, 3, 24, 8, nullptr, "mntprog.hlp", nullptr,
+    input(FIELD_UPPER | FIELD_TRIM | FIELD_NAME, 3, 24, 8, nullptr, "mntprog.hlp", nullptr,
           tracking_write_send),
     label(5, 4, "Are you sure:  Yes - Press F1"),
     label(6, 19, "No  - Press F2"),

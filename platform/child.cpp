@@ -55,6 +55,6 @@ int run_child(const std::string& path, const std::vector<std::string>& args, con
     if (WIFEXITED(status))
         return WEXITSTATUS(status);
     if (WIFSIGNALED(status))
-        return 128 + WTERMSIG(status);
+        return CHILD_SIGNALLED + WTERMSIG(status);
     return -1;
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "common/sha256.h"
 #include "common/text.h"
 #include "history/fleet_job.h"
 #include "history/history_server.h"
@@ -57,7 +58,7 @@ int create_job(const CreateOptions& o)
     job.template_name = full_path(o.templ);
     const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&templ);
     job.template_bytes.assign(bytes, bytes + PERSONALITY_SIZE);
-    job.template_sha256 = history_sha256(bytes, PERSONALITY_SIZE);
+    job.template_sha256 = sha256_hex(bytes, PERSONALITY_SIZE);
     job.backup = o.backup;
     job.save_units = o.units.save_dir;
     for (const Unit& u : list)

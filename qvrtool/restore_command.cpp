@@ -13,6 +13,7 @@
 #include <iostream>
 #include <string>
 
+#include "common/sha256.h"
 #include "common/text.h"
 #include "common/tool_config.h"
 #include "compare/compare.h"
@@ -88,7 +89,7 @@ std::string check_event(const HistoryEntry& entry, bool written, Checked& out)
             continue;
         if (i.image.size() != IMAGE_SIZE)
             return "an image of " + std::to_string(i.image.size()) + " bytes";
-        if (i.sha256 != history_sha256(i.image.data(), i.image.size()))
+        if (i.sha256 != sha256_hex(i.image.data(), i.image.size()))
             return "an image does not match its stored hash";
         if (!i.in_radio)
             continue;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iostream>
 
+#include "common/sha256.h"
 #include "common/text.h"
 #include "compare/compare.h"
 #include "history/history_store.h"
@@ -17,7 +18,7 @@ namespace {
 std::string image_text(const std::vector<uint8_t>& image)
 {
     return image.empty() ? "none" : std::to_string(image.size()) + " bytes, SHA-256 " +
-                                        history_sha256(image.data(), image.size());
+                                        sha256_hex(image.data(), image.size());
 }
 
 void print_event(const HistoryEntry& h)

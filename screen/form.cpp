@@ -60,7 +60,10 @@ void draw_inactive_frame(Form* form)
 void draw_padded(WINDOW* window, int attr, const FormField* field)
 {
     int width = field_width(field);
-    print_at(window, attr, field->row, field->col, "%-*.*s", width, width, field->buffer);
+    if (field->flags & FIELD_NAME)
+        print_name(window, attr, field->row, field->col, field->buffer, width);
+    else
+        print_at(window, attr, field->row, field->col, "%-*.*s", width, width, field->buffer);
 }
 
 // A field left: its prompt line blanked, the field drawn at rest.
@@ -106,8 +109,12 @@ void draw_field(WINDOW* window, const FormField* field, bool padded)
         print_at(window, 0, field->row, field->col, "%*s", width, "");
     } else if (padded && !label) {
         draw_padded(window, field->attr | field->attr_extra, field);
+    } else if (label && (field->flags & FIELD_NAME)) {
+        print_name(window, field->attr | field->attr_extra, field->row, field->col, field->text);
     } else if (label) {
         print_label(window, field->attr | field->attr_extra, field->row, field->col, field->text);
+    } else if (field->flags & FIELD_NAME) {
+        print_name(window, field->attr | field->attr_extra, field->row, field->col, field->buffer);
     } else {
         print_at(window, field->attr | field->attr_extra, field->row, field->col, "%s",
                  field->buffer);
@@ -208,6 +215,8 @@ int field_read_key(const Form* form, const FormField* field)
 {
     for (;;) {
         int key = read_key(form->keys);
+        if (key >= K_CP437 && !(field->flags & FIELD_CP437))
+            return 0;   // ignored, as an unknown key
         if (key < 0x20 || key > 0x7E)
             return key;
         if (fixed_field(field))
@@ -243,6 +252,7 @@ struct FieldEdit {
     int width, row, col, prompt_row, rev;
     bool toggle, fixed;
     char* buf;
+    bool name = (field->flags & FIELD_NAME) != 0;
     int pos = 0;
     int len = 0;
     bool insert = false;
@@ -257,6 +267,40 @@ void redraw_text(FieldEdit& e, bool cursor_at_end)
     e.pos = cursor_at_end ? e.len : 0;
 }
 
+// The text from the cursor on drawn again after a character went, a blank
+// where it ended; a name's whole field.
+void draw_rest(FieldEdit& e)
+{
+    if (e.name)
+        draw_padded(e.window, e.rev, e.field);
+    else
+        print_at(e.window, e.rev, e.row, e.col + e.pos, "%s ", e.buf + e.pos);
+}
+
+// Where the character before or after the cursor begins: a name's UTF-8
+// sequence is one character.
+int previous_char(const FieldEdit& e)
+{
+    int pos = e.pos - 1;
+    while (e.name && pos > 0 && (e.buf[pos] & 0xC0) == 0x80)
+        --pos;
+    return pos;
+}
+
+int next_char(const FieldEdit& e)
+{
+    int pos = e.pos + 1;
+    while (e.name && pos < e.len && (e.buf[pos] & 0xC0) == 0x80)
+        ++pos;
+    return pos;
+}
+
+// The cell of the cursor in the field.
+int cursor_cell(const FieldEdit& e)
+{
+    return e.name ? name_cells(e.buf, e.pos) : e.pos;
+}
+
 // A printable character: typed over, or inserted, at the cursor.
 void type_char(FieldEdit& e, int key)
 {
@@ -267,14 +311,25 @@ void type_char(FieldEdit& e, int key)
             std::memmove(e.buf + e.pos + 1, e.buf + e.pos, e.len - e.pos + 1);
             e.buf[e.pos] = static_cast<char>(key);
             ++e.len;
-            print_at(e.window, e.rev, e.row, e.col + e.pos, "%s", e.buf + e.pos);
+            if (e.name)
+                draw_padded(e.window, e.rev, e.field);
+            else
+                print_at(e.window, e.rev, e.row, e.col + e.pos, "%s", e.buf + e.pos);
             ++e.pos;
         }
     } else if (e.pos < e.width) {
+        if (e.name && e.pos < e.len) {   // typed over the whole of a name's letter
+            int to = next_char(e);
+            std::memmove(e.buf + e.pos + 1, e.buf + to, e.len - to + 1);
+            e.len -= to - e.pos - 1;
+        }
         e.buf[e.pos] = static_cast<char>(key);
         if (e.pos == e.len)
             e.buf[++e.len] = '\0';
-        print_at(e.window, e.rev, e.row, e.col + e.pos, "%c", key);
+        if (e.name)
+            draw_padded(e.window, e.rev, e.field);
+        else
+            print_at(e.window, e.rev, e.row, e.col + e.pos, "%c", key);
         ++e.pos;
     }
 }
@@ -330,12 +385,12 @@ int edit_key(FieldEdit& e, int key)
     case K_LEFT:
         if (e.pos == 0 || e.fixed)
             return key;
-        --e.pos;
+        e.pos = previous_char(e);
         break;
     case K_RIGHT:
         if (e.pos == e.len || e.fixed)
             return key;
-        ++e.pos;
+        e.pos = next_char(e);
         break;
     case K_CTRL_LEFT:
         if (!e.fixed)
@@ -353,17 +408,19 @@ int edit_key(FieldEdit& e, int key)
         break;
     case K_BACKSPACE:
         if (!e.fixed && e.pos > 0) {
-            std::memmove(e.buf + e.pos - 1, e.buf + e.pos, e.len - e.pos + 1);
-            --e.len;
-            --e.pos;
-            print_at(e.window, e.rev, e.row, e.col + e.pos, "%s ", e.buf + e.pos);
+            int from = previous_char(e);
+            std::memmove(e.buf + from, e.buf + e.pos, e.len - e.pos + 1);
+            e.len -= e.pos - from;
+            e.pos = from;
+            draw_rest(e);
         }
         break;
     case K_DEL:
         if (!e.fixed && e.len > 0 && e.pos < e.len) {
-            std::memmove(e.buf + e.pos, e.buf + e.pos + 1, e.len - e.pos);
-            --e.len;
-            print_at(e.window, e.rev, e.row, e.col + e.pos, "%s ", e.buf + e.pos);
+            int to = next_char(e);
+            std::memmove(e.buf + e.pos, e.buf + to, e.len - to + 1);
+            e.len -= to - e.pos;
+            draw_rest(e);
         }
         break;
     case K_CLEAR:
@@ -430,13 +487,13 @@ int field_edit(Form* form, FormField* field, int index)
     e.len = text_length(field);
 
     for (;;) {
-        wmove(e.window, e.row, e.col + e.pos);
+        wmove(e.window, e.row, e.col + cursor_cell(e));
         touchwin(e.window);
         wrefresh(e.window);
         int key = field_read_key(form, field);
         int leave = 0;   // the code the field is left with, 0 = go on editing
-        if (key >= 0x20 && key <= 0x7E) {
-            type_char(e, key);
+        if ((key >= 0x20 && key <= 0x7E) || key >= K_CP437) {
+            type_char(e, key & 0xFF);
         } else if (ending_code(key)) {
             if (e.pos >= field->min_pos)
                 leave = key;

@@ -12,15 +12,24 @@
 // Longest edit text of a field; a field's `width` never exceeds it.
 constexpr int FIELD_MAX_WIDTH = 80;
 
-// FormField.flags
-constexpr uint8_t FIELD_RO = 0x01;         // visited, nothing can be typed; Left/Right leave
-constexpr uint8_t FIELD_SKIP = 0x02;       // shown, never visited
-constexpr uint8_t FIELD_LABEL = 0x04;      // static text, never visited, never loaded
-constexpr uint8_t FIELD_HIDDEN = 0x08;     // drawn as blanks (a label too), never visited
-constexpr uint8_t FIELD_TOGGLE = 0x10;     // Tab/Shift-Tab flip bit `toggle_bit` of the byte at `value`
-constexpr uint8_t FIELD_UPPER = 0x20;      // text: typed lower-case letters become upper case
-constexpr uint8_t FIELD_FKEYCHECK = 0x40;  // store and validate before a key handler runs
-constexpr uint8_t FIELD_TRIM = 0x80;       // trailing blanks cut when the field is left
+// FormField.flags. A field's text is bytes of code page 437 (print_at), but
+// for FIELD_NAME; only printable ASCII is typed into it, but for FIELD_CP437.
+constexpr uint16_t FIELD_RO = 0x01;         // visited, nothing can be typed; Left/Right leave
+constexpr uint16_t FIELD_SKIP = 0x02;       // shown, never visited
+constexpr uint16_t FIELD_LABEL = 0x04;      // static text, never visited, never loaded
+constexpr uint16_t FIELD_HIDDEN = 0x08;     // drawn as blanks (a label too), never visited
+constexpr uint16_t FIELD_TOGGLE = 0x10;     // Tab/Shift-Tab flip bit `toggle_bit` of the byte at
+                                            // `value`
+constexpr uint16_t FIELD_UPPER = 0x20;      // text: typed lower-case letters become upper case
+constexpr uint16_t FIELD_FKEYCHECK = 0x40;  // store and validate before a key handler runs
+constexpr uint16_t FIELD_TRIM = 0x80;       // trailing blanks cut when the field is left
+// A Linux name (a path, a file or folder name) or a label made of such
+// text (a device, a history row): UTF-8, shown by print_name; the cursor
+// moves and deletes by whole characters.
+constexpr uint16_t FIELD_NAME = 0x100;
+// Personality text that takes any character: a letter typed outside ASCII
+// is stored as its CP437 byte where the code page has it.
+constexpr uint16_t FIELD_CP437 = 0x200;
 
 struct Form;
 
@@ -63,7 +72,7 @@ struct FieldValue {
 };
 
 struct FormField {
-    uint8_t flags = 0;
+    uint16_t flags = 0;
     uint8_t row = 0, col = 0;      // inside the form window (row 0 and column 0 are the frame)
     uint8_t min_pos = 0;           // no ending key is taken while the cursor is below it
     uint8_t width = 0;             // shown and edited width, also the longest text
@@ -159,7 +168,7 @@ inline void field_set_hidden(FormField* field, bool hidden)
     if (hidden)
         field->flags |= FIELD_HIDDEN;
     else
-        field->flags &= static_cast<uint8_t>(~FIELD_HIDDEN);
+        field->flags &= static_cast<uint16_t>(~FIELD_HIDDEN);
 }
 
 int trim_trailing_blanks(char* text);

@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <string>
+#include <vector>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -16,8 +18,11 @@
 
 #include <curses.h>
 
+#include "common/sha256.h"
 #include "common/text.h"
+#include "platform/platform.h"
 #include "platform/terminate.h"
+#include "screen/handed_screen.h"
 #include "screen/terminal_type.h"
 
 WINDOW* title_window = nullptr;
@@ -31,7 +36,7 @@ Mode mode = Mode::off;
 SCREEN* curses_screen = nullptr;
 WINDOW* save_window = nullptr;  // what lies under a message box
 bool colour = false;            // false: the monochrome rule applies
-bool unicode_frames = false;    // the locale can show the Unicode line characters
+bool unicode = false;           // the locale can show Unicode: lines and letters
 int code_ctrl_left = -1;        // key codes curses gives the modified keys
 int code_ctrl_right = -1;
 int code_ctrl_end = -1;
@@ -43,23 +48,109 @@ volatile sig_atomic_t terminal_resized = 0;
 
 void note_resize(int) { terminal_resized = 1; }
 
-// The screen image handed to a child program: a file named by this
-// variable while the child runs.
+// The screen image handed to a child program (screen/handed_screen.h): a
+// file named by the first variable while the child runs, its length and
+// SHA-256 in the other two.
 constexpr const char* HANDED_SCREEN_VARIABLE = "QVR_SCREEN";
-char handed_screen[4096];   // its path, "" when none
+constexpr const char* HANDED_SCREEN_SIZE = "QVR_SCREEN_SIZE";
+constexpr const char* HANDED_SCREEN_SHA256 = "QVR_SCREEN_SHA256";
+std::string handed_screen;   // its path, "" when none
+
+// What the terminal shows now, cell by cell.
+HandedScreen shown_screen() {
+    HandedScreen image{LINES, COLS, {}};
+    for (int r = 0; r < LINES; ++r)
+        for (int c = 0; c < COLS; ++c) {
+            cchar_t cc;
+            wchar_t wch[CCHARW_MAX + 1] = {};
+            attr_t a = 0;
+            short pair = 0;
+            if (mvwin_wch(curscr, r, c, &cc) == ERR ||
+                getcchar(&cc, wch, &a, &pair, nullptr) == ERR || wcwidth(wch[0]) != 1)
+                wch[0] = L'?';
+            uint16_t attrs = ((a & A_BOLD) ? SCREEN_CELL_BOLD : 0) |
+                             ((a & A_REVERSE) ? SCREEN_CELL_REVERSE : 0) |
+                             ((a & A_ALTCHARSET) ? SCREEN_CELL_LINE_DRAWING : 0);
+            image.cells.push_back({static_cast<char32_t>(wch[0]), attrs,
+                                   static_cast<uint8_t>(pair > 0 ? pair : 0)});
+        }
+    return image;
+}
+
+// The image written to a new file of TMPDIR and read back: handed over only
+// when the file holds every byte of it (a full disk can leave a file short
+// while the write seemed to succeed). Otherwise the child runs without one.
+void hand_screen() {
+    handed_screen.clear();
+    const char* tmp = getenv("TMPDIR");
+    std::string bytes = handed_screen_bytes(shown_screen());
+    std::string path;
+    int fd = file_create_unique(tmp && *tmp ? tmp : "/tmp", "qvr-screen-", "", path);
+    if (fd < 0) return;
+    fchmod(fd, 0600);   // what the screen shows is the user's own
+    temp_file_hold(path);
+    std::vector<uint8_t> back;
+    bool written = file_write_and_close(fd, bytes.data(), bytes.size()) &&
+                   file_read(path, back, bytes.size() + 1) && back.size() == bytes.size() &&
+                   memcmp(back.data(), bytes.data(), bytes.size()) == 0;
+    if (!written) {
+        file_delete(path);
+        temp_file_release(path);
+        return;
+    }
+    handed_screen = path;
+    setenv(HANDED_SCREEN_VARIABLE, path.c_str(), 1);
+    setenv(HANDED_SCREEN_SIZE, std::to_string(bytes.size()).c_str(), 1);
+    setenv(HANDED_SCREEN_SHA256, sha256_hex(bytes.data(), bytes.size()).c_str(), 1);
+}
 
 void remove_handed_screen() {
-    if (handed_screen[0]) unlink(handed_screen);
+    unsetenv(HANDED_SCREEN_VARIABLE);
+    unsetenv(HANDED_SCREEN_SIZE);
+    unsetenv(HANDED_SCREEN_SHA256);
+    if (handed_screen.empty()) return;
+    file_delete(handed_screen);
+    temp_file_release(handed_screen);
+    handed_screen.clear();
 }
 
 // A radio tool started from qvr shows qvr's screen under its box: the image
-// qvr handed over, when it is a regular file of this user.
+// qvr handed over, when it is a regular file of this user of the length and
+// SHA-256 qvr gave, and checks whole. Anything else leaves the tool's screen
+// cleared.
 void show_handed_screen() {
     const char* path = getenv(HANDED_SCREEN_VARIABLE);
+    const char* size = getenv(HANDED_SCREEN_SIZE);
+    const char* sha256 = getenv(HANDED_SCREEN_SHA256);
     struct stat st;
-    if (path == nullptr || lstat(path, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid())
+    if (path == nullptr || size == nullptr || sha256 == nullptr || lstat(path, &st) != 0 ||
+        !S_ISREG(st.st_mode) || st.st_uid != geteuid() ||
+        std::to_string(st.st_size) != size)
         return;
-    if (scr_restore(path) == OK) doupdate();
+    std::vector<uint8_t> bytes;
+    size_t most = handed_screen_length(HANDED_SCREEN_MAX_ROWS, HANDED_SCREEN_MAX_COLS);
+    HandedScreen image;
+    if (!file_read(path, bytes, most) ||
+        !handed_screen_read({reinterpret_cast<const char*>(bytes.data()), bytes.size()}, sha256,
+                            image))
+        return;
+    WINDOW* w = newwin(LINES, COLS, 0, 0);
+    if (w == nullptr) return;
+    for (int r = 0; r < image.rows && r < LINES; ++r)
+        for (int c = 0; c < image.cols && c < COLS; ++c) {
+            const ScreenCell& cell = image.cells[static_cast<size_t>(r) * image.cols + c];
+            wchar_t wch[2] = {static_cast<wchar_t>(cell.ch), 0};
+            if (wcwidth(wch[0]) != 1) wch[0] = L'?';
+            attr_t a = ((cell.attrs & SCREEN_CELL_BOLD) ? A_BOLD : 0) |
+                       ((cell.attrs & SCREEN_CELL_REVERSE) ? A_REVERSE : 0) |
+                       ((cell.attrs & SCREEN_CELL_LINE_DRAWING) ? A_ALTCHARSET : 0);
+            cchar_t shown;
+            setcchar(&shown, wch, a, cell.pair < COLOR_PAIRS ? cell.pair : 0, nullptr);
+            mvwadd_wch(w, r, c, &shown);
+        }
+    wnoutrefresh(w);
+    doupdate();
+    delwin(w);
 }
 
 constexpr int screen_rows = 25;
@@ -141,6 +232,7 @@ int translate(PcKey k, const FunctionKeys& keys) {
     if (k.extended) return key_map[k.code];
     if (k.code == 0x1B) return keys.code[9];
     if (k.code >= 0x20 && k.code <= 0x7E) return k.code;
+    if (k.code >= 0x80) return K_CP437 + k.code;
     return key_map[k.code];
 }
 
@@ -153,8 +245,9 @@ bool terminal_gone() {
 // an Alt key or a sequence curses does not know: all of it is dropped.
 PcKey curses_key() {
     for (;;) {
-        int ch = wgetch(stdscr);
-        if (ch == ERR) {
+        wint_t ch = 0;
+        int got = wget_wch(stdscr, &ch);
+        if (got == ERR) {
             if (terminal_resized) {
                 terminal_resized = 0;
                 wrefresh(curscr);   // clears the display and draws it all again
@@ -163,14 +256,21 @@ PcKey curses_key() {
             if (terminal_gone()) terminate_program(SIGHUP);
             continue;
         }
+        if (got == KEY_CODE_YES) return pc_key_from_curses(static_cast<int>(ch));
         if (ch == 0x1B) {
             bool more = false;
             wtimeout(stdscr, 0);
-            while (wgetch(stdscr) != ERR) more = true;
+            wint_t next = 0;
+            while (wget_wch(stdscr, &next) != ERR) more = true;
             wtimeout(stdscr, -1);
             if (more) return {true, -1};
         }
-        return pc_key_from_curses(ch);
+        // A letter outside ASCII is the PC's character of its CP437 byte.
+        if (ch >= 0x80) {
+            unsigned char byte = cp437_byte(static_cast<char32_t>(ch));
+            return byte >= 0x80 ? PcKey{false, byte} : PcKey{true, -1};
+        }
+        return pc_key_from_curses(static_cast<int>(ch));
     }
 }
 
@@ -223,7 +323,7 @@ void init_colours() {
 bool start_curses(bool echo_keys) {
     at_termination(stop_on_signal);  // before curses, which keeps handlers already set
     setlocale(LC_CTYPE, "");         // only the character set: numbers keep the '.'
-    unicode_frames = MB_CUR_MAX > 1;
+    unicode = MB_CUR_MAX > 1;
     struct sigaction resize = {};
     resize.sa_handler = note_resize;   // no SA_RESTART: the key wait returns to repaint
     sigemptyset(&resize.sa_mask);
@@ -271,20 +371,55 @@ bool start_curses(bool echo_keys) {
 
 bool terminal_too_small() { return LINES < screen_rows || COLS < screen_cols; }
 
+// The characters of CP437 bytes, a control byte as the placeholder (a TAB
+// kept where `tabs`: curses moves it to the next tab stop).
+std::u32string cp437_chars(std::string_view bytes, bool tabs) {
+    std::u32string out;
+    for (char b : bytes) {
+        char32_t c = cp437_char(static_cast<unsigned char>(b));
+        out += c ? c : b == '\t' && tabs ? U'\t' : static_cast<char32_t>(UNPRINTABLE_SHOWN);
+    }
+    return out;
+}
+
+// Characters at (row, col), one cell each: what the terminal cannot show as
+// one cell as the placeholder, so that a text never moves the cursor or
+// spills past its field.
+int add_text(WINDOW* win, int attr, int row, int col, const std::u32string& chars) {
+    std::vector<wchar_t> shown;
+    for (char32_t c : chars) {
+        wchar_t w = static_cast<wchar_t>(c);
+        bool one_cell =
+            c == U'\t' || (c < 0x80 ? c >= 0x20 && c < 0x7F : unicode && wcwidth(w) == 1);
+        shown.push_back(one_cell ? w : static_cast<wchar_t>(UNPRINTABLE_SHOWN));
+    }
+    int length = static_cast<int>(shown.size());
+    shown.push_back(L'\0');   // curses reads up to the terminator
+    set_attr(win, attr);
+    wmove(win, row, col);
+    int result = length == 0 ? OK : waddnwstr(win, shown.data(), length);
+    set_attr(win, 0);
+    return result;
+}
+
 void copy_screen(WINDOW* from, WINDOW* to) {
     int rows = getmaxy(from) < getmaxy(to) ? getmaxy(from) : getmaxy(to);
     int cols = getmaxx(from) < getmaxx(to) ? getmaxx(from) : getmaxx(to);
     copywin(from, to, 0, 0, 0, 0, rows - 1, cols - 1, FALSE);
 }
 
+// The cells a message takes on the screen.
+int cells_of(const char* text) { return name_cells(text, static_cast<int>(strlen(text))); }
+
 // A line of a message box at column col; a text too long for the box is
 // shown from the frame's inside edge and cut at the frame, never left out.
 void box_line(WINDOW* w, int attr, int row, int col, const char* text) {
     int inside = getmaxx(w) - 2;
-    if (col < 0 || col + static_cast<int>(strlen(text)) > getmaxx(w))
-        print_at(w, attr, row, 1, "%.*s", inside, text);
+    int cells = cells_of(text);
+    if (col < 0 || col + cells > getmaxx(w))
+        print_name(w, attr, row, 1, text, cells < inside ? cells : inside);
     else
-        print_at(w, attr, row, col, "%s", text);
+        print_name(w, attr, row, col, text);
 }
 
 // The last line a box printed in line mode. The same box shown again at
@@ -383,21 +518,7 @@ int screen_stop() {
 
 int screen_suspend() {
     if (mode != Mode::curses) return 0;
-    const char* tmp = getenv("TMPDIR");
-    snprintf(handed_screen, sizeof handed_screen, "%s/qvr-screen-XXXXXX", tmp && *tmp ? tmp : "/tmp");
-    int fd = mkstemp(handed_screen);
-    if (fd >= 0) {
-        close(fd);
-        at_termination(remove_handed_screen);
-        if (scr_dump(handed_screen) == OK) {
-            setenv(HANDED_SCREEN_VARIABLE, handed_screen, 1);
-        } else {
-            unlink(handed_screen);
-            handed_screen[0] = '\0';
-        }
-    } else {
-        handed_screen[0] = '\0';
-    }
+    hand_screen();
     // Not endwin: it would switch xterm and tmux back to the normal screen.
     // The terminal gets the modes it had before curses; the display stays.
     def_prog_mode();
@@ -406,9 +527,7 @@ int screen_suspend() {
 }
 
 void screen_resume() {
-    unsetenv(HANDED_SCREEN_VARIABLE);
     remove_handed_screen();
-    handed_screen[0] = '\0';
     if (mode != Mode::curses) return;
     // A child with a screen of its own has left its alternate screen, and
     // with it ours, has ended the keypad's application mode and has put the
@@ -460,8 +579,6 @@ int set_attr(WINDOW* win, int attr) {
 
 int print_at(WINDOW* win, int attr, int row, int col, const char* fmt, ...) {
     if (win == nullptr) return ERR;
-    set_attr(win, attr);
-    wmove(win, row, col);
     va_list args;
     va_start(args, fmt);
     va_list again;
@@ -471,26 +588,24 @@ int print_at(WINDOW* win, int attr, int row, int col, const char* fmt, ...) {
     std::string text(length > 0 ? static_cast<size_t>(length) : 0, '\0');
     vsnprintf(text.data(), text.size() + 1, fmt, again);
     va_end(again);
-    // Texts come from files and radios: a byte the terminal cannot show as
-    // one cell (control bytes, bytes outside ASCII) is one placeholder, so
-    // that it never moves the cursor or spills past its field.
-    for (char& c : text)
-        if (c < 0x20 || c > 0x7E) c = UNPRINTABLE_SHOWN;
-    int result = waddnstr(win, text.c_str(), static_cast<int>(text.size()));
-    set_attr(win, 0);
-    return result;
+    return add_text(win, attr, row, col, cp437_chars(text, false));
 }
 
 int print_label(WINDOW* win, int attr, int row, int col, const char* text) {
     if (win == nullptr) return ERR;
-    std::string shown = text ? text : "";
-    for (char& c : shown)
-        if (c != '\t' && (c < 0x20 || c > 0x7E)) c = UNPRINTABLE_SHOWN;
-    set_attr(win, attr);
-    wmove(win, row, col);
-    int result = waddnstr(win, shown.c_str(), static_cast<int>(shown.size()));
-    set_attr(win, 0);
-    return result;
+    return add_text(win, attr, row, col, cp437_chars(text ? text : "", true));
+}
+
+int print_name(WINDOW* win, int attr, int row, int col, const char* text, int width) {
+    if (win == nullptr) return ERR;
+    std::u32string chars = utf8_chars(text ? text : "", U'?');
+    if (width >= 0) chars.resize(static_cast<size_t>(width), U' ');
+    return add_text(win, attr, row, col, chars);
+}
+
+int name_cells(const char* text, int length) {
+    std::string_view bytes(text, static_cast<size_t>(length));
+    return static_cast<int>(utf8_chars(bytes, U'?').size());
 }
 
 void draw_frame(WINDOW* win, int attr, int style, int top, int bottom, int left, int right) {
@@ -510,7 +625,7 @@ void draw_frame(WINDOW* win, int attr, int style, int top, int bottom, int left,
     short pair;
     wattr_get(win, &a, &pair, nullptr);
     auto put = [&](int row, int col, int shape) {
-        if (!unicode_frames) {
+        if (!unicode) {
             mvwaddch(win, row, col, narrow[shape] | a | COLOR_PAIR(pair));
             return;
         }
@@ -619,7 +734,7 @@ WINDOW* draw_box(int attr, const char* text, int mode_of_box, const char* second
     WINDOW* w = newwin(rows, 61, 10, 10);
     if (w == nullptr) return nullptr;
     draw_frame(w, 0x4F, FRAME_SINGLE, 0, rows - 1, 0, 60);
-    int col = 30 - static_cast<int>(strlen(text)) / 2;
+    int col = 30 - cells_of(text) / 2;
     box_line(w, attr, 2, col, text);
     if (second_line) box_line(w, attr, 3, col, second_line);
     prompt_row = second_line ? 5 : 4;
@@ -674,7 +789,7 @@ void message_box_progress(const char* text) {
     WINDOW* w = draw_box(busy_box.attr, busy_box.text.c_str(), BOX_BUSY,
                          busy_box.has_second ? busy_box.second_line.c_str() : nullptr, prompt_row);
     if (w == nullptr) return;
-    int col = 30 - static_cast<int>(strlen(text)) / 2;
+    int col = 30 - cells_of(text) / 2;
     box_line(w, busy_box.attr, prompt_row + 1, col, text);
     // As for the box itself: shown, and the screen image left without it.
     copy_screen(newscr, save_window);
@@ -697,9 +812,9 @@ int direct_message_box(int mode_of_box, const char* text, const char* second_lin
     int frame_attr = colour ? 0x4F : 15;
     int text_attr = colour ? 14 : 15;
     draw_frame(w, frame_attr, FRAME_SINGLE, 0, 7, 0, 60);
-    box_line(w, text_attr, 2, (60 - static_cast<int>(strlen(text))) / 2, text);
+    box_line(w, text_attr, 2, (60 - cells_of(text)) / 2, text);
     if (second_line)
-        box_line(w, text_attr, 3, (60 - static_cast<int>(strlen(second_line))) / 2, second_line);
+        box_line(w, text_attr, 3, (60 - cells_of(second_line)) / 2, second_line);
     switch (mode_of_box) {
     case 1: print_at(w, text_attr, 5, 14, "Press Enter to Continue."); break;
     case 2: print_at(w, text_attr, 5, 18, "Please Enter Choice."); break;

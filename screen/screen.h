@@ -40,7 +40,8 @@ enum : int {
     K_YES = 0xDC,
     K_NO = 0xDD,
     K_TAB = 0xDE,
-    K_WINDOW_HELP = 0xE2 // Shift-F9
+    K_WINDOW_HELP = 0xE2, // Shift-F9
+    K_CP437 = 0x100      // K_CP437 + byte: a letter typed outside ASCII, by its CP437 byte
 };
 
 // PC scan codes of the extended keys.
@@ -106,8 +107,9 @@ void screen_resume();
 // --- Keys and sound ------------------------------------------------------------
 
 // One key as an engine code (see above), the function keys and Esc as keys
-// gives them; 0 for an ignored key. In line mode the first character of the
-// next input line; at end of input 'N'.
+// gives them; 0 for an ignored key. A character typed outside ASCII is
+// K_CP437 plus its CP437 byte, or ignored when the code page has none. In
+// line mode the first character of the next input line; at end of input 'N'.
 int read_key(const FunctionKeys& keys = STANDARD_KEYS);
 
 // Waits for one of Y y N n; true for yes.
@@ -124,22 +126,33 @@ void screen_beep();
 // Returns the attribute actually set.
 int set_attr(WINDOW* win, int attr);
 
-// What a byte no terminal can show as one cell (0x00-0x1F, 0x7F-0xFF) is
-// shown as.
+// What a character the screen does not show as itself is shown as: a
+// control byte, an invalid UTF-8 sequence, a character wider or narrower than
+// one cell, and any character outside ASCII when the terminal's locale is
+// not UTF-8.
 constexpr char UNPRINTABLE_SHOWN = '?';
 
 // set_attr, move to (row, col), add the formatted text, attribute back to 0.
 // A position outside the window leaves the cursor where it was and the text
-// goes there. Each byte outside printable ASCII is shown as
-// UNPRINTABLE_SHOWN. Returns the result of adding the text (OK or ERR).
+// goes there. The text is bytes of code page 437, as a personality holds
+// them, one cell each: 0x80-0xFF as their CP437 characters, control bytes
+// (0x00-0x1F, 0x7F) as UNPRINTABLE_SHOWN. Returns the result of adding the
+// text (OK or ERR).
 int print_at(WINDOW* win, int attr, int row, int col, const char* fmt, ...)
     __attribute__((format(printf, 5, 6)));
 
 // The program's own label at (row, col): never a placeholder; a TAB moves
 // to the next tab stop of the window, every eight columns, as the labels
-// were drawn from the start. Other control bytes, which no label holds,
-// are still one placeholder each.
+// were drawn from the start. Otherwise as print_at.
 int print_label(WINDOW* win, int attr, int row, int col, const char* text);
+
+// A Linux name or a message (UTF-8) at (row, col): each character one cell,
+// a control character and an invalid sequence as UNPRINTABLE_SHOWN. With
+// width >= 0 cut and padded to that many cells.
+int print_name(WINDOW* win, int attr, int row, int col, const char* text, int width = -1);
+
+// The cells print_name gives the first `length` bytes of text.
+int name_cells(const char* text, int length);
 
 enum { FRAME_SINGLE = 0, FRAME_DOUBLE = 1 };
 

@@ -31,10 +31,10 @@ std::array<FormField, FIELD_COUNT> history_table()
     std::array<FormField, FIELD_COUNT> f;
     f[0] = label(1, 31, "Radio History");
     f[1] = label(3, 3, "Personality file:");
-    f[NAME_FIELD] = input(FIELD_UPPER | FIELD_TRIM, 3, 21, 8, nullptr, "hist_win.hlp", nullptr,
-                          nullptr);
+    f[NAME_FIELD] = input(FIELD_UPPER | FIELD_TRIM | FIELD_NAME, 3, 21, 8, nullptr,
+                          "hist_win.hlp", nullptr, nullptr);
     for (int i = 0; i < EVENT_ROWS; ++i)
-        f[3 + i] = label(static_cast<uint8_t>(5 + i), 2, event_lines[i]);
+        f[3 + i] = name_label(static_cast<uint8_t>(5 + i), 2, event_lines[i]);
     f[3 + EVENT_ROWS] = label(14, 2, backup_line);
     return f;
 }

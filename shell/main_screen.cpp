@@ -44,11 +44,13 @@ std::array<FormField, MAIN_FIELD_COUNT> main_table(Directory& d)
     std::array<FormField, MAIN_FIELD_COUNT> f;
     f[0] = label(1, 25, "Current Personalities -");
     f[1] = input(FIELD_SKIP, 1, 49, 3, d.state.extension, nullptr, nullptr, nullptr);
-    f[2] = input(FIELD_SKIP, 2, 25, DIR_HEADER_WIDTH, d.shown_dir, nullptr, nullptr, nullptr);
+    f[2] = input(FIELD_SKIP | FIELD_NAME, 2, 25, DIR_HEADER_WIDTH, d.shown_dir, nullptr, nullptr,
+                 nullptr);
     for (int i = 0; i < NAME_PAGE_SIZE; ++i)
         f[NAME_FIRST_SLOT + i] =
-            input(FIELD_RO, static_cast<uint8_t>(4 + i / 7), static_cast<uint8_t>(SLOT_COLUMNS[i % 7]),
-                  8, nullptr, "pers_dir.hlp", nullptr, nullptr);
+            input(FIELD_RO | FIELD_NAME, static_cast<uint8_t>(4 + i / 7),
+                  static_cast<uint8_t>(SLOT_COLUMNS[i % 7]), 8, nullptr, "pers_dir.hlp", nullptr,
+                  nullptr);
     f[73] = label(15, 3, "Use the cursor keys to select personality");
     return f;
 }
@@ -211,7 +213,7 @@ int open_for_edit(Form* form, char* buffer, int key, int)
 FieldTable change_fields({
     label(1, 10, "Change/Edit a File"),
     label(3, 6, "File to be edited:"),
-    input(0, 3, 27, 8, nullptr, "change.hlp", nullptr, open_for_edit),
+    input(FIELD_NAME, 3, 27, 8, nullptr, "change.hlp", nullptr, open_for_edit),
     label(5, 6, "Are you sure:  Yes - Press F1"),
     label(6, 21, "No  - Press F2"),
 });
@@ -242,7 +244,7 @@ FieldTable program_fields(with_connection_lines(
     {
         label(1, 12, "Program Radio"),
         label(3, 4, "Selected Filename:"),
-        input(0, 3, 24, 8, nullptr, "prog.hlp", nullptr, program_radio_from_file),
+        input(FIELD_NAME, 3, 24, 8, nullptr, "prog.hlp", nullptr, program_radio_from_file),
         label(5, 4, "Are you sure:  Yes - Press F1"),
         label(6, 19, "No  - Press F2"),
     },
@@ -260,7 +262,8 @@ FieldTable read_fields(with_connection_lines(
     {
         label(1, 10, "Read Radio into File"),
         label(3, 6, "Enter Filename:"),
-        input(FIELD_UPPER, 3, 26, 8, nullptr, "read.hlp", nullptr, read_radio_into_file),
+        input(FIELD_UPPER | FIELD_NAME, 3, 26, 8, nullptr, "read.hlp", nullptr,
+              read_radio_into_file),
         label(5, 6, "Are you sure:  Yes - Press F1"),
         label(6, 21, "No  - Press F2"),
     },

@@ -35,14 +35,14 @@ int check_printer_number(Form* form, char* buffer, int key, int field_index);
 FieldTable print_fields({
     label(1, 12, "Print Personality"),
     label(3, 4, "Personality:"),
-    input(FIELD_UPPER, 3, 18, 8, nullptr, "printper.hlp", "Enter the personality to print",
-          nullptr),
+    input(FIELD_UPPER | FIELD_NAME, 3, 18, 8, nullptr, "printper.hlp",
+          "Enter the personality to print", nullptr),
     label(4, 6, "Output to:"),
     input(FIELD_RO, 4, 18, 7, nullptr, "prntdst.hlp", "Press TAB to toggle, F9 for help",
           output_toggle),
     // A path: typed letters keep their case, as in every directory field.
-    input(FIELD_TRIM, 6, 3, 35, nullptr, "prnfile.hlp", "Enter name of file to be generated",
-          nullptr),
+    input(FIELD_TRIM | FIELD_NAME, 6, 3, 35, nullptr, "prnfile.hlp",
+          "Enter name of file to be generated", nullptr),
     label(8, 5, "Printer No:"),
     input(FIELD_FKEYCHECK, 8, 18, 1, nullptr, "pr_num.hlp", "Enter number of printer to use",
           check_printer_number),

@@ -26,8 +26,8 @@ FieldTable port_fields({
     input(0, 3, 25, 1, nullptr, "chg_port.hlp", "Enter the COMM Port ID", nullptr),
     label(5, 6, SURE_YES),
     label(6, 22, "No - Press F2"),
-    label(8, 3, com_lines[0]),
-    label(9, 3, com_lines[1]),
+    name_label(8, 3, com_lines[0]),
+    name_label(9, 3, com_lines[1]),
 });
 Form port_form = {
     .top = 9, .left = 20, .bottom = 19, .right = 60,
@@ -42,7 +42,7 @@ constexpr size_t DIR_WIDTH = 36;
 int change_dir_check(Form* form, char* buffer, int key, int field_index);
 FieldTable dir_fields({
     label(1, 12, "Change Directory"),
-    input(FIELD_TRIM, 3, 3, DIR_WIDTH, nullptr, "dir.hlp", "Enter desired directory",
+    input(FIELD_TRIM | FIELD_NAME, 3, 3, DIR_WIDTH, nullptr, "dir.hlp", "Enter desired directory",
           change_dir_check),
     label(5, 5, SURE_YES),
     label(6, 20, "No  - Press F2"),
@@ -64,7 +64,7 @@ int delete_name_check(Form*, char* buffer, int key, int)
 FieldTable delete_fields({
     label(1, 13, "Delete File"),
     label(3, 5, "Delete the file"),
-    input(FIELD_UPPER | FIELD_TRIM, 3, 23, 8, nullptr, "del_file.hlp", nullptr,
+    input(FIELD_UPPER | FIELD_TRIM | FIELD_NAME, 3, 23, 8, nullptr, "del_file.hlp", nullptr,
           delete_name_check),
     label(5, 3, "Are you sure?   Yes - Press F1"),
     label(6, 19, "No  - Press F2"),

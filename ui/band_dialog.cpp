@@ -62,7 +62,7 @@ void band_dialog_show(const BandDialog& dialog, int band)
     if (band < 0 || band >= BAND_COUNT)
         return;
     FormField& current = range_of(dialog, band);
-    current.flags = static_cast<uint8_t>(current.flags & ~FIELD_SKIP);
+    current.flags = static_cast<uint16_t>(current.flags & ~FIELD_SKIP);
     current.attr = BAND_CURRENT;
 }
 

@@ -26,7 +26,7 @@ inline FormField label(uint8_t row, uint8_t col, const char* text)
     return f;
 }
 
-inline FormField input(uint8_t flags, uint8_t row, uint8_t col, uint8_t width, FieldValue value,
+inline FormField input(uint16_t flags, uint8_t row, uint8_t col, uint8_t width, FieldValue value,
                        const char* help, const char* prompt, FieldValidator validator)
 {
     FormField f{};
@@ -40,6 +40,14 @@ inline FormField input(uint8_t flags, uint8_t row, uint8_t col, uint8_t width, F
     f.help_file = help;
     f.text = prompt;
     f.validator = validator;
+    return f;
+}
+
+// A label of Linux text (a device, a history row): shown as UTF-8.
+inline FormField name_label(uint8_t row, uint8_t col, const char* text)
+{
+    FormField f = label(row, col, text);
+    f.flags |= FIELD_NAME;
     return f;
 }
 

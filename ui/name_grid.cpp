@@ -120,6 +120,6 @@ void set_slots_skipped(Form* form, int from, int to, bool skipped)
         if (skipped)
             form->fields[i]->flags |= FIELD_SKIP;
         else
-            form->fields[i]->flags &= static_cast<uint8_t>(~FIELD_SKIP);
+            form->fields[i]->flags &= static_cast<uint16_t>(~FIELD_SKIP);
     }
 }

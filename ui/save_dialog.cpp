@@ -43,10 +43,10 @@ FormField title(uint8_t row, uint8_t col, const char* text)
 
 FieldTable save_fields({
     title(1, 15, "  Save Personality"),
-    input(FIELD_TRIM, 4, 4, PATH_WIDTH, nullptr, "save.hlp", "Enter the path for the file",
+    input(FIELD_TRIM | FIELD_NAME, 4, 4, PATH_WIDTH, nullptr, "save.hlp", "Enter the path for the file",
           path_left),
     label(6, 16, "File Name:"),
-    input(FIELD_UPPER | FIELD_TRIM, 6, 28, 8, nullptr, "save2.hlp",
+    input(FIELD_UPPER | FIELD_TRIM | FIELD_NAME, 6, 28, 8, nullptr, "save2.hlp",
           "Enter the name of the file", name_left),
     label(8, 14, "Exit with save:  Press F1"),
     label(9, 11, "Exit without save:  Press F2"),

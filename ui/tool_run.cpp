@@ -33,5 +33,10 @@ int run_tool_with(const std::string& tool_path, const std::vector<std::string>& 
     sigaction(SIGINT, &old_int, nullptr);
     sigaction(SIGQUIT, &old_quit, nullptr);
     screen_resume();
+    // A tool that died by a signal said nothing of its end: qvr says it.
+    if (result > CHILD_SIGNALLED) {
+        std::string name = tool_path.substr(tool_path.find_last_of('/') + 1);
+        message_box(MESSAGE_ATTR, (name + " stopped unexpectedly.").c_str(), BOX_WAIT, nullptr);
+    }
     return result < 0 ? -1 : result;
 }

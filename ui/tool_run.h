@@ -13,8 +13,9 @@ std::string tool_path(const std::string& program_dir, const char* tool);
 // with argument 0 empty and argument 1 file_path, and waits for it to end.
 // The child inherits the environment and the current directory. While it
 // runs, curses is left so that the child owns the terminal; afterwards the
-// whole screen is repainted. Returns the child's exit code (0 or more), or
-// -1 when it cannot be started.
+// whole screen is repainted; a child that a signal ended is told in a box
+// ("qvrwt stopped unexpectedly."). Returns the child's exit code (0 or more),
+// or -1 when it cannot be started.
 int run_tool(const std::string& tool_path, const std::string& file_path);
 
 // As run_tool, with the given arguments; argument 0 is arg0, or the tool

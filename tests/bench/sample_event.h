@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/sha256.h"
 #include "history/history.h"
 
 inline HistoryEvent sample_event(int i)
@@ -15,7 +16,7 @@ inline HistoryEvent sample_event(int i)
     e.program = "qvrwt";
     e.mode = "write";
     e.file_name = "BENCH.QVR";
-    e.file_sha256 = history_sha256(&i, sizeof i);
+    e.file_sha256 = sha256_hex(&i, sizeof i);
     e.radio_type = 0x21;
     e.radio_level = "16";
     std::vector<uint8_t> image(512);

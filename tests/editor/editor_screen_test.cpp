@@ -477,6 +477,11 @@ TEST_F(Editor, TextWindowKeepsNotes)
     // stays on the second line.
     t.send_key("F1");
     t.type("spare");
+    // Letters outside ASCII typed on a Linux keyboard are kept as the code
+    // page's bytes; one the code page lacks (the euro sign) is ignored.
+    t.send_key("Down");
+    t.type("M\u00fcller \u20ac\u00bd");
+    ASSERT_TRUE(t.wait_text(14, 22, "M\u00fcller \u00bd ")) << t.screen_dump();
     t.send_key("Esc");
     ASSERT_TRUE(t.wait_text_gone("Text Window")) << t.screen_dump();
     ASSERT_TRUE(t.wait_text(2, 5, "New"));
@@ -486,6 +491,7 @@ TEST_F(Editor, TextWindowKeepsNotes)
     std::vector<uint8_t> want = new_personality_bytes(0);
     put_text(want, 940, "Fleet 7, car 12");
     put_text(want, 975, "spare");
+    put_text(want, 1010, "M\x81ller \xab");
     EXPECT_TRUE(same_bytes(want, file("NOTES.QVR")));
 }
 
@@ -745,7 +751,7 @@ TEST_F(Editor, UnprintableBytesStayInsideTheirFields)
         EXPECT_TRUE(t.has_text_at(2, 5, "Change Radio")) << t.screen_dump();
         EXPECT_EQ(t.find_text("~").first, -1) << t.screen_dump();
     }
-    // The text window shows each byte as one placeholder inside the field.
+    // The text window keeps every byte inside its field.
     // Digits that are no digits are refused on leaving, as typed ones are;
     // the user clears them.
     t.send_key("Esc");
@@ -757,10 +763,13 @@ TEST_F(Editor, UnprintableBytesStayInsideTheirFields)
     ASSERT_TRUE(t.wait_text_gone("Radio Options")) << t.screen_dump();
     t.send_key("F4");
     ASSERT_TRUE(t.wait_text(6, 34, "Text Window")) << t.screen_dump();
-    const std::string one = "?[2J??????????";
-    EXPECT_TRUE(t.wait_text(12, 22, (one + one + one).substr(0, 34) + " ")) << t.screen_dump();
+    // The code page's letters show as themselves (0xFF is its no-break
+    // space, 0x80 and 0xC3 are "Ç" and "├"), each control byte as one
+    // placeholder.
+    const std::string one = "?[2J\u00a0??????Ç├?";
+    EXPECT_TRUE(t.wait_text(12, 22, one + one + "?[2J\u00a0? ")) << t.screen_dump();
     // The radio's software version, beside the revision.
-    EXPECT_TRUE(t.wait_text(9, 48, "[2J?")) << t.screen_dump();
+    EXPECT_TRUE(t.wait_text(9, 48, "[2J\u00a0")) << t.screen_dump();
     t.send_key("Esc");
     ASSERT_TRUE(t.wait_text_gone("Text Window")) << t.screen_dump();
 

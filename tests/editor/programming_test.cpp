@@ -252,6 +252,92 @@ TEST(ProgramFromDirectory, WritesTheSelectedFileAndNoRunsNothing)
     }
 }
 
+// A screen image that cannot be written (a TMPDIR that is not there, a disk
+// that takes no more: here a file size limit) is noticed: the writer then
+// starts on a cleared screen, asks, and programs the radio.
+TEST(ProgramFromDirectory, NoRoomForTheScreenImageLeavesTheWriterOnAClearedScreen)
+{
+    const struct {
+        const char* name;
+        std::string program;
+        std::vector<std::string> args;
+        const char* tmpdir;
+        const char* answer;   // to the writer's question: n ends it at once
+    } cases[] = {
+        {"no TMPDIR", QVR, {}, "none", "n"},
+        {"file size limit", "/bin/sh", {"-c", "trap '' XFSZ; ulimit -f 8; exec \"$0\"", QVR}, "tmp",
+         "y"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ToolFolder folder;
+        fs::create_directory(folder.path("tmp"));
+        Personality p = sample_personality();
+        p.alt_ref_osc = 1;
+        folder.write_personality("FLEET.QVR", p);
+        Radio radio(folder, folder.com1());
+
+        term::Terminal t;
+        term::RunOptions options;
+        options.cwd = folder.dir();
+        options.env = {{"TMPDIR", folder.path(c.tmpdir)}};
+        ASSERT_TRUE(t.start(c.program, c.args, options));
+        ASSERT_TRUE(t.wait_text(9, 3, "FLEET")) << t.screen_dump();
+        t.send_key("F5");
+        ASSERT_TRUE(t.wait_text(2, 5, "Program Radio")) << t.screen_dump();
+        t.send_key("F1");
+        ASSERT_TRUE(t.wait_text_anywhere("Is Alt. REF.OSC installed?")) << t.screen_dump();
+        EXPECT_EQ(t.find_text("Current Personalities -").first, -1) << t.screen_dump();
+        t.type(c.answer);
+        ASSERT_TRUE(t.wait_text(2, 5, "Directory", TRANSFER_MS)) << t.screen_dump();
+        ASSERT_TRUE(t.wait_text(9, 3, "FLEET")) << t.screen_dump();
+        EXPECT_EQ(radio_contacted(radio.log()), *c.answer == 'y');
+        EXPECT_TRUE(names_in(folder.path("tmp")).empty()) << "no image left behind";
+        t.send_key("Esc");
+        ASSERT_TRUE(t.wait_exit()) << t.screen_dump();
+    }
+}
+
+// The children of a process the test started, from /proc.
+std::vector<pid_t> children_of(pid_t pid)
+{
+    std::vector<pid_t> children;
+    std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) +
+                     "/children");
+    for (pid_t child; in >> child;)
+        children.push_back(child);
+    return children;
+}
+
+// A writer that a signal ends (here killed while it asks) is told in a box,
+// and qvr goes on with its directory.
+TEST(ProgramFromDirectory, AWriterEndedByASignalIsToldInABox)
+{
+    ToolFolder folder;
+    Personality p = sample_personality();
+    p.alt_ref_osc = 1;
+    folder.write_personality("FLEET.QVR", p);
+    Radio radio(folder, folder.com1());
+
+    term::Terminal t;
+    start_qvr(t, folder.dir());
+    ASSERT_TRUE(t.wait_text(9, 3, "FLEET")) << t.screen_dump();
+    t.send_key("F5");
+    ASSERT_TRUE(t.wait_text(2, 5, "Program Radio")) << t.screen_dump();
+    t.send_key("F1");
+    ASSERT_TRUE(t.wait_text_anywhere("Is Alt. REF.OSC installed?")) << t.screen_dump();
+    std::vector<pid_t> writer = children_of(t.pid());
+    ASSERT_EQ(writer.size(), 1u);
+    ASSERT_EQ(::kill(writer[0], SIGKILL), 0);
+    ASSERT_TRUE(t.wait_text_anywhere("qvrwt stopped unexpectedly.")) << t.screen_dump();
+    t.send_key("Enter");
+    ASSERT_TRUE(t.wait_text(2, 5, "Directory")) << t.screen_dump();
+    ASSERT_TRUE(t.wait_text(9, 3, "FLEET")) << t.screen_dump();
+    EXPECT_FALSE(radio_contacted(radio.log()));
+    t.send_key("Esc");
+    ASSERT_TRUE(t.wait_exit()) << t.screen_dump();
+}
+
 TEST(ProgramFromDirectory, AFileOfAnotherLengthIsRefusedAndLeftAsItIs)
 {
     ToolFolder folder;

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 
+#include "common/sha256.h"
 #include "history/history.h"
 #include "history/history_chain.h"
 #include "history/history_db.h"
@@ -64,7 +65,7 @@ TEST(HistoryChain, TheHashCoversTheseBytes)
               "message=16:Error in verify.\n");
     std::string bytes =
         history_canonical(sample_event(), history_image_hashes(sample_event()), stamp);
-    EXPECT_EQ(history_chain_hash(sample_event(), stamp), history_sha256(bytes.data(), bytes.size()));
+    EXPECT_EQ(history_chain_hash(sample_event(), stamp), sha256_hex(bytes.data(), bytes.size()));
     // A field's length is part of it: text cannot move from one to the next.
     HistoryEvent moved = sample_event();
     moved.user = "annb";
@@ -144,7 +145,7 @@ TEST(HistoryChain, EventsRemovedChangedOrPutInAreNamed)
          [](std::vector<ChainRow>& r) { r[3].stamp.seq = INT64_MAX; },
          {"bench north #4 to #9223372036854775806: removed", "event 4 ("}},
         {"an image changed",
-         [](std::vector<ChainRow>& r) { r[0].images.written = history_sha256("x", 1); },
+         [](std::vector<ChainRow>& r) { r[0].images.written = sha256_hex("x", 1); },
          {"event 1 ("}},
     };
     for (const Case& c : cases) {

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <thread>
 
+#include "common/sha256.h"
 #include "history/history.h"
 #include "tests/history/pg_cluster.h"
 
@@ -324,7 +325,7 @@ TEST_F(FleetJobs, AJobIsStoredOnlyWithUnitsTheFleetWouldProgramAndItsRowsHoldThe
                                    " save_units, created_by, cancelled_at IS NULL,"
                                    " length(template) FROM qvr_fleet_jobs"),
               "fire|" + admin.folder.path("JOB.QVR") + "|" +
-                  history_sha256(&templ, sizeof templ) + "|t|t|units|admin|t|" +
+                  sha256_hex(&templ, sizeof templ) + "|t|t|units|admin|t|" +
                   std::to_string(sizeof templ));
     EXPECT_EQ(cluster->sql("made", "SELECT string_agg(concat_ws('|', place, unit, ani, radio_text,"
                                    " state, bench, claim, fingerprint, message, partly_bench,"

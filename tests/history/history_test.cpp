@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/sha256.h"
 #include "history/history.h"
 #include "history/history_chain.h"
 #include "history/history_db.h"
@@ -40,7 +41,7 @@ HistoryEvent write_event(const std::string& file, const std::string& fingerprint
     e.program = "qvrwt";
     e.mode = "write";
     e.file_name = file;
-    e.file_sha256 = history_sha256(file.data(), file.size());
+    e.file_sha256 = sha256_hex(file.data(), file.size());
     e.radio_type = 0x21;
     e.radio_level = "16";
     e.fingerprint = fingerprint;
@@ -100,7 +101,7 @@ protected:
 
 TEST(HistoryHashes, Sha256AndFingerprintOfKnownBytes)
 {
-    EXPECT_EQ(history_sha256("abc", 3),
+    EXPECT_EQ(sha256_hex("abc", 3),
               "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
     // SHA-256 of the 58 alignment bytes (288+16, 314+6, ..., 410+6) of an
     // image holding i at offset i, cut to 12 hex digits.
@@ -171,7 +172,7 @@ TEST_F(HistoryTest, RecordsEventsAndListsThemNewestFirst)
     EXPECT_EQ(all[2].event.file_name, "FLEET.QVR");
     EXPECT_FALSE(all[2].event.user.empty());
     EXPECT_EQ(all[2].event.radio_type, 0x21);
-    EXPECT_EQ(all[2].event.file_sha256, history_sha256("FLEET.QVR", 9));
+    EXPECT_EQ(all[2].event.file_sha256, sha256_hex("FLEET.QVR", 9));
 
     struct Filter {
         HistoryQuery query;
@@ -392,7 +393,7 @@ TEST_F(HistoryTest, AnUpgradeFromVersion3KeepsTheRowsAndKeysTheFiles)
         std::snprintf(two, sizeof two, "%02x", b);
         image += two;
     }
-    std::string image_sha = history_sha256(ramp_image().data(), 512);
+    std::string image_sha = sha256_hex(ramp_image().data(), 512);
     std::string old = dir / "v3.sqlite";
     execute(old,
             "CREATE TABLE events (id INTEGER PRIMARY KEY, started_ms INTEGER NOT NULL,"

@@ -11,6 +11,7 @@
 #include <thread>
 #include <tuple>
 
+#include "common/sha256.h"
 #include "history/history.h"
 #include "history/history_store.h"
 #include "tests/history/damaged_history.h"
@@ -47,7 +48,7 @@ std::vector<uint8_t> file_sha_input(const ToolFolder& folder, const std::string&
 
 std::string sha_of(const std::vector<uint8_t>& bytes)
 {
-    return history_sha256(bytes.data(), bytes.size());
+    return sha256_hex(bytes.data(), bytes.size());
 }
 
 }  // namespace

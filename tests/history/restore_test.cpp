@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 
+#include "common/sha256.h"
 #include "history/history.h"
 #include "history/history_store.h"
 #include "tests/tools/tool_harness.h"
@@ -137,7 +138,7 @@ TEST_F(Restore, DamagedRowsAreRefusedAndTheRadioIsLeftAlone)
     } cases[] = {
         {"a crafted image under the radio's fingerprint",
          "UPDATE events SET image_before = zeroblob(512),"
-         " before_sha256 = '" + history_sha256(std::vector<uint8_t>(512, 0).data(), 512) + "'",
+         " before_sha256 = '" + sha256_hex(std::vector<uint8_t>(512, 0).data(), 512) + "'",
          "is not that of any image it holds"},
         {"an image that does not match its hash",
          "UPDATE events SET image_before = zeroblob(512)", "does not match its stored hash"},
@@ -161,7 +162,7 @@ TEST_F(Restore, DamagedRowsAreRefusedAndTheRadioIsLeftAlone)
                 hex += two;
             }
             return hex;
-        }() + "', before_sha256 = '" + history_sha256(patterned_memory().data(), 512) +
+        }() + "', before_sha256 = '" + sha256_hex(patterned_memory().data(), 512) +
                         "', fingerprint = '" + fingerprint + "'");
         execute(db, c.tamper);
         Radio radio(folder, folder.com1());
@@ -229,7 +230,7 @@ TEST_F(Restore, FalseBeforeImagesOfAnOlderDatabaseAreNeverRestored)
     EXPECT_EQ(sqlite3_column_int(st, 0), 4);
     EXPECT_EQ(sqlite3_column_int(st, 1), 1);
     EXPECT_EQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 2)),
-              history_sha256(areas.data(), areas.size()));
+              sha256_hex(areas.data(), areas.size()));
     sqlite3_finalize(st);
     sqlite3_close(handle);
     EXPECT_FALSE(contacted_this_time(radio.log()));

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/sha256.h"
 #include "history/history_store.h"
 #include "tests/as_nobody.h"
 #include "tests/qvr_program.h"
@@ -169,7 +170,7 @@ TEST_F(MaintenanceRadio, WriteSendsSixRecordsOnThePortOfTheConfiguration)
     EXPECT_EQ(e.program + " " + e.mode, "qvr tracking write");
     EXPECT_EQ(e.radio_type, 0x21);
     EXPECT_EQ(outcome_name(e.outcome), std::string("done"));
-    EXPECT_EQ(e.file_sha256, history_sha256(record.data(), record.size()));
+    EXPECT_EQ(e.file_sha256, sha256_hex(record.data(), record.size()));
     EXPECT_EQ(e.image_before, before);
     EXPECT_EQ(e.image_written, expected);
     EXPECT_EQ(e.fingerprint, history_fingerprint(before.data()));

@@ -11,7 +11,8 @@
 //   fkey:N=VALUE           what function key N (1-10) gives from now on (hexadecimal)
 //   keys:N                 echo the codes of N keys as "KEY i=0xNN" on row 18
 //   wait                   read one key, show nothing
-//   mark:TEXT              print TEXT on row 19 and refresh
+//   mark:TEXT              print TEXT on row 19 and refresh (personality text, CP437)
+//   name:TEXT              print TEXT on row 20 as a name (UTF-8) and refresh
 //   attrs                  sample attributes on row 20 and frames on rows 5-9
 //   beep                   ring the bell
 //   under                  text on rows 10-17, where the message boxes go
@@ -129,6 +130,9 @@ int main(int argc, char** argv) {
             read_key(keys);
         } else if (what == "mark" && p.size() == 2) {
             show(1, p[1].c_str());
+        } else if (what == "name" && p.size() == 2) {
+            print_name(echo_window, 7, 2, 0, p[1].c_str());
+            wrefresh(echo_window);
         } else if (what == "attrs" && echo_window) {
             attrs();
         } else if (what == "under") {

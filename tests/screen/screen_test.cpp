@@ -42,7 +42,7 @@ int key_code(Terminal& t, int n, const std::string& key, bool as_text, int expec
     char want[8];
     snprintf(want, sizeof want, "%02X ", expected);
     t.wait_text(18, static_cast<int>(prefix.size()), want, 2000);  // the rest of the line
-    return static_cast<int>(strtol(t.text_at(18, static_cast<int>(prefix.size()), 2).c_str(), nullptr, 16));
+    return static_cast<int>(strtol(t.text_at(18, static_cast<int>(prefix.size()), 3).c_str(), nullptr, 16));
 }
 
 std::vector<std::string> with_bars(std::vector<std::string> steps) {
@@ -189,6 +189,37 @@ TEST(ScreenFrames, WithoutAUnicodeLocaleTheTerminalsLineCharactersAreUsed) {
     EXPECT_EQ(t.cell(0, 79).ch, U'┐') << t.screen_dump();
     EXPECT_EQ(t.cell(4, 79).ch, U'┘');
     expect_colour(t, 9, 50, cyan, black, true);
+}
+
+// --- Text -------------------------------------------------------------------------
+
+// Personality text is CP437, one cell a byte; names and messages are UTF-8.
+TEST(ScreenText, Cp437LettersAsThemselvesNamesAsUtf8ControlsAsOnePlaceholder) {
+    const struct {
+        const char* locale;
+        const char* cp437;   // as row 19 shows "M\x81ller \xc9\xcd\xbb \x1b[2Jx\x7f|"
+        const char* name;    // as row 20 shows "j\xc3\xb6rg \xff\xc3 \xc2\x9b|"
+        const char* box;
+    } cases[] = {
+        {"C.UTF-8", "Müller ╔═╗ ?[2Jx?|", "jörg ?? ?|", "Cannot open jörg/ü.QVR"},
+        {"C", "M?ller ??? ?[2Jx?|", "j?rg ?? ?|", "Cannot open j?rg/?.QVR"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        Terminal t;
+        term::RunOptions o;
+        o.env = {{"LANG", c.locale}, {"LC_ALL", c.locale}};
+        ASSERT_TRUE(t.start(SCREEN_DEMO, {"mark:M\x81ller \xc9\xcd\xbb \x1b[2Jx\x7f|",
+                                          "name:j\xc3\xb6rg \xff\xc3 \xc2\x9b|",
+                                          "box:0:Cannot open j\xc3\xb6rg/\xc3\xbc.QVR"}, o));
+        // The box text is centred on the cells it takes.
+        std::string box = c.box;
+        ASSERT_TRUE(t.wait_text(12, 10 + 30 - 22 / 2, box)) << t.screen_dump();
+        EXPECT_TRUE(t.has_text_at(19, 0, c.cp437)) << t.screen_dump();
+        EXPECT_TRUE(t.has_text_at(20, 0, c.name)) << t.screen_dump();
+        t.send_key("Enter");
+        ASSERT_TRUE(t.wait_exit());
+    }
 }
 
 // --- Message box ----------------------------------------------------------------
@@ -353,6 +384,9 @@ TEST(KeyReader, EveryKeyOfTheMapGivesItsCode) {
         {"a", 'a', true},           {"Z", 'Z', true},           {"+", '+', true},
         {"-", '-', true},           {"~", '~', true},           {" ", ' ', true},
         {"*", '*', true},
+        // A letter outside ASCII by its CP437 byte, when the code page has it.
+        {"ü", 0x181, true},         {"É", 0x190, true},         {"¢", 0x19B, true},
+        {"€", 0, true},             {"\xc2\x9b", 0, true},   // C1: no letter
         // Ignored keys.
         {"Ctrl-Z", 0, false},       {"Ctrl-End", 0, false},     {"Shift-F1", 0, false},
         {"Shift-F8", 0, false},     {"Shift-F10", 0, false},    {"Ctrl-F1", 0, false},

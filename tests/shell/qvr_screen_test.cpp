@@ -192,6 +192,63 @@ TEST_F(QvrScreen, UnprintableBytesOfNamesShowAsPlaceholders)
     quit();
 }
 
+// Folder and file names are Linux names: UTF-8 shows as itself, a byte of
+// no UTF-8 (a Latin-1 name) as one placeholder; a name is edited by whole
+// letters.
+TEST_F(QvrScreen, NamesShowAsUtf8AndAreEditedByLetters)
+{
+    const std::string folder = "j\u00f6rg";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    write_sized(folder + "/M\u00dcLLER.QVR", 1288);
+    write_sized(folder + "/J\xf6RG.QVR", 1288);
+    write_file(folder + "/qvr.ports", {'C', 'O', 'M', '1', '=', 'g', 0xC3, 0xA4, 't', '\n'});
+    term::RunOptions options;
+    options.cwd = dir_ + "/" + folder;
+    ASSERT_TRUE(t.start(QVR_BIN_DIR "/qvr", {}, options));
+    ASSERT_TRUE(t.wait_text(7, 25, dir_ + "/" + folder + " ")) << t.screen_dump();
+    settle();
+    std::vector<std::string> names = page();
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()),
+              (std::set<std::string>{"M\u00dcLLER", "J?RG"}))
+        << t.screen_dump();
+
+    // The Change dialog gets the selected name; Backspace after the second
+    // letter takes the whole of it.
+    if (names[0] != "M\u00dcLLER")
+        t.send_key("Right");
+    t.send_key("F2");
+    ASSERT_TRUE(t.wait_text(13, 47, "M\u00dcLLER  ")) << t.screen_dump();
+    t.send_key("Right");
+    t.send_key("Right");
+    t.send_key("Backspace");
+    EXPECT_TRUE(t.wait_text(13, 47, "MLLER   ")) << t.screen_dump();
+    EXPECT_TRUE(t.wait_for([&] { return t.cursor_row() == 13 && t.cursor_col() == 48; }))
+        << t.cursor_row() << "," << t.cursor_col();
+    t.send_key("F2");
+    expect_title("Directory", "L0-A");
+    // A letter typed over one of two bytes takes its place whole; a letter
+    // outside ASCII is not typed into a name.
+    t.send_key("F2");
+    ASSERT_TRUE(t.wait_text(13, 47, "M\u00dcLLER  ")) << t.screen_dump();
+    t.send_key("Right");
+    t.type("U\u00dc");
+    EXPECT_TRUE(t.wait_text(13, 47, "MULLER  ")) << t.screen_dump();
+    EXPECT_TRUE(t.wait_for([&] { return t.cursor_row() == 13 && t.cursor_col() == 49; }))
+        << t.cursor_row() << "," << t.cursor_col();
+    t.send_key("F2");
+    expect_title("Directory", "L0-A");
+
+    // A device of qvr.ports, in the Port dialog.
+    t.send_key("F3");
+    expect_title("Utility", "L1-C");
+    t.send_key("F1");
+    ASSERT_TRUE(t.wait_text_anywhere("Communications Port Setup")) << t.screen_dump();
+    EXPECT_TRUE(t.wait_text_anywhere("COM1 g\u00e4t  ")) << t.screen_dump();
+    t.send_key("F2");
+    back_to_directory();
+    quit();
+}
+
 TEST_F(QvrScreen, ChangeDialog)
 {
     write_sized("SHORT.QVR", 1287);

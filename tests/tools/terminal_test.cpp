@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "common/sha256.h"
+#include "screen/handed_screen.h"
 #include "tests/harness/term_harness.h"
 #include "tests/tools/tool_harness.h"
 
@@ -21,11 +23,26 @@ int text_column(const std::string& text)
 }
 
 bool start_tool(term::Terminal& t, const ToolFolder& folder, const std::string& tool,
-                const std::vector<std::string>& args)
+                const std::vector<std::string>& args,
+                const std::vector<std::pair<std::string, std::string>>& env = {})
 {
     term::RunOptions options;
     options.cwd = folder.dir();
+    options.env = env;
     return t.start(std::string(QVR_BIN_DIR) + "/" + tool, args, options);
+}
+
+// The screen image qvr hands to the tool it runs: a blank 25 x 80 screen
+// with a marker on row 2.
+const std::string UNDER_THE_BOX = "qvr's screen, under the tool's box";
+
+std::string handed_image()
+{
+    HandedScreen image{25, 80, std::vector<ScreenCell>(25 * 80)};
+    for (size_t i = 0; i < UNDER_THE_BOX.size(); ++i)
+        image.cells[2 * 80 + 5 + i] = {static_cast<char32_t>(UNDER_THE_BOX[i]), SCREEN_CELL_BOLD,
+                                       7};
+    return handed_screen_bytes(image);
 }
 
 TEST(WriterOnTerminal, AsksAboutTheOscillatorThenProgramsTheRadio)
@@ -90,6 +107,80 @@ TEST(WriterOnTerminal, MissingFileIsReportedOnTheRestoredTerminal)
     EXPECT_EQ(t.exit_code(), 2);
     EXPECT_NE(t.find_text(" File does not exist - Cannot Continue.").first, -1) << t.screen_dump();
     EXPECT_TRUE(t.tty_sane());
+}
+
+// qvr's screen shows under the writer's box only from the image qvr handed
+// over (its length and SHA-256 beside its name) and that checks whole; an
+// empty, cut, noisy or changed one, or one without its hash, leaves the
+// writer on a cleared screen, asking as ever, and the transfer goes on.
+TEST(WriterOnTerminal, HandedScreenIsShownOnlyWhenItChecks)
+{
+    const std::string good = handed_image();
+    std::string flipped = good;
+    flipped[2 * 80 * 8 + 200] ^= 0x20;
+    std::string noise(good.size(), '\0');
+    for (size_t i = 0; i < noise.size(); ++i)
+        noise[i] = static_cast<char>(i * 37 + 11);
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool shown;
+    } cases[] = {
+        {"whole", good, true},
+        {"empty", "", false},
+        {"cut short", good.substr(0, good.size() / 2), false},
+        {"one byte changed", flipped, false},
+        {"noise", noise, false},
+        {"two bytes more", good + "\x88\x88", false},
+    };
+    ToolFolder folder;
+    Personality p = sample_personality();
+    p.alt_ref_osc = 1;
+    folder.write_personality("FLEET.QVR", p);
+    const std::string question = "Is Alt. REF.OSC installed? Press 'Y' if yes or 'N' to abort";
+    const std::vector<std::pair<std::string, std::string>> handed = {
+        {"QVR_SCREEN", folder.path("screen")},
+        {"QVR_SCREEN_SIZE", std::to_string(good.size())},
+        {"QVR_SCREEN_SHA256", sha256_hex(good.data(), good.size())}};
+    const std::vector<std::pair<std::string, std::string>> without_hash = {handed[0], handed[1]};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Radio radio(folder, folder.com1());
+        testutil::write_file(folder.path("screen"), c.bytes);
+        term::Terminal t;
+        ASSERT_TRUE(start_tool(t, folder, "qvrwt", {"FLEET.QVR"}, handed));
+        ASSERT_TRUE(t.wait_text(12, text_column(question), question)) << t.screen_dump();
+        EXPECT_EQ(t.has_text_at(2, 5, UNDER_THE_BOX), c.shown) << t.screen_dump();
+        t.type("n");
+        ASSERT_TRUE(t.wait_exit(TRANSFER_MS)) << t.screen_dump();
+        EXPECT_EQ(t.exit_code(), 0);
+        EXPECT_TRUE(t.tty_sane());
+    }
+    {
+        SCOPED_TRACE("whole, without its hash");
+        Radio radio(folder, folder.com1());
+        testutil::write_file(folder.path("screen"), good);
+        term::Terminal t;
+        ASSERT_TRUE(start_tool(t, folder, "qvrwt", {"FLEET.QVR"}, without_hash));
+        ASSERT_TRUE(t.wait_text(12, text_column(question), question)) << t.screen_dump();
+        EXPECT_FALSE(t.has_text_at(2, 5, UNDER_THE_BOX)) << t.screen_dump();
+        t.type("n");
+        ASSERT_TRUE(t.wait_exit(TRANSFER_MS)) << t.screen_dump();
+        EXPECT_EQ(t.exit_code(), 0);
+        EXPECT_TRUE(t.tty_sane());
+    }
+
+    // With a changed image the radio is programmed as without one.
+    Radio radio(folder, folder.com1());
+    testutil::write_file(folder.path("screen"), flipped);
+    term::Terminal t;
+    ASSERT_TRUE(start_tool(t, folder, "qvrwt", {"FLEET.QVR"}, handed));
+    ASSERT_TRUE(t.wait_text(12, text_column(question), question)) << t.screen_dump();
+    t.type("y");
+    const std::string done = "Radio programmed and verified.";
+    ASSERT_TRUE(t.wait_text(12, text_column(done), done, TRANSFER_MS)) << t.screen_dump();
+    ASSERT_TRUE(t.wait_exit(TRANSFER_MS)) << t.screen_dump();
+    EXPECT_EQ(t.exit_code(), 1);
 }
 
 TEST(ReaderOnTerminal, OverwriteQuestionTakesOnlyYOrN)
