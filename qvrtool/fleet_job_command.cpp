@@ -68,8 +68,8 @@ int create_job(const CreateOptions& o)
         std::fprintf(stderr, "qvrtool fleet-job create: %s\n", made.text.c_str());
         return 2;
     }
-    std::printf("job %s: %zu units on history server %s\n", o.name.c_str(), list.size(),
-                history_server_shown(history_server()).c_str());
+    std::printf("job %s: %zu units on history server %s\n", shown_utf8(o.name).c_str(),
+                list.size(), history_server_shown(history_server()).c_str());
     return 0;
 }
 
