@@ -8,7 +8,8 @@
 # QVR_FUZZ_RUNS=N ends a target after N executions if that comes first;
 # QVR_FUZZ_JOBS=N runs N targets side by side (default 1: one after the other).
 # Targets: fuzz_personality fuzz_decoder fuzz_tracking fuzz_ports fuzz_help fuzz_radio
-# fuzz_channel_csv fuzz_text fuzz_handed_screen fuzz_fleet_units fuzz_history_row, and
+# fuzz_channel_csv fuzz_text fuzz_handed_screen fuzz_fleet_units fuzz_history_row
+# fuzz_server_row, and
 # fuzz_help_screen fuzz_radio_pty (the slow end-to-end ones of the help viewer and the radio, on
 # a real screen and pseudo-terminal)
 set -euo pipefail
@@ -30,6 +31,7 @@ targets=("$@")
 [ ${#targets[@]} -gt 0 ] ||
   targets=(fuzz_personality fuzz_decoder fuzz_tracking fuzz_ports fuzz_help fuzz_radio
            fuzz_channel_csv fuzz_text fuzz_handed_screen fuzz_fleet_units fuzz_history_row
+           fuzz_server_row
            fuzz_help_screen fuzz_radio_pty)
 
 # One target's run; its log in build-fuzz/fuzz-out/<target>/log.
