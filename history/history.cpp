@@ -157,7 +157,12 @@ bool chain_next(sqlite3* db, EventStamp& stamp)
         return false;
     bind_text(st, 1, stamp.bench);
     int rc = sqlite3_step(st);
-    stamp.seq = rc == SQLITE_ROW ? sqlite3_column_int64(st, 0) + 1 : 1;
+    int64_t last = rc == SQLITE_ROW ? sqlite3_column_int64(st, 0) : 0;
+    if (last == INT64_MAX) {   // a damaged row: the chain has no next place
+        sqlite3_finalize(st);
+        return false;
+    }
+    stamp.seq = last + 1;
     const unsigned char* prev = rc == SQLITE_ROW ? sqlite3_column_text(st, 1) : nullptr;
     stamp.prev_hash = prev ? reinterpret_cast<const char*>(prev) : "";
     sqlite3_finalize(st);
@@ -279,7 +284,10 @@ sqlite3_vfs* files_vfs = nullptr;
 
 int open_file(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* out)
 {
-    if ((flags & SQLITE_OPEN_WAL) && name && ::access(name, F_OK) == 0) {
+    // An empty log may be one a reader made, whose folder entry no one
+    // synced: it is opened as SQLite opens a new one.
+    struct stat st {};
+    if ((flags & SQLITE_OPEN_WAL) && name && ::stat(name, &st) == 0 && st.st_size > 0) {
         int rc = files_vfs->xOpen(files_vfs, name, file, flags & ~SQLITE_OPEN_CREATE, out);
         if (rc != SQLITE_CANTOPEN)
             return rc;
@@ -353,6 +361,10 @@ bool HistoryDb::open_for_writing(const std::string& path)
                         history_vfs()) != SQLITE_OK)
         return false;
     sqlite3_busy_timeout(db_, HISTORY_BUSY_TIMEOUT_MS);
+    // Closing never copies a log into the database: not into one the checks
+    // below refuse (it is left byte for byte, its log too), and ours keeps
+    // its log beside it (commit() below).
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     // The database is looked at before anything is changed: switching to WAL
     // rewrites the file's header, and a database that is not ours, or is
     // damaged, keeps it.
@@ -362,13 +374,15 @@ bool HistoryDb::open_for_writing(const std::string& path)
     if (sqlite3_prepare_v2(db_, "PRAGMA journal_mode=WAL", -1, &st, nullptr) != SQLITE_OK)
         return false;
     int rc = sqlite3_step(st);
+    bool wal = rc == SQLITE_ROW && column_text(st, 0) == "wal";
     sqlite3_finalize(st);
     if (rc != SQLITE_ROW)
         return false;
+    if (!wal)
+        return refuse("its write-ahead log cannot be switched on");
     // commit() syncs the log itself and checkpoints it when it has grown;
     // the log stays beside the database when the tool ends, so the next
     // event needs no new one (and a user who may only read finds it there).
-    sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     sqlite3_wal_hook(
         db_,
         [](void* self, sqlite3*, const char*, int pages) {
@@ -417,7 +431,8 @@ bool HistoryDb::sync_log()
 
 bool HistoryDb::busy() const
 {
-    return db_ && (sqlite3_extended_errcode(db_) & 0xff) == SQLITE_BUSY;
+    // A refusal is final, also one after a commit whose checkpoint was busy.
+    return reason_.empty() && db_ && (sqlite3_extended_errcode(db_) & 0xff) == SQLITE_BUSY;
 }
 
 HistoryStatus::Kind HistoryDb::open_for_reading(const std::string& path)
@@ -430,15 +445,17 @@ HistoryStatus::Kind HistoryDb::open_for_reading(const std::string& path)
         return HistoryStatus::not_found;
     if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READONLY, history_vfs()) != SQLITE_OK)
         return HistoryStatus::failed;
-    sqlite3_busy_timeout(db_, HISTORY_BUSY_TIMEOUT_MS);
     sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    sqlite3_busy_timeout(db_, HISTORY_BUSY_TIMEOUT_MS);
     bool usable = check_schema(false);
     // A database in WAL mode whose log is gone (an earlier build took it
     // away at its end), in a folder this user may not write: SQLite cannot
     // make the log's index beside it, yet all its events are in the file.
+    // Not when a rollback journal is there: its transaction is unfinished.
     int code = sqlite3_errcode(db_);
     if (!usable && (code == SQLITE_READONLY || code == SQLITE_CANTOPEN) &&
-        !file_exists(path + "-wal")) {
+        sqlite3_extended_errcode(db_) != SQLITE_READONLY_ROLLBACK &&
+        !file_exists(path + "-wal") && !file_exists(path + "-journal")) {
         sqlite3_close_v2(db_);
         db_ = nullptr;
         std::string uri = "file:" + uri_path(path) + "?immutable=1";

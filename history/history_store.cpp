@@ -1,6 +1,5 @@
 #include "history/history_store.h"
 
-#include <strings.h>
 
 #include "history/history_db.h"
 #include "history/history_pg.h"
@@ -58,13 +57,24 @@ std::string stem(const std::string& name)
     return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
+// Text in ASCII lower case, as SQLite's lower() folds it.
+std::string ascii_lower(std::string s)
+{
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
 // Whether a recorded file is the one asked for: by full path when the
 // query names a folder, else by name, with or without the extension; case
 // never counts.
 bool file_matches(const std::string& wanted, const std::string& recorded)
 {
+    // Letters of ASCII in either case, as the file key folds them (not
+    // the locale's letters).
     auto same = [](const std::string& a, const std::string& b) {
-        return strcasecmp(a.c_str(), b.c_str()) == 0;
+        return ascii_lower(a) == ascii_lower(b);
     };
     if (wanted.find('/') != std::string::npos)
         return same(wanted, recorded) || same(full_path(wanted), recorded);
@@ -85,14 +95,6 @@ HistoryStatus open_to_read(HistoryDb& db, std::string& path)
     return {opened};
 }
 
-// Text in ASCII lower case, as SQLite's lower() and strcasecmp fold it.
-std::string ascii_lower(std::string s)
-{
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
 
 // The least text after every text that begins with prefix: its last byte
 // one higher ("" when every byte is 0xFF, which no fingerprint's hex digits

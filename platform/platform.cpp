@@ -312,13 +312,13 @@ bool file_read(const std::string& path, std::vector<uint8_t>& out, size_t max_by
     return true;
 }
 
-int file_create_exclusive(const std::string& path)
+int file_create_exclusive(const std::string& path, mode_t mode)
 {
-    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
 }
 
 int file_create_unique(const std::string& dir, const std::string& prefix,
-                       const std::string& suffix, std::string& path)
+                       const std::string& suffix, std::string& path, mode_t mode)
 {
     static unsigned counter = 0;
     for (int attempt = 0; attempt < 1000; ++attempt) {
@@ -327,7 +327,7 @@ int file_create_unique(const std::string& dir, const std::string& prefix,
         char buf[16];
         std::snprintf(buf, sizeof buf, "%06u", tag);
         std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + prefix + buf + suffix;
-        int fd = file_create_exclusive(candidate);
+        int fd = file_create_exclusive(candidate, mode);
         if (fd >= 0) {
             path = candidate;
             return fd;

@@ -67,9 +67,9 @@ bool file_write_output(const std::string& path, const void* data, size_t size);
 // ENXIO), a device as it is. nullptr with errno on failure.
 FILE* file_open_log(const std::string& path, const std::string& header);
 
-// Creates a file that did not exist, exclusively and never through a link.
-// Returns the open descriptor or -1.
-int file_create_exclusive(const std::string& path);
+// Creates a file that did not exist, exclusively and never through a link,
+// with mode (less the umask). Returns the open descriptor or -1.
+int file_create_exclusive(const std::string& path, mode_t mode = 0644);
 
 // Writes all of data to a descriptor of file_create_exclusive or
 // file_create_unique and closes it; false with errno when a byte did not
@@ -77,9 +77,9 @@ int file_create_exclusive(const std::string& path);
 bool file_write_and_close(int fd, const void* data, size_t size);
 
 // Creates a unique new file in dir whose name starts with prefix and ends
-// with suffix; returns its descriptor and sets path, or -1.
+// with suffix, with mode; returns its descriptor and sets path, or -1.
 int file_create_unique(const std::string& dir, const std::string& prefix,
-                       const std::string& suffix, std::string& path);
+                       const std::string& suffix, std::string& path, mode_t mode = 0644);
 
 // Marks path as a temporary file of this program until temp_file_release:
 // when a signal ends the program, the file is removed (see terminate.h).

@@ -85,9 +85,9 @@ void hand_screen() {
     const char* tmp = getenv("TMPDIR");
     std::string bytes = handed_screen_bytes(shown_screen());
     std::string path;
-    int fd = file_create_unique(tmp && *tmp ? tmp : "/tmp", "qvr-screen-", "", path);
+    // What the screen shows is the user's own: no one else may open it.
+    int fd = file_create_unique(tmp && *tmp ? tmp : "/tmp", "qvr-screen-", "", path, 0600);
     if (fd < 0) return;
-    fchmod(fd, 0600);   // what the screen shows is the user's own
     temp_file_hold(path);
     std::vector<uint8_t> back;
     bool written = file_write_and_close(fd, bytes.data(), bytes.size()) &&

@@ -245,6 +245,25 @@ TEST_F(HistoryTest, UnusableDatabaseIsWarnedAboutAndLeftAsItWas)
         EXPECT_TRUE(testutil::read_file(path) == c.bytes) << c.name;
         EXPECT_FALSE(std::filesystem::exists(path + "-wal")) << c.name;
     }
+
+    // A foreign database with its own log beside it: closing the refused
+    // connection copies nothing of that log into it and keeps the log.
+    std::string foreign = dir / "foreign.sqlite";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(foreign.c_str(), &db), SQLITE_OK);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "PRAGMA journal_mode=WAL; PRAGMA user_version=1;"
+                           " CREATE TABLE notes (text); INSERT INTO notes VALUES ('theirs');",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    std::string file = testutil::read_file(foreign), log = testutil::read_file(foreign + "-wal");
+    ASSERT_FALSE(log.empty());
+    setenv("QVR_HISTORY", foreign.c_str(), 1);
+    EXPECT_EQ(history_record(write_event("B.QVR", "bbbbbbbbbbbb", 2)).kind, HistoryStatus::failed);
+    EXPECT_TRUE(testutil::read_file(foreign) == file);
+    EXPECT_TRUE(testutil::read_file(foreign + "-wal") == log);
 }
 
 TEST_F(HistoryTest, ForeignOrNewerDatabaseIsRefused)
