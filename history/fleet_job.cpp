@@ -1,5 +1,6 @@
 #include "history/fleet_job.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -21,7 +22,7 @@ namespace {
 constexpr int64_t COMMAND_QUERY_MS = 60000;
 
 // The longest name, unit, ANI code or text a row may bring.
-constexpr size_t NAME_MAX_BYTES = 256;
+constexpr size_t NAME_MAX_BYTES = FLEET_UNIT_VALUE_MAX;
 
 // The bench's event that finishes unit u: the unit programmed by the bench
 // that holds it, pushed after the claim (both times the server's), into
@@ -274,7 +275,9 @@ HistoryStatus fleet_job_status(const std::string& name, FleetJobSummary& job,
         u.event = in.number();
         u.message = in.text();
         u.partly = in.text(NAME_MAX_BYTES);
-        if (!in.ok())
+        const char* const states[] = {"waiting", "claimed", "done", "failed", "partly written"};
+        bool known = std::find(std::begin(states), std::end(states), u.state) != std::end(states);
+        if (!in.ok() || !known)
             return history_server_error(spec, "unit " + std::to_string(i + 1) +
                                                   " of the job is out of shape");
         units.push_back(u);
@@ -486,29 +489,35 @@ HistoryStatus FleetJobBench::finish(TransferOutcome outcome, const std::string& 
                                     const std::string& message)
 {
     lease_.reset();
+    // $4 is the message; $5, the radio, only where the new state keeps it
+    // (a parameter no statement names has no type, and the server refuses it).
     std::string set;
+    bool with_radio = true;
     if (outcome == TransferOutcome::done)
-        set = "state = 'done', fingerprint = $4";
+        set = "state = 'done', fingerprint = $5";
     else if (outcome == TransferOutcome::partly_written)
         set = "state = 'partly written',"
               " partly_bench = CASE WHEN partly_fingerprint = '' THEN bench ELSE partly_bench END,"
-              " partly_fingerprint = CASE WHEN partly_fingerprint = '' THEN $4"
+              " partly_fingerprint = CASE WHEN partly_fingerprint = '' THEN $5"
               "  ELSE partly_fingerprint END, fingerprint = ''";
-    else if (outcome == TransferOutcome::stopped || outcome == TransferOutcome::declined)
+    else if (outcome == TransferOutcome::stopped || outcome == TransferOutcome::declined) {
         set = "state = CASE WHEN partly_fingerprint = '' THEN 'waiting' ELSE 'partly written' END,"
               " bench = '', fingerprint = ''";
-    else
-        set = "state = 'failed', fingerprint = $4";
+        with_radio = false;
+    } else {
+        set = "state = 'failed', fingerprint = $5";
+    }
     std::string why = server_->ready();
     if (!why.empty())
         return fail(why);
     PgLink& link = server_->link;
     std::string sql = "UPDATE qvr_fleet_units SET " + set +
-                      ", message = $5, lease_until = NULL" + HELD;
-    PgResult r = link.run(sql.c_str(),
-                          {std::to_string(job_id_), std::to_string(place_), std::to_string(claim_),
-                           fingerprint, message},
-                          history_now_ms() + history_timeout_ms());
+                      ", message = $4, lease_until = NULL" + HELD;
+    std::vector<PgParam> params = {std::to_string(job_id_), std::to_string(place_),
+                                   std::to_string(claim_), message};
+    if (with_radio)
+        params.push_back(fingerprint);
+    PgResult r = link.run(sql.c_str(), params, history_now_ms() + history_timeout_ms());
     if (!r)
         return fail(link.problem());
     if (std::string(PQcmdTuples(r.get())) == "0") {

@@ -17,6 +17,9 @@
 
 #include "history/history.h"
 
+// The longest unit name, ANI or text line a job keeps, in bytes.
+constexpr size_t FLEET_UNIT_VALUE_MAX = 256;
+
 // One unit and its values, as the job stores them.
 struct FleetJobUnit {
     std::string unit;   // the shop's name of the radio ("1007")

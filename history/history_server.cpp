@@ -97,6 +97,10 @@ const char* const SERVER_SCHEMA[] = {
     // One radio is never two units of a job.
     ("CREATE UNIQUE INDEX IF NOT EXISTS qvr_fleet_units_radio"
      " ON qvr_fleet_units (job_id, fingerprint) WHERE state = 'done'"),
+    // A held unit's event is found by its unit and bench at every claim,
+    // whatever the size of the history.
+    ("CREATE INDEX IF NOT EXISTS qvr_events_fleet_unit ON qvr_events (bench, unit)"
+     " WHERE mode = 'fleet write' AND outcome = 'done'"),
 };
 
 const char PUSH[] =

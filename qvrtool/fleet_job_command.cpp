@@ -54,6 +54,14 @@ int create_job(const CreateOptions& o)
             std::fprintf(stderr, "qvrtool: the job was not made\n");
         return refused;
     }
+    for (const Unit& u : list)
+        if (u.unit.size() > FLEET_UNIT_VALUE_MAX) {
+            std::fprintf(stderr,
+                         "qvrtool fleet-job create: unit %s: a unit's name is at most %zu bytes\n"
+                         "qvrtool: the job was not made\n",
+                         shown_utf8(u.unit).c_str(), FLEET_UNIT_VALUE_MAX);
+            return 1;
+        }
     job.name = o.name;
     job.template_name = full_path(o.templ);
     const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&templ);

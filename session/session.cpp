@@ -601,8 +601,14 @@ SessionResult session_fleet_write(const SessionJob& job, const FleetRequest& req
         delay_cs(100);
     }
     bool reached = begun == LinkResult::done;
+    bool written = false;   // every record went in
     bool verified = reached && write_and_verify(s, *request.personality, image,
-                                                "Writing radio personality.", {});
+                                                "Writing radio personality.",
+                                                [&written] { written = true; });
+    // Stopped in the verify, the radio holds the unit's image unverified: it
+    // is no untouched radio to give the unit back from.
+    if (s.stopped() && written && !verified)
+        s.set(TransferOutcome::partly_written);
     if (s.outcome() == TransferOutcome::partly_written)
         s.note("partly written - program it again");
     else if (s.stopped() && !verified) {

@@ -112,6 +112,8 @@ public:
         testutil::wait_for([&] { return !running(); }, timeout_ms);
         return !running() && WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
     }
+    // Ctrl-C, as the technician gives it.
+    void interrupt() { ::kill(pid_, SIGINT); }
     void kill()
     {
         ::kill(pid_, SIGKILL);
@@ -457,6 +459,26 @@ TEST_F(FleetJobs, AUnitOfABenchKilledMidWriteIsHandedOutAgainAfterItsLease)
     EXPECT_EQ(rows[1][PARTLY], radio_1 + " at north");
     EXPECT_EQ(rows[2][PARTLY], "");
     EXPECT_EQ(cluster->sql("killed", "SELECT count(*) FROM qvr_events WHERE outcome = 'done'"), "3");
+}
+
+// Ctrl-C while a bench waits for its radio gives the unit back at once:
+// nothing was written, and the next bench takes it without a lease to wait.
+TEST_F(FleetJobs, CtrlCBeforeTheRadioGivesTheUnitBack)
+{
+    std::string spec = new_job("given", 2);
+    JobBench north("north", spec);
+    SilentLine line(north.folder.com1());
+    std::unique_ptr<BenchRun> run = north.start("given");
+    ASSERT_TRUE(testutil::wait_for(
+        [&] { return has(run->err(), "waiting for radio 1 (unit 1001 of job given)"); }, 60000))
+        << run->err();
+    run->interrupt();
+    EXPECT_EQ(run->wait(), 1) << run->out() << run->err();
+    EXPECT_FALSE(has(run->err(), "recorded on this bench")) << run->err();
+    EXPECT_EQ(states("given"), "1001 waiting,1002 waiting");
+    EXPECT_EQ(cluster->sql("given", "SELECT bench || '|' || fingerprint FROM qvr_fleet_units"
+                                    " WHERE place = 1"),
+              "|");
 }
 
 TEST_F(FleetJobs, ABenchThatLosesTheServerFinishesItsUnitRecordsItAndTakesNoMore)
