@@ -45,15 +45,21 @@ std::string ms_of(const char* column)
 
 // Held units whose event reached the server are done, in its radio
 // (job_id 0: of every job). Run on its own, before a claim and a status.
+// A radio whose events name two held units of a job makes only the first
+// of them done: one radio is never two units (nor does the statement break
+// the index that says so, which would stop every claim of the job).
 std::string reconcile_sql()
 {
-    return std::string("UPDATE qvr_fleet_units u SET state = 'done', lease_until = NULL,"
-                       " fingerprint = e.fingerprint FROM qvr_events e"
-                       " WHERE ($1::bigint = 0 OR u.job_id = $1::bigint) AND u.state = 'claimed'"
-                       " AND ") +
+    return std::string("UPDATE qvr_fleet_units t SET state = 'done', lease_until = NULL,"
+                       " fingerprint = m.fingerprint FROM (SELECT DISTINCT ON (u.job_id,"
+                       " e.fingerprint) u.job_id, u.place, e.fingerprint"
+                       " FROM qvr_fleet_units u JOIN qvr_events e ON ") +
            UNIT_EVENT +
+           " WHERE ($1::bigint = 0 OR u.job_id = $1::bigint) AND u.state = 'claimed'"
            " AND NOT EXISTS (SELECT 1 FROM qvr_fleet_units d WHERE d.job_id = u.job_id"
-           " AND d.state = 'done' AND d.fingerprint = e.fingerprint)";
+           " AND d.state = 'done' AND d.fingerprint = e.fingerprint)"
+           " ORDER BY u.job_id, e.fingerprint, u.place) m"
+           " WHERE t.job_id = m.job_id AND t.place = m.place AND t.state = 'claimed'";
 }
 
 const char HANDED_OUT[] =
@@ -458,18 +464,23 @@ HistoryStatus FleetJobBench::radio(const std::string& fingerprint, std::string& 
     PgLink& link = server_->link;
     int64_t deadline = history_now_ms() + history_timeout_ms();
     std::string id = std::to_string(job_id_);
-    PgResult r = link.run("SELECT unit, bench FROM qvr_fleet_units WHERE job_id = $1::bigint"
-                          " AND state = 'done' AND fingerprint = $2 AND place <> $3::integer",
+    // Also a radio another unit holds: its bench may have programmed it
+    // and not yet told the server.
+    PgResult r = link.run("SELECT unit, bench, state = 'done' FROM qvr_fleet_units"
+                          " WHERE job_id = $1::bigint AND state IN ('done', 'claimed')"
+                          " AND fingerprint = $2 AND place <> $3::integer"
+                          " ORDER BY state = 'done' DESC LIMIT 1",
                           {id, fingerprint, std::to_string(place_)}, deadline);
     if (!r)
         return fail(link.problem());
     if (PQntuples(r.get()) > 0) {
         RowReader in(r.get(), 0);
         std::string unit = in.text(NAME_MAX_BYTES), bench = in.text(NAME_MAX_BYTES);
+        std::string done = in.text(1);
         if (!in.ok())
             return fail("a unit of job " + shown_utf8(name_) + " is out of shape");
-        done_as = "unit " + shown_utf8(unit) + " of job " + shown_utf8(name_) + ", done at bench " +
-                  shown_utf8(bench);
+        done_as = "unit " + shown_utf8(unit) + " of job " + shown_utf8(name_) +
+                  (done == "t" ? ", done at bench " : ", held at bench ") + shown_utf8(bench);
         return {};
     }
     r = link.run((std::string("UPDATE qvr_fleet_units SET fingerprint = $4") + HELD +

@@ -97,8 +97,8 @@ public:
 
     // A radio answered for the held unit. ok with done_as empty: it may be
     // programmed (its fingerprint is noted on the unit); ok with done_as
-    // ("unit 1007 of job NAME, done at bench 2"): it is a unit of the job
-    // already. failed: the server was not reached (the held unit may still
+    // ("unit 1007 of job NAME, done at bench 2", or "held at bench 2" while
+    // that bench holds it): it is a unit of the job already. failed: the server was not reached (the held unit may still
     // be programmed), or the unit was handed to another bench meanwhile
     // (lost() is true: it may not).
     HistoryStatus radio(const std::string& fingerprint, std::string& done_as);
