@@ -8,6 +8,9 @@
 #include <mutex>
 #include <thread>
 
+#include <pthread.h>
+#include <signal.h>
+
 #include "common/personality.h"
 #include "common/sha256.h"
 #include "common/text.h"
@@ -323,6 +326,11 @@ struct FleetJobBench::Lease {
     }
     void renew(const std::string& spec, const std::vector<PgParam>& held)
     {
+        // Signals (Ctrl-C) are the bench's: they must end its waits, not
+        // this thread's.
+        sigset_t all;
+        sigfillset(&all);
+        pthread_sigmask(SIG_BLOCK, &all, nullptr);
         std::string sql = std::string(RENEW) + HELD + " AND state = 'claimed'";
         std::chrono::milliseconds every(fleet_lease_ms() / 3);
         PgLink link;
