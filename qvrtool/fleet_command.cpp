@@ -373,7 +373,16 @@ int run_batch(Batch& b, std::vector<Unit>& units)
             --i;
             continue;
         }
-        job_finish(b, u, r);
+        if (answer == 0) {
+            // Ctrl-C or the end of the input skips nothing: a job's unit goes
+            // back, partly written when records may have reached its radio.
+            SessionResult back = r;
+            back.outcome = r.event.image_written.empty() ? TransferOutcome::stopped
+                                                         : TransferOutcome::partly_written;
+            job_finish(b, u, back);
+        } else {
+            job_finish(b, u, r);
+        }
         failed.push_back(u.unit);
         if (answer == 0)
             stop_requested = 1;

@@ -481,6 +481,28 @@ TEST_F(FleetJobs, CtrlCBeforeTheRadioGivesTheUnitBack)
               "|");
 }
 
+// A radio that fails in its write, and no answer to the question what next
+// (the input ends, as Ctrl-C does): the unit is not lost to the job as a
+// skipped one; it goes back, partly written in that radio, and a bench
+// programs it.
+TEST_F(FleetJobs, NoAnswerAfterAFailedRadioGivesTheUnitBack)
+{
+    std::string spec = new_job("again", 1);
+    JobBench north("north", spec);
+    north.folder.write_file("com1.memory", memory_of_radio(1));
+    std::unique_ptr<BenchRun> run;
+    {
+        Radio radio(north.folder, north.folder.com1(), {"--unplug-after", "5"});
+        run = north.start("again");
+        EXPECT_EQ(run->wait(), 1) << run->out() << run->err();
+    }
+    EXPECT_EQ(states("again"), "1001 partly written") << run->out() << run->err();
+    std::unique_ptr<BenchRun> second;
+    north.run_fed("again", 2, second);
+    EXPECT_EQ(second->wait(), 0) << second->out() << second->err();
+    EXPECT_EQ(states("again"), "1001 done");
+}
+
 TEST_F(FleetJobs, ABenchThatLosesTheServerFinishesItsUnitRecordsItAndTakesNoMore)
 {
     std::string spec = new_job("outage", 3);
