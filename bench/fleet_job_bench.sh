@@ -17,24 +17,18 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQVR_TESTS=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target history_server_benchmark qvrsim qvrtool >/dev/null
 bin=$(cd "$build/bin" && pwd)
 benchmark=$(cd "$build/tests" && pwd)/history_server_benchmark
-pg=$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -1)
+. scripts/pg_server.sh
 
 work=$(mktemp -d)
 chmod 755 "$work"
-as_owner() { if [ "$(id -u)" -eq 0 ]; then setpriv --reuid=nobody --regid=nogroup --clear-groups -- "$@"; else "$@"; fi; }
 cleanup() {
   jobs -p | xargs -r kill 2>/dev/null || true
   wait 2>/dev/null || true
-  as_owner "$pg/pg_ctl" -D "$work/pg/data" -m immediate stop >/dev/null 2>&1 || true
+  pg_server_stop "$work/pg" || true
   rm -rf "$work"
 }
 trap cleanup EXIT
-mkdir "$work/pg"
-[ "$(id -u)" -eq 0 ] && chown nobody "$work/pg"
-as_owner "$pg/initdb" -D "$work/pg/data" -U qvr --auth=trust -E UTF8 >/dev/null
-as_owner "$pg/pg_ctl" -D "$work/pg/data" -l "$work/pg/log" -w \
-  -o "-k $work/pg -c listen_addresses=''" start >/dev/null
-"$pg/createdb" -h "$work/pg" -U qvr shop
+pg_server_start "$work/pg"
 export QVR_HISTORY="host=$work/pg user=qvr dbname=shop"
 cp tests/printer/fixtures/rich.QVR "$work/BENCH.QVR"
 (cd "$work" && QVR_BENCH=admin XDG_DATA_HOME="$work/admin" "$bin/qvrtool" server init >/dev/null)

@@ -13,27 +13,21 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQVR_TESTS=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target history_server_benchmark qvrwt qvrsim qvrtool >/dev/null
 bin=$(cd "$build/bin" && pwd)
 benchmark=$(cd "$build/tests" && pwd)/history_server_benchmark
-pg=$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -1)
+. scripts/pg_server.sh
 
 work=$(mktemp -d)
 chmod 755 "$work"
-as_owner() { if [ "$(id -u)" -eq 0 ]; then setpriv --reuid=nobody --regid=nogroup --clear-groups -- "$@"; else "$@"; fi; }
 sim=""
 cleanup() {
   if [ -n "$sim" ]; then kill "$sim" 2>/dev/null || true; wait "$sim" 2>/dev/null || true; fi
   [ -f "$work/pg/data/postmaster.pid" ] && kill -CONT "$(head -1 "$work/pg/data/postmaster.pid")" 2>/dev/null
-  as_owner "$pg/pg_ctl" -D "$work/pg/data" -m immediate stop >/dev/null 2>&1 || true
+  pg_server_stop "$work/pg" || true
   rm -rf "$work"
 }
 trap cleanup EXIT
-mkdir "$work/pg"
-[ "$(id -u)" -eq 0 ] && chown nobody "$work/pg"
-as_owner "$pg/initdb" -D "$work/pg/data" -U qvr --auth=trust -E UTF8 >/dev/null
 # Commits reach the disk (fsync on): the figures are a real server's.
-as_owner "$pg/pg_ctl" -D "$work/pg/data" -l "$work/pg/log" -w \
-  -o "-k $work/pg -c listen_addresses=''" start >/dev/null
+pg_server_start "$work/pg"
 psql() { "$pg/psql" -X -q -A -t -h "$work/pg" -U qvr -d shop "$@"; }
-"$pg/createdb" -h "$work/pg" -U qvr shop
 export QVR_HISTORY="host=$work/pg user=qvr dbname=shop" XDG_DATA_HOME="$work/bench" QVR_BENCH=bench
 "$bin/qvrtool" server init >/dev/null
 
@@ -78,10 +72,9 @@ median() { tr ' ' '\n' | sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1
 runs() { local t=""; for _ in 1 2 3 4 5; do t="$t $(write)"; done; echo "$t" | median; }
 off=$(QVR_HISTORY=off runs)
 up=$(runs)
-as_owner "$pg/pg_ctl" -D "$work/pg/data" -m immediate stop >/dev/null
+pg_server_stop "$work/pg"
 down=$(runs)
-as_owner "$pg/pg_ctl" -D "$work/pg/data" -l "$work/pg/log" -w \
-  -o "-k $work/pg -c listen_addresses=''" start >/dev/null
+pg_server_resume "$work/pg"
 kill -STOP "$(head -1 "$work/pg/data/postmaster.pid")"
 hung=$(runs)
 kill -CONT "$(head -1 "$work/pg/data/postmaster.pid")"

@@ -94,15 +94,19 @@ std::string connected(PgLink& link, const std::string& spec)
     return history_server_open(link, spec, history_now_ms() + history_timeout_ms());
 }
 
-// The server named by QVR_HISTORY, or why there is none.
-bool server_spec(std::string& spec, HistoryStatus& status)
+// A command's connection to the server named by QVR_HISTORY (spec), or
+// why there is none.
+HistoryStatus command_link(PgLink& link, std::string& spec)
 {
     spec = history_server();
     if (spec.empty())
-        status = {HistoryStatus::failed,
-                  "QVR_HISTORY names no server (postgresql://HOST/DB or service=NAME): fleet "
-                  "jobs live on the shop's server"};
-    return !spec.empty();
+        return {HistoryStatus::failed,
+                "QVR_HISTORY names no server (postgresql://HOST/DB or service=NAME): fleet "
+                "jobs live on the shop's server"};
+    std::string why = connected(link, spec);
+    if (!why.empty())
+        return history_server_error(spec, why);
+    return {};
 }
 
 void read_summary(RowReader& in, FleetJobSummary& j)
@@ -150,13 +154,10 @@ int fleet_lease_ms()
 HistoryStatus fleet_job_create(const FleetJob& job)
 {
     std::string spec;
-    HistoryStatus status;
-    if (!server_spec(spec, status))
-        return status;
     PgLink link;
-    std::string why = connected(link, spec);
-    if (!why.empty())
-        return history_server_error(spec, why);
+    HistoryStatus opened = command_link(link, spec);
+    if (opened.kind != HistoryStatus::ok)
+        return opened;
     int64_t deadline = history_now_ms() + COMMAND_QUERY_MS;
     if (!link.run("BEGIN", {}, deadline))
         return history_server_error(spec, link.problem());
@@ -188,13 +189,10 @@ HistoryStatus fleet_job_create(const FleetJob& job)
 HistoryStatus fleet_job_cancel(const std::string& name)
 {
     std::string spec;
-    HistoryStatus status;
-    if (!server_spec(spec, status))
-        return status;
     PgLink link;
-    std::string why = connected(link, spec);
-    if (!why.empty())
-        return history_server_error(spec, why);
+    HistoryStatus opened = command_link(link, spec);
+    if (opened.kind != HistoryStatus::ok)
+        return opened;
     PgResult r = link.run("UPDATE qvr_fleet_jobs SET cancelled_at = coalesce(cancelled_at, now())"
                           " WHERE name = $1 RETURNING id",
                           {name}, history_now_ms() + COMMAND_QUERY_MS);
@@ -207,13 +205,10 @@ HistoryStatus fleet_job_list(std::vector<FleetJobSummary>& jobs)
 {
     jobs.clear();
     std::string spec;
-    HistoryStatus status;
-    if (!server_spec(spec, status))
-        return status;
     PgLink link;
-    std::string why = connected(link, spec);
-    if (!why.empty())
-        return history_server_error(spec, why);
+    HistoryStatus opened = command_link(link, spec);
+    if (opened.kind != HistoryStatus::ok)
+        return opened;
     int64_t deadline = history_now_ms() + COMMAND_QUERY_MS;
     PgResult r;
     if (!link.run(reconcile_sql().c_str(), {"0"}, deadline) ||
@@ -236,13 +231,10 @@ HistoryStatus fleet_job_status(const std::string& name, FleetJobSummary& job,
 {
     units.clear();
     std::string spec;
-    HistoryStatus status;
-    if (!server_spec(spec, status))
-        return status;
     PgLink link;
-    std::string why = connected(link, spec);
-    if (!why.empty())
-        return history_server_error(spec, why);
+    HistoryStatus opened = command_link(link, spec);
+    if (opened.kind != HistoryStatus::ok)
+        return opened;
     int64_t deadline = history_now_ms() + COMMAND_QUERY_MS;
     PgResult r;
     if (!link.run(reconcile_sql().c_str(), {"0"}, deadline) ||
@@ -364,15 +356,12 @@ HistoryStatus FleetJobBench::fail(const std::string& why)
 
 HistoryStatus FleetJobBench::open(const std::string& name, FleetJob& job)
 {
-    HistoryStatus status;
-    if (!server_spec(server_->spec, status)) {
-        problem_ = status.text;
-        return status;
-    }
     name_ = name;
-    std::string why = server_->ready();
-    if (!why.empty())
-        return fail(why);
+    HistoryStatus opened = command_link(server_->link, server_->spec);
+    if (opened.kind != HistoryStatus::ok) {
+        problem_ = opened.text;
+        return opened;
+    }
     PgResult r = server_->link.run(
         "SELECT id, template_name, encode(template, 'hex'), template_sha256, with_text, backup,"
         " save_units, (SELECT count(*) FROM qvr_fleet_units u WHERE u.job_id = j.id)"

@@ -199,20 +199,13 @@ fleet() {
 # job's status and list.
 fleet_job() {
   start_group fleet-job /home/shop
-  pg=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -1)
+  . "$src/scripts/pg_server.sh"
   [ -n "$pg" ] || die "no PostgreSQL server installed (scripts/deps.sh installs it)"
-  as_owner() { if [ "$(id -u)" -eq 0 ]; then setpriv --reuid=nobody --regid=nogroup --clear-groups -- "$@"; else "$@"; fi; }
   chmod 755 "$work" "$root"
-  mkdir -p "$root/run/postgresql"
-  [ "$(id -u)" -ne 0 ] || chown nobody "$root/run/postgresql"
-  as_owner "$pg/initdb" -D "$root/run/postgresql/data" -U qvr --auth=trust -E UTF8 --no-sync \
-    >/dev/null 2>&1 || die "initdb failed"
+  mkdir -p "$root/run"
   trap 'kill $sim 2>/dev/null || true
-        as_owner "$pg/pg_ctl" -D "$root/run/postgresql/data" -m immediate stop >/dev/null 2>&1 || true' EXIT
-  as_owner "$pg/pg_ctl" -D "$root/run/postgresql/data" -l "$root/run/postgresql/log" -w \
-    -o "-k $root/run/postgresql -c listen_addresses='' -c fsync=off" start >/dev/null ||
-    die "the server did not start"
-  "$pg/createdb" -h "$root/run/postgresql" -U qvr shop || die "createdb failed"
+        pg_server_stop "$root/run/postgresql" || true' EXIT
+  pg_server_start "$root/run/postgresql" -c fsync=off || die "the PostgreSQL server did not start"
   export QVR_HISTORY="host=$root/run/postgresql user=qvr dbname=shop" QVR_BENCH=admin
   export XDG_DATA_HOME=$root/admin
   qvrtool server init >/dev/null 2>&1 || die "server init failed"

@@ -13,29 +13,6 @@
 
 namespace {
 
-// Band 1, two channels: a template whose units differ only in ANI code.
-Personality job_template()
-{
-    Personality p;
-    personality_new(p, 1);
-    for (int c = 0; c < 2; ++c) {
-        p.channels[c].tx_mhz = p.channels[c].rx_mhz = 152.025 + 0.5 * c;
-        p.channels[c].tx_step_5k = p.channels[c].rx_step_5k = 1;
-    }
-    p.ani_code = 0;
-    return p;
-}
-
-// Radio k's memory: alignment bytes of its own (k 1 to 255), so its own
-// fingerprint.
-std::vector<uint8_t> memory_of_radio(int k)
-{
-    std::vector<uint8_t> m = patterned_memory();
-    for (int offset : alignment_offsets())
-        m[offset] = static_cast<uint8_t>(m[offset] ^ (17 * k));
-    return m;
-}
-
 std::vector<std::string> lines_of(const std::string& text)
 {
     std::vector<std::string> out;
@@ -203,34 +180,15 @@ private:
     std::vector<std::pair<std::string, std::string>> env_;
 };
 
-class FleetJobs : public ::testing::Test {
+class FleetJobs : public ClusterTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        cluster = new Cluster;
-        if (!cluster->start())
-            problem = cluster->problem();
-    }
-    static void TearDownTestSuite()
-    {
-        delete cluster;
-        cluster = nullptr;
-    }
-    void SetUp() override
-    {
-        if (!problem.empty())
-            GTEST_SKIP() << problem;
-    }
-
     // A fresh shop database made by qvrtool server init, and a job of count
     // units from ANI code 1001 made on it by the admin bench.
     std::string new_job(const std::string& db, int count)
     {
-        EXPECT_EQ(cluster->sql("postgres", "CREATE DATABASE " + db), "");
-        std::string spec = cluster->spec(db);
+        std::string spec = new_shop(db);
         JobBench admin("admin", spec);
-        EXPECT_EQ(admin.run("qvrtool", {"server", "init"}).exit_code, 0);
-        admin.folder.write_personality("JOB.QVR", job_template());
+        admin.folder.write_personality("JOB.QVR", fleet_template());
         ToolRun made = admin.run("qvrtool", {"fleet-job", "create", db, "JOB.QVR", "--ani-from",
                                              "1001", "--count", std::to_string(count)});
         EXPECT_EQ(made.exit_code, 0) << made.err;
@@ -262,12 +220,7 @@ protected:
                                                                : std::vector<std::string>(9);
     }
 
-    static Cluster* cluster;
-    static std::string problem;
 };
-
-Cluster* FleetJobs::cluster = nullptr;
-std::string FleetJobs::problem;
 
 // The status CSV's columns.
 enum { UNIT, ANI, STATE, BENCH, SINCE, FINGERPRINT, EVENT, MESSAGE, PARTLY };
@@ -278,7 +231,7 @@ TEST_F(FleetJobs, AJobIsStoredOnlyWithUnitsTheFleetWouldProgramAndItsRowsHoldThe
 {
     EXPECT_EQ(cluster->sql("postgres", "CREATE DATABASE made"), "");
     JobBench admin("admin", cluster->spec("made"));
-    admin.folder.write_personality("JOB.QVR", job_template());
+    admin.folder.write_personality("JOB.QVR", fleet_template());
     auto csv = [&](const std::string& text) {
         admin.folder.write_file("units.csv", std::vector<uint8_t>(text.begin(), text.end()));
     };
@@ -322,7 +275,7 @@ TEST_F(FleetJobs, AJobIsStoredOnlyWithUnitsTheFleetWouldProgramAndItsRowsHoldThe
                                          "units.csv", "--save-units", "units", "--backup"});
     ASSERT_EQ(made.exit_code, 0) << made.err;
     EXPECT_EQ(made.out, "job fire: 2 units on history server " + cluster->socket_dir() + "/made\n");
-    Personality templ = job_template();
+    Personality templ = fleet_template();
     EXPECT_EQ(cluster->sql("made", "SELECT name, template_name, template_sha256, with_text, backup,"
                                    " save_units, created_by, cancelled_at IS NULL,"
                                    " length(template) FROM qvr_fleet_jobs"),

@@ -4,6 +4,7 @@
 // radio) whose programs run as separate processes.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -211,3 +212,37 @@ private:
     std::string spec_;
 };
 
+// The tests of a fixture share one cluster, started once for them all; they
+// are skipped, with its reason, when it cannot start.
+class ClusterTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        cluster = new Cluster;
+        if (!cluster->start())
+            problem = cluster->problem();
+    }
+    static void TearDownTestSuite()
+    {
+        delete cluster;
+        cluster = nullptr;
+    }
+    void SetUp() override
+    {
+        if (!problem.empty())
+            GTEST_SKIP() << problem;
+    }
+
+    // A fresh database with the suite's schema, made by qvrtool server init.
+    static std::string new_shop(const std::string& db)
+    {
+        EXPECT_EQ(cluster->sql("postgres", "CREATE DATABASE " + db), "");
+        Bench admin("admin", cluster->spec(db));
+        ToolRun init = admin.run("qvrtool", {"server", "init"});
+        EXPECT_EQ(init.exit_code, 0) << init.err;
+        return cluster->spec(db);
+    }
+
+    inline static Cluster* cluster = nullptr;
+    inline static std::string problem;
+};

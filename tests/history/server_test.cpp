@@ -44,41 +44,7 @@ std::string without_lines(const std::string& text, const std::string& part)
     return out;
 }
 
-class ShopServer : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        cluster = new Cluster;
-        if (!cluster->start())
-            problem = cluster->problem();
-    }
-    static void TearDownTestSuite()
-    {
-        delete cluster;
-        cluster = nullptr;
-    }
-    void SetUp() override
-    {
-        if (!problem.empty())
-            GTEST_SKIP() << problem;
-    }
-
-    // A fresh database with the suite's schema, made by qvrtool server init.
-    std::string new_shop(const std::string& db)
-    {
-        EXPECT_EQ(cluster->sql("postgres", "CREATE DATABASE " + db), "");
-        Bench admin("admin", cluster->spec(db));
-        ToolRun init = admin.run("qvrtool", {"server", "init"});
-        EXPECT_EQ(init.exit_code, 0) << init.err;
-        return cluster->spec(db);
-    }
-
-    static Cluster* cluster;
-    static std::string problem;
-};
-
-Cluster* ShopServer::cluster = nullptr;
-std::string ShopServer::problem;
+class ShopServer : public ClusterTest {};
 
 }  // namespace
 

@@ -22,29 +22,6 @@
 
 namespace {
 
-// Band 1, two channels, as a template for a batch.
-Personality fleet_template()
-{
-    Personality p;
-    personality_new(p, 1);
-    for (int c = 0; c < 2; ++c) {
-        p.channels[c].tx_mhz = p.channels[c].rx_mhz = 152.025 + 0.5 * c;
-        p.channels[c].tx_step_5k = p.channels[c].rx_step_5k = 1;
-    }
-    p.ani_code = 0;
-    return p;
-}
-
-// A radio's memory whose alignment bytes carry k, so that each radio has
-// its own fingerprint.
-std::vector<uint8_t> memory_of_radio(int k)
-{
-    std::vector<uint8_t> m = patterned_memory();
-    for (int offset : alignment_offsets())
-        m[offset] = static_cast<uint8_t>(m[offset] ^ (17 * k));
-    return m;
-}
-
 unsigned ani_held(const std::vector<uint8_t>& memory)
 {
     RadioImage image;

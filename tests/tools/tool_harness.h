@@ -79,6 +79,14 @@ std::vector<uint8_t> patterned_memory();
 // Offsets of the radio's own alignment bytes in the image.
 std::vector<int> alignment_offsets();
 
+// Radio k of a batch (k 1 to 255): the patterned memory with alignment
+// bytes of its own, so its own fingerprint.
+std::vector<uint8_t> memory_of_radio(int k);
+
+// Band 1, two channels: a batch's template, whose units differ only in
+// their ANI code.
+Personality fleet_template();
+
 // A personality as the editor would build it, with channels of several
 // kinds, tones, Type-K7 tables and dialing locations.
 Personality sample_personality();
