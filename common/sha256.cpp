@@ -2,9 +2,6 @@
 
 #include <nettle/sha2.h>
 
-#include <cstdint>
-#include <cstdio>
-
 std::string sha256_hex(const void* data, size_t size)
 {
     sha256_ctx ctx;
@@ -12,11 +9,16 @@ std::string sha256_hex(const void* data, size_t size)
     sha256_update(&ctx, size, static_cast<const uint8_t*>(data));
     uint8_t digest[SHA256_DIGEST_SIZE];
     sha256_digest(&ctx, sizeof digest, digest);
+    return lower_hex(digest, sizeof digest);
+}
+
+std::string lower_hex(const uint8_t* bytes, size_t size)
+{
+    static const char digits[] = "0123456789abcdef";
     std::string out;
-    char two[3];
-    for (uint8_t b : digest) {
-        std::snprintf(two, sizeof two, "%02x", b);
-        out += two;
+    for (size_t i = 0; i < size; ++i) {
+        out += digits[bytes[i] >> 4];
+        out += digits[bytes[i] & 15];
     }
     return out;
 }

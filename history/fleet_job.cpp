@@ -165,7 +165,7 @@ HistoryStatus fleet_job_create(const FleetJob& job)
         "INSERT INTO qvr_fleet_jobs (name, template_name, template, template_sha256, with_text,"
         " backup, save_units, created_by) VALUES ($1, $2, decode($3, 'hex'), $4, $5, $6, $7, $8)"
         " ON CONFLICT (name) DO NOTHING RETURNING id",
-        {job.name, job.template_name, hex_of(job.template_bytes), job.template_sha256,
+        {job.name, job.template_name, lower_hex(job.template_bytes), job.template_sha256,
          job.with_text ? "t" : "f", job.backup ? "t" : "f", job.save_units, history_bench()},
         deadline);
     if (!r)

@@ -123,17 +123,6 @@ PgResult PgLink::run(const char* sql, const std::vector<PgParam>& params, int64_
     return last;
 }
 
-std::string hex_of(const std::vector<uint8_t>& bytes)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (uint8_t b : bytes) {
-        out += digits[b >> 4];
-        out += digits[b & 15];
-    }
-    return out;
-}
-
 std::string RowReader::text(size_t max)
 {
     const char* v = next();

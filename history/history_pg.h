@@ -19,9 +19,6 @@ struct PgResultFree {
 };
 using PgResult = std::unique_ptr<PGresult, PgResultFree>;
 
-// Lower-case hex of bytes, as decode($n, 'hex') takes them.
-std::string hex_of(const std::vector<uint8_t>& bytes);
-
 // A statement's parameter: text, or SQL NULL.
 using PgParam = std::optional<std::string>;
 

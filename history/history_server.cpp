@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "common/sha256.h"
 #include "common/text.h"
 #include "history/history_chain.h"
 #include "history/history_db.h"
@@ -137,7 +138,7 @@ PgParam image_param(const std::vector<uint8_t>& image)
 {
     if (image.empty())
         return std::nullopt;
-    return hex_of(image);
+    return lower_hex(image);
 }
 
 // The columns of LIST_COLUMNS.
